@@ -1,0 +1,56 @@
+#include "i18n/assets.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "base/format.h"
+#include "i18n/catalog_data.h"
+
+namespace i18n {
+namespace {
+
+base::Error vpnPluginI18nResourcesEn_usAllJson(std::string& out) {
+  std::string_view stored(reinterpret_cast<const char*>(kEnUsCatalogGz), kEnUsCatalogGzSize);
+  return bindataRead(stored, kCatalogAssetName, out);
+}
+
+base::Error ReadError(std::string_view name, std::string_view why) {
+  return base::Error::New(base::Sprintf("Read %q: %v", {name, why}));
+}
+
+}  // namespace
+
+base::Error bindataRead(std::string_view data, std::string_view name, std::string& out) {
+  z_stream zs{};
+  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return ReadError(name, "gzip: cannot start decompression");
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  std::string buf;
+  char chunk[16384];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(chunk);
+    zs.avail_out = sizeof chunk;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    buf.append(chunk, sizeof chunk - zs.avail_out);
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;
+  }
+  std::string why = rc == Z_STREAM_END ? "" : (zs.msg ? std::string(zs.msg) : std::string("unexpected EOF"));
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END) return ReadError(name, why);
+  out = std::move(buf);
+  return {};
+}
+
+base::Error Asset(std::string_view name, std::string& out) {
+  std::string key(name);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  if (key != kCatalogAssetName) return base::Error::New(base::Sprintf("Asset %s not found", {name}));
+  if (auto err = vpnPluginI18nResourcesEn_usAllJson(out)) {
+    return base::Error::New(base::Sprintf("Asset %s can't read by error: %v", {name, err}));
+  }
+  return {};
+}
+
+}  // namespace i18n

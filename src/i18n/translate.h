@@ -1,0 +1,49 @@
+// The process-wide translation function T and the choice of locale.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/format.h"
+
+namespace i18n {
+
+using TranslateFunc = std::function<std::string(std::string_view id, const base::Values& values)>;
+
+// Translates `id` (the English template) and fills its {{.Name}}
+// placeholders; an id without a catalogue entry comes back unchanged.
+std::string T(std::string_view id, const base::Values& values = {});
+
+// Installs the process-wide function; called once at start-up.
+void SetT(TranslateFunc t);
+
+// A source of the operating system's locale.
+class Detector {
+ public:
+  virtual ~Detector() = default;
+  virtual std::string DetectLanguage() const = 0;  // "en"
+  virtual std::string DetectLocale() const = 0;    // "en-US"
+};
+
+// Reads LC_ALL, LC_MESSAGES, LANG (the first non-empty), as the C library does.
+class SystemLocaleDetector : public Detector {
+ public:
+  std::string DetectLanguage() const override;
+  std::string DetectLocale() const override;
+};
+
+extern const std::vector<std::string> SUPPORTED_LOCALES;
+
+// Chooses the locale: the host's (`configLocale`, unchanged) when set, else
+// the operating system's, else en_US; returns the translate function.
+TranslateFunc Init(std::string_view configLocale, const Detector& detector);
+
+TranslateFunc initWithLocale(std::string_view locale);
+std::string supportedLocale(std::string_view locale);
+std::string normailizeLocale(std::string_view locale);
+std::string defaultLocaleForLang(std::string_view lang);
+
+}  // namespace i18n

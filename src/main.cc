@@ -1,0 +1,28 @@
+// The process entry: process-wide state in its fixed order, then Start.
+#include <string>
+#include <vector>
+
+#include "i18n/translate.h"
+#include "runtime/host_config.h"
+#include "runtime/plugin.h"
+#include "terminal/color.h"
+#include "terminal/trace.h"
+#include "terminal/width.h"
+#include "vpn/multi_cmd.h"
+#include "vpn/options.h"
+
+int main(int argc, char** argv) {
+  trace::InitLogger();
+  terminal::InitColors();
+  terminal::InitWidth();
+  {
+    // Its own configuration object, used for the locale only; errors are ignored.
+    auto config = runtime::NewCoreConfig([](const base::Error&) {});
+    i18n::SetT(i18n::Init(config->Locale(), i18n::SystemLocaleDetector()));
+  }
+  vpn::InitOptionTexts();
+
+  vpn::MultiCmd plugin;
+  runtime::Start(plugin, std::vector<std::string>(argv, argv + argc));
+  return 0;
+}

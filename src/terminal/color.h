@@ -1,0 +1,37 @@
+// Colour decision and the colour functions: bold ANSI sequences when colour
+// output is on, the text unchanged otherwise.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+using Color = unsigned;
+
+// Start-up: terminal test, pattern, colour choice. Call once.
+void InitColors();
+// Re-chooses the colouring function from ColorsEnabled().
+void InitColorSupport();
+// The decision computed afresh from ZELCORA_COLOR and the module state.
+bool ColorsEnabled();
+
+// Module state, set at start-up.
+bool TerminalSupportsColors();
+inline constexpr bool OsSupportsColors = true;  // ANSI terminals outside Windows
+// A caller's explicit choice: "true", "false" or "" (nothing here sets it).
+void SetUserAskedForColors(std::string_view choice);
+
+std::string ColorizeBold(std::string_view text, Color color);
+std::string Decolorize(std::string_view text);
+
+std::string HeaderColor(std::string_view text);              // 38
+std::string CommandColor(std::string_view text);             // 33
+std::string FailureColor(std::string_view text);             // 31
+std::string SuccessColor(std::string_view text);             // 32
+std::string EntityNameColor(std::string_view text);          // 36
+std::string PromptColor(std::string_view text);              // 36
+std::string TableContentHeaderColor(std::string_view text);  // 36
+std::string WarningColor(std::string_view text);             // 35
+
+}  // namespace terminal

@@ -1,0 +1,37 @@
+// The host-style table: left-aligned columns three spaces apart, printed in
+// batches of rows under a header written once.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+class Table {
+ public:
+  virtual ~Table() = default;
+  virtual void Add(std::vector<std::string> row) = 0;
+  virtual void Print() = 0;
+};
+
+class PrintableTable : public Table {
+ public:
+  PrintableTable(std::ostream& writer, std::vector<std::string> headers);
+  void Add(std::vector<std::string> row) override;
+  void Print() override;
+
+ private:
+  void calculateMaxSize(const std::vector<std::string>& row);
+  void printHeader();
+  void printRow(const std::vector<std::string>& row);
+  std::string cellValue(size_t col, const std::string& value) const;
+
+  std::ostream& writer_;
+  std::vector<std::string> headers_;
+  bool headerPrinted_ = false;
+  std::vector<size_t> maxSizes_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+}  // namespace terminal

@@ -1,0 +1,19 @@
+// Display width of text in terminal columns.
+#pragma once
+
+#include <string_view>
+
+namespace terminal {
+
+// Start-up: ambiguous East Asian characters count two columns when the first
+// non-empty of LC_ALL, LC_CTYPE, LANG names the language ja, zh or ko.
+void InitWidth();
+bool AmbiguousIsWide();
+
+// Terminal columns of UTF-8 text: wide and full-width 2, combining marks and
+// NUL 0, others 1; invalid bytes count 1 each.
+int DisplayWidth(std::string_view text);
+// Unicode code points of the text (invalid bytes count 1 each).
+int CharCount(std::string_view text);
+
+}  // namespace terminal

@@ -1,0 +1,74 @@
+// The plug-in's description for the host: name, versions, the vpn namespace
+// and its twenty commands.
+#include <array>
+
+#include "i18n/translate.h"
+#include "vpn/multi_cmd.h"
+
+namespace vpn {
+namespace {
+
+struct Entry {
+  const char* name;
+  const char* description;
+  const char* usage;
+};
+
+constexpr std::array<Entry, 20> kCommands = {{
+    {"ike-create", "Create a ike policy",
+     "zelcora vpn ike-create NAME -g GATEWAY [-d DESCRIPTION] [-pfs PFS] [-e ENCRYPTION] [-lv "
+     "LIFETIME(SECONDS)]"},
+    {"ipsec-create", "Create an IPSec policy",
+     "zelcora vpn ipsec-create NAME -g GATEWAY [-d DESCRIPTION] [-pfs PFS] [-e ENCRYPTION] [-lv "
+     "LIFETIME(SECONDS)]"},
+    {"connection-create", "Create a connection",
+     "zelcora vpn connection-create NAME -g GATEWAY -k PRESHARED_KEY -subnets "
+     "[\"192.168.10.0/24\",\"1.1.1.0/24\"] -cip CUSTOMER_GATEWAY_IP [-d DESCRIPTION] [-peer_id PEER_ID] "
+     "[-admin_state UP_DOWN] [-dpd-action TIMEOUT_ACTION] [-gateway_ip GATEWAY_IP] [-i INITIATOR] "
+     "[-dpd-timeout TIMEOUT] [-dpd-interval TIME_INTERVAL] [-ike IKE_POLICY] [-ipsec IPSEC_POLICY]"},
+    {"gateway-create", "Create a gateway",
+     "zelcora vpn gateway-create NAME -t TYPE [-gateway_ip GATEWAY_IP] [-subnets SUBNETS]"},
+    {"ikes", "List all ike policies", "zelcora vpn ikes"},
+    {"ipsecs", "List all IPSec policies", "zelcora vpn ipsecs"},
+    {"connections", "List all connections", "zelcora vpn connections"},
+    {"gateways", "List all gateways", "zelcora vpn gateways"},
+    {"ike", "View a ike policy", "zelcora vpn ike NAME"},
+    {"ipsec", "View an IPSec policy", "zelcora vpn ipsec NAME"},
+    {"connection", "View a connection", "zelcora vpn connection NAME"},
+    {"gateway", "View a gateway", "zelcora vpn gateway NAME"},
+    {"ike-delete", "Delete a ike policy", "zelcora vpn ike-delete"},
+    {"ipsec-delete", "Delete an IPSec policy", "zelcora vpn ipsec-delete"},
+    {"connection-delete", "Delete a connection", "zelcora vpn connection-delete"},
+    {"gateway-delete", "Delete a gateway", "zelcora vpn gateway-delete"},
+    {"ike-update", "Update a ike policy",
+     "zelcora vpn ike-update NAME [-n NAME] [-g GATEWAY] [-d DESCRIPTION] [-pfs PFS] [-e ENCRYPTION] [-lv "
+     "LIFETIME(SECONDS)]"},
+    {"ipsec-update", "Update an IPSec policy",
+     "zelcora vpn ipsec-update NAME [-n NAME] [-g GATEWAY] [-d DESCRIPTION] [-pfs PFS] [-e ENCRYPTION] [-lv "
+     "LIFETIME(SECONDS)]"},
+    {"connection-update", "Update a connection",
+     "zelcora vpn connection-update NAME [-n NAME] [-g GATEWAY] [-k PRESHARED_KEY] [-cip "
+     "CUSTOMER_GATEWAY_IP] "
+     "-subnets [\"192.168.10.0/24\",\"1.1.1.0/24\"] [-i INITIATOR] [-d DESCRIPTION] [-peer_id PEER_ID] "
+     "[-admin_state UP_DOWN] [-dpd-action TIMEOUT_ACTION] [-gateway_ip GATEWAY_IP] [-dpd-timeout TIMEOUT] "
+     "[-dpd-interval TIME_INTERVAL] [-ike IKE_POLICY] [-ipsec IPSEC_POLICY]"},
+    {"gateway-update", "Update a gateway",
+     "zelcora vpn gateway-update NAME [-n NAME] [-t TYPE] [-gateway_ip GATEWAY_IP] [-subnets SUBNETS]"},
+}};
+
+}  // namespace
+
+runtime::PluginMetadata MultiCmd::GetMetadata() {
+  runtime::PluginMetadata metadata;
+  metadata.Name = "vpn";
+  metadata.Version = {1, 4, 0};
+  metadata.MinCliVersion = {0, 2, 0};
+  metadata.Namespaces.push_back({"vpn", i18n::T("Zelcora CLI plugin for VPN as a service.")});
+  metadata.Commands.reserve(kCommands.size());
+  for (const auto& e : kCommands) {
+    metadata.Commands.push_back({"vpn", e.name, "", i18n::T(e.description), e.usage, std::nullopt});
+  }
+  return metadata;
+}
+
+}  // namespace vpn

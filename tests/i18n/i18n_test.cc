@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "i18n/assets.h"
+#include "i18n/translate.h"
+
+namespace i18n {
+namespace {
+
+TEST(AssetTest, CatalogueHasTheListedContent) {
+  std::string bytes;
+  ASSERT_FALSE(Asset(kCatalogAssetName, bytes));
+  EXPECT_EQ(bytes.size(), 10834u);
+  auto doc = nlohmann::json::parse(bytes);
+  ASSERT_EQ(doc.size(), 85u);
+  for (const auto& e : doc) EXPECT_EQ(e["id"], e["translation"]);
+  EXPECT_EQ(doc[0]["id"], "print the default flag values and exit without executing the command");
+  EXPECT_EQ(doc[84]["id"], "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...");
+  EXPECT_EQ(bytes.substr(0, 10), "[\n   {\n   ");
+  EXPECT_EQ(bytes.substr(bytes.size() - 7), "   }\n]\n");
+}
+
+TEST(AssetTest, NamesAndErrors) {
+  std::string a, b;
+  ASSERT_FALSE(Asset("vpn-plugin\\i18n\\resources\\en_US.all.json", a));
+  ASSERT_FALSE(Asset(kCatalogAssetName, b));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(Asset("vpn-plugin/i18n/resources/EN_US.all.json", a).Message(),
+            "Asset vpn-plugin/i18n/resources/EN_US.all.json not found");
+  EXPECT_EQ(Asset("x\\fr_FR.all.json", a).Message(), "Asset x\\fr_FR.all.json not found");
+}
+
+TEST(AssetTest, CorruptDataIsReported) {
+  std::string out;
+  auto err = bindataRead("not gzip at all", "a\"b", out);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message().rfind("Read \"a\\\"b\": ", 0), 0u) << err.Message();
+}
+
+class FakeDetector : public Detector {
+ public:
+  FakeDetector(std::string locale, std::string lang) : locale_(std::move(locale)), lang_(std::move(lang)) {}
+  std::string DetectLanguage() const override { return lang_; }
+  std::string DetectLocale() const override { return locale_; }
+
+ private:
+  std::string locale_, lang_;
+};
+
+TEST(LocaleTest, SupportedLocaleAndLanguage) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"en-US", "en_US"},   {"en-us", "en_US"},
+               {"EN-US", "en_US"},   {"en-GB", ""},
+               {"zh-TW", "zh_Hant"}, {"zh-HK", "zh_Hant"},
+               {"zh-CN", "zh_Hans"}, {"zh-SG", "zh_Hans"},
+               {"zh-Hans-CN", ""},   {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(supportedLocale(c.in), c.out) << c.in;
+  EXPECT_EQ(normailizeLocale("zh-Hans-CN"), "zh_hans-cn");
+  EXPECT_EQ(defaultLocaleForLang("EN"), "en_US");
+  EXPECT_EQ(defaultLocaleForLang("eng"), "");
+  EXPECT_EQ(defaultLocaleForLang(""), "");
+}
+
+TEST(TranslateTest, FillsKnownIdsAndKeepsUnknownOnes) {
+  for (const auto& d : {FakeDetector("fr-FR", "fr"), FakeDetector("", ""), FakeDetector("en-GB", "en")}) {
+    auto t = Init("", d);
+    EXPECT_EQ(t("Error: {{.Err}}\n", {{"Err", base::Error::New("boom")}}), "Error: boom\n");
+    EXPECT_EQ(t("Not {{.In}} the catalogue", {{"In", "x"}}), "Not {{.In}} the catalogue");
+  }
+  // A host locale without a catalogue of its own still shows the messages.
+  auto t = Init("de_DE", FakeDetector("", ""));
+  EXPECT_EQ(t("Error on getting {{.ResourceType}}.\n", {{"ResourceType", "x"}}), "Error on getting x.\n");
+}
+
+TEST(TranslateTest, ProcessWideFunctionDefaultsToIdentity) {
+  SetT(nullptr);
+  EXPECT_EQ(T("Error: {{.Err}}\n", {{"Err", "x"}}), "Error: {{.Err}}\n");
+  SetT(Init("en_US", FakeDetector("", "")));
+  EXPECT_EQ(T("Error: {{.Err}}\n", {{"Err", "x"}}), "Error: x\n");
+  SetT(nullptr);
+}
+
+}  // namespace
+}  // namespace i18n
