@@ -1,0 +1,133 @@
+#include "terminal/ui.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "terminal/color.h"
+#include "terminal/host_table.h"
+#include "terminal/trace.h"
+
+namespace terminal {
+namespace {
+
+std::string TrimSpace(const std::string& text) {
+  const char* space = " \t\n\v\f\r";
+  size_t first = text.find_first_not_of(space);
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(space);
+  return text.substr(first, last - first + 1);
+}
+
+// Restores the terminal mode of standard input, after an empty line, however
+// the hidden read ends.
+class EchoGuard {
+ public:
+  EchoGuard(std::ostream& out, const termios& saved) : out_(out), saved_(saved) {}
+  ~EchoGuard() {
+    out_ << "\n";
+    out_.flush();
+    tcsetattr(0, TCSANOW, &saved_);
+  }
+
+ private:
+  std::ostream& out_;
+  termios saved_;
+};
+
+class terminalUI : public UI {
+ public:
+  terminalUI(std::istream& in, std::ostream& out) : stdin_(in), out_(out) {}
+
+  std::string Ask(std::string_view tmpl, const base::Args& args) override {
+    out_.flush();
+    std::cout << "\n" << base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
+    std::cout.flush();
+    std::string line;
+    // A line cut short by the end of the input is no answer.
+    if (!std::getline(stdin_, line) || stdin_.eof()) return "";
+    return TrimSpace(line);
+  }
+
+  std::string AskForPassword(std::string_view tmpl, const base::Args& args) override {
+    termios saved{};
+    if (tcgetattr(0, &saved) != 0) return "";  // standard input is no terminal
+    termios hidden = saved;
+    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    bool hiddenSet = tcsetattr(0, TCSANOW, &hidden) == 0;
+    EchoGuard guard(out_, saved);
+    if (!hiddenSet) return "";
+    return Ask(tmpl, args);
+  }
+
+  bool Confirm(std::string_view tmpl, const base::Args& args) override {
+    std::string answer = Ask(tmpl, args);
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return answer == "y" || answer == "yes";
+  }
+
+  [[noreturn]] void FailWithUsage(const UsageContext& context) override {
+    out_ << FailureColor("FAILED") << "\n";
+    out_ << "Incorrect Usage.\n"
+         << "\n";
+    out_ << context.help;
+    out_ << "\n";
+    out_.flush();
+    std::cout.flush();
+    std::exit(1);
+  }
+
+  [[noreturn]] void Failed(std::string_view tmpl, const base::Args& args) override {
+    std::string text = base::Sprintf(tmpl, args);
+    out_ << FailureColor("FAILED") << "\n";
+    out_ << text << "\n";
+    out_ << "\n";
+    out_.flush();
+    trace::Logger().Print("FAILED");
+    trace::Logger().Print(text);
+    PanicQuietly();
+  }
+
+  void Ok() override { out_ << SuccessColor("OK") << "\n"; }
+
+  void Prompt(std::string_view tmpl, const base::Args& args) override {
+    out_ << PromptColor(base::Sprintf(tmpl, args)) << "\n";
+  }
+
+  void Say(std::string_view tmpl, const base::Args& args) override {
+    out_ << base::Sprintf(std::string(tmpl) + "\n", args);
+  }
+
+  std::unique_ptr<Table> NewTable(std::vector<std::string> headers) override {
+    return std::make_unique<PrintableTable>(out_, std::move(headers));
+  }
+
+  void Warn(std::string_view tmpl, const base::Args& args) override {
+    out_ << WarningColor(base::Sprintf(tmpl, args)) << "\n";
+  }
+
+ private:
+  std::istream& stdin_;
+  std::ostream& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out) {
+  return std::make_unique<terminalUI>(in, out);
+}
+
+UI& StdUI() {
+  static const std::unique_ptr<UI> ui = NewUI(std::cin, std::cout);
+  return *ui;
+}
+
+void PanicQuietly() { throw base::Abort(std::string(kQuietAbortMarker)); }
+
+}  // namespace terminal

@@ -1,0 +1,81 @@
+#include "terminal/width.h"
+
+#include <unistr.h>
+#include <uniwidth.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace terminal {
+namespace {
+
+bool& AmbiguousWide() {
+  static bool wide = false;
+  return wide;
+}
+
+// libunistring counts ambiguous characters as wide only for a CJK encoding.
+const char* WidthEncoding() { return AmbiguousWide() ? "EUC-JP" : "UTF-8"; }
+
+// Decodes the code point at text[pos]; returns its length, or 0 for an
+// invalid or incomplete sequence (which the callers count as one byte).
+size_t Decode(std::string_view text, size_t pos, ucs4_t& uc) {
+  int n = u8_mbtoucr(&uc, reinterpret_cast<const uint8_t*>(text.data() + pos), text.size() - pos);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+}  // namespace
+
+void InitWidth() {
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) {
+      locale = v;
+      break;
+    }
+  }
+  std::string lang = locale.substr(0, locale.find_first_of("_.@-"));
+  for (char& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  AmbiguousWide() = lang == "ja" || lang == "zh" || lang == "ko";
+}
+
+bool AmbiguousIsWide() { return AmbiguousWide(); }
+
+int DisplayWidth(std::string_view text) {
+  const char* encoding = WidthEncoding();
+  int width = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII, the common case
+      ++width;
+      ++pos;
+      continue;
+    }
+    ucs4_t uc = 0;
+    size_t n = Decode(text, pos, uc);
+    if (n == 0) {
+      ++width;
+      ++pos;
+      continue;
+    }
+    pos += n;
+    if (uc == 0) continue;
+    int w = uc_width(uc, encoding);
+    width += w < 0 ? 1 : w;  // control characters take one column
+  }
+  return width;
+}
+
+int CharCount(std::string_view text) {
+  int count = 0;
+  for (size_t pos = 0; pos < text.size(); ++count) {
+    ucs4_t uc = 0;
+    size_t n = Decode(text, pos, uc);
+    pos += n == 0 ? 1 : n;
+  }
+  return count;
+}
+
+}  // namespace terminal

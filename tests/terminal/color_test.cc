@@ -1,0 +1,143 @@
+#include "terminal/color.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+// GCC 12 warns falsely inside <regex> in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
+
+#include "redirect.h"
+#include "scoped_env.h"
+
+namespace terminal {
+namespace {
+
+using terminal_test::Pty;
+using terminal_test::ScopedEnv;
+using terminal_test::ScopedFd;
+
+// Runs start-up with standard output on a terminal (or not) for one scope.
+class ScopedTerminal {
+ public:
+  explicit ScopedTerminal(bool terminal) {
+    if (terminal) {
+      EXPECT_GE(pty_.slave, 0);
+      fd_.emplace(1, pty_.slave);
+    } else {
+      null_ = open("/dev/null", O_WRONLY);
+      fd_.emplace(1, null_);
+    }
+    InitColors();
+    EXPECT_EQ(TerminalSupportsColors(), terminal);
+  }
+  ~ScopedTerminal() {
+    fd_.reset();
+    if (null_ >= 0) close(null_);
+    InitColors();
+  }
+
+ private:
+  Pty pty_;
+  int null_ = -1;
+  std::optional<ScopedFd> fd_;
+};
+
+TEST(ColorsEnabledTest, DecisionTable) {
+  struct Case {
+    const char* env;  // nullptr: unset
+    const char* user;
+    bool terminal;
+    bool want;
+  };
+  const Case cases[] = {
+      {nullptr, "", false, false},    {"", "", false, false},      {"true", "", false, true},
+      {"TRUE", "", false, false},     {"1", "", false, false},     {"false", "true", false, false},
+      {"false", "true", true, false}, {"", "false", false, false}, {"", "false", true, false},
+      {"true", "false", false, true}, {"", "true", false, true},   {nullptr, "", true, true},
+      {"TRUE", "", true, true},       {"false", "", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "env=" << (c.env ? c.env : "<unset>") << " user=" << c.user
+                                    << " terminal=" << c.terminal);
+    ScopedTerminal terminal(c.terminal);
+    ScopedEnv env("ZELCORA_COLOR", c.env);
+    SetUserAskedForColors(c.user);
+    EXPECT_EQ(ColorsEnabled(), c.want);
+    SetUserAskedForColors("");
+  }
+}
+
+TEST(ColorFunctionsTest, WrapInBoldCodeWhenOn) {
+  ScopedEnv env("ZELCORA_COLOR", "true");
+  ScopedTerminal terminal(false);
+  EXPECT_EQ(SuccessColor("OK"), "\x1B[1;32mOK\x1B[0m");
+  EXPECT_EQ(FailureColor("FAILED"), "\x1B[1;31mFAILED\x1B[0m");
+  EXPECT_EQ(HeaderColor("h"), "\x1B[1;38mh\x1B[0m");
+  EXPECT_EQ(CommandColor("c"), "\x1B[1;33mc\x1B[0m");
+  EXPECT_EQ(EntityNameColor("e"), "\x1B[1;36me\x1B[0m");
+  EXPECT_EQ(PromptColor("p"), "\x1B[1;36mp\x1B[0m");
+  EXPECT_EQ(TableContentHeaderColor("t"), "\x1B[1;36mt\x1B[0m");
+  EXPECT_EQ(WarningColor("w"), "\x1B[1;35mw\x1B[0m");
+  EXPECT_EQ(ColorizeBold("", 7), "\x1B[1;7m\x1B[0m");
+
+  // The choice holds until it is made again.
+  setenv("ZELCORA_COLOR", "false", 1);
+  EXPECT_FALSE(ColorsEnabled());
+  EXPECT_EQ(SuccessColor("OK"), "\x1B[1;32mOK\x1B[0m");
+  InitColorSupport();
+  EXPECT_EQ(SuccessColor("OK"), "OK");
+}
+
+TEST(ColorFunctionsTest, TextUnchangedWhenOff) {
+  ScopedTerminal terminal(false);
+  for (const char* value : {"", "TRUE", "1", "yes"}) {
+    ScopedEnv env("ZELCORA_COLOR", value);
+    InitColorSupport();
+    EXPECT_EQ(SuccessColor("OK"), "OK") << value;
+    EXPECT_EQ(HeaderColor("a%sb"), "a%sb") << value;
+  }
+}
+
+TEST(DecolorizeTest, RemovesColourSequencesOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1B[1;32mOK\x1B[0m", "OK"},
+      {"a\x1B[Kb", "ab"},
+      {"\x1B[mx\x1B[0my", "xy"},
+      {"\x1B[12|x", "x"},
+      {"\x1B[01;02mx", "x"},
+      {"\x1B[123mx", "\x1B[123mx"},
+      {"\x1B[1;123mx", "\x1B[1;123mx"},
+      {"\x1B[1;2;3mx", "\x1B[1;2;3mx"},
+      {"\x1B[1;mx", "\x1B[1;mx"},
+      {"\x1B[1Jx", "\x1B[1Jx"},
+      {"\x1B\x1B[1mX", "\x1BX"},
+      {"end\x1B", "end\x1B"},
+      {"end\x1B[", "end\x1B["},
+      {"end\x1B[1", "end\x1B[1"},
+      {"end\x1B[1;2", "end\x1B[1;2"},
+      {"\x1B[1;38m\x1B[1mhead\x1B[0m\x1B[0m", "head"},
+      {"plain 100%", "plain 100%"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(Decolorize(in), want) << testing::PrintToString(in);
+}
+
+// Compares with the pattern itself on random texts over the bytes it names.
+TEST(DecolorizeTest, AgreesWithThePattern) {
+  const std::regex pattern("\x1B\\[([0-9]{1,2}(;[0-9]{1,2})?)?[m|K]");
+  const char alphabet[] = {'\x1B', '[', '0', '4', '9', ';', 'm', '|', 'K', 'x'};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (size_t n = rng() % 14; n > 0; --n) text += alphabet[rng() % sizeof alphabet];
+    ASSERT_EQ(Decolorize(text), std::regex_replace(text, pattern, "")) << testing::PrintToString(text);
+  }
+}
+
+}  // namespace
+}  // namespace terminal

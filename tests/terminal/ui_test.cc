@@ -1,0 +1,192 @@
+#include "terminal/ui.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "redirect.h"
+#include "scoped_env.h"
+#include "terminal/trace.h"
+
+namespace terminal {
+namespace {
+
+using terminal_test::CaptureCout;
+using terminal_test::Pty;
+using terminal_test::ScopedColor;
+using terminal_test::ScopedFd;
+
+// Keeps the entries of the process-wide log during its scope.
+class RecordingLogger : public trace::Printer {
+ public:
+  explicit RecordingLogger(std::vector<std::string>* entries) : entries_(entries) {}
+  void Print(std::string_view text) override { entries_->emplace_back(text); }
+  void Printf(std::string_view format, const base::Args& args) override {
+    entries_->push_back(base::Sprintf(format, args));
+  }
+  void Println(std::string_view text) override { entries_->emplace_back(text); }
+
+ private:
+  std::vector<std::string>* entries_;
+};
+
+class UITest : public testing::Test {
+ protected:
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::unique_ptr<UI> ui_ = NewUI(in_, out_);
+  ScopedColor color_{false};
+};
+
+TEST_F(UITest, SayFormatsTemplateWithNewline) {
+  ui_->Say("");
+  ui_->Say("a");
+  ui_->Say("%s", {"100%25 done"});
+  ui_->Say("Creating %s '%s'...", {"ike", "n"});
+  EXPECT_EQ(out_.str(), "\na\n100%25 done\nCreating ike 'n'...\n");
+}
+
+TEST_F(UITest, BannersAndColouredMessages) {
+  ui_->Ok();
+  ui_->Warn("50%% %s", {"x"});
+  ui_->Prompt("p");
+  {
+    ScopedColor on(true);
+    ui_->Ok();
+    ui_->Warn("50%% %s", {"x"});
+    ui_->Prompt("p");
+  }
+  EXPECT_EQ(out_.str(),
+            "OK\n50% x\np\n"
+            "\x1B[1;32mOK\x1B[0m\n\x1B[1;35m50% x\x1B[0m\n\x1B[1;36mp\x1B[0m\n");
+}
+
+TEST_F(UITest, FailedPrintsTracesAndAbortsQuietly) {
+  std::vector<std::string> entries;
+  trace::SetLogger(std::make_unique<RecordingLogger>(&entries));
+  for (bool colour : {false, true}) {
+    ScopedColor c(colour);
+    out_.str("");
+    try {
+      ui_->Failed("%s", {"https://x/a%20b failed"});
+      ADD_FAILURE() << "Failed returned";
+    } catch (const base::Abort& abort) {
+      EXPECT_EQ(abort.what(), std::string(kQuietAbortMarker));
+    }
+    std::string banner = colour ? "\x1B[1;31mFAILED\x1B[0m" : "FAILED";
+    EXPECT_EQ(out_.str(), banner + "\nhttps://x/a%20b failed\n\n");
+  }
+  trace::SetLogger(nullptr);
+  EXPECT_EQ(entries, (std::vector<std::string>{"FAILED", "https://x/a%20b failed", "FAILED",
+                                               "https://x/a%20b failed"}));
+  EXPECT_THROW(PanicQuietly(), base::Abort);
+}
+
+TEST_F(UITest, AskWritesToStandardOutputAndTrimsTheLine) {
+  in_.str("  hello world \t\nnext\n");
+  CaptureCout cout;
+  EXPECT_EQ(ui_->Ask("Name%s", {"?"}), "hello world");
+  EXPECT_EQ(ui_->Ask("Again"), "next");
+  EXPECT_EQ(cout.Text(), "\nName?> \nAgain> ");
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(UITest, AskWithoutNewlineIsEmpty) {
+  in_.str("partial");
+  CaptureCout cout;
+  EXPECT_EQ(ui_->Ask("Q"), "");
+  EXPECT_EQ(ui_->Ask("Q"), "");  // and so is the end of the input
+}
+
+TEST_F(UITest, ConfirmAcceptsYAndYesOnly) {
+  const std::pair<const char*, bool> cases[] = {
+      {"y\n", true},  {"yes\n", true}, {"YES\n", true},   {"  yEs \r\n", true},
+      {"Y\n", true},  {"no\n", false}, {"yess\n", false}, {"\n", false},
+      {"yes", false}, {"", false},     {"y es\n", false},
+  };
+  CaptureCout cout;
+  for (const auto& [input, want] : cases) {
+    in_.clear();
+    in_.str(input);
+    EXPECT_EQ(ui_->Confirm("Really?"), want) << testing::PrintToString(input);
+  }
+}
+
+TEST_F(UITest, PasswordFromNonTerminalIsEmptyWithoutPrompt) {
+  int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  in_.str("secret\n");
+  CaptureCout cout;
+  {
+    ScopedFd stdin0(0, null);
+    EXPECT_EQ(ui_->AskForPassword("Password"), "");
+  }
+  close(null);
+  EXPECT_EQ(cout.Text(), "");
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(UITest, PasswordOnTerminalHidesEchoThenRestoresIt) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  termios mode{};
+  ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
+  ASSERT_TRUE(mode.c_lflag & ECHO);
+
+  // The answer comes from the UI's own stream; the echo is switched on fd 0.
+  struct EchoSpy : std::streambuf {
+    std::string data = "s3cret\n";
+    size_t pos = 0;
+    char ch = 0;
+    int fd = -1;
+    bool echoDuringRead = true;
+    int_type underflow() override {
+      termios now{};
+      tcgetattr(fd, &now);
+      echoDuringRead = echoDuringRead && (now.c_lflag & ECHO);
+      if (pos >= data.size()) return traits_type::eof();
+      ch = data[pos++];
+      setg(&ch, &ch, &ch + 1);
+      return traits_type::to_int_type(ch);
+    }
+  } spy;
+  spy.fd = pty.slave;
+  std::istream in(&spy);
+  auto ui = NewUI(in, out_);
+  CaptureCout cout;
+  {
+    ScopedFd stdin0(0, pty.slave);
+    EXPECT_EQ(ui->AskForPassword("Password"), "s3cret");
+  }
+  EXPECT_FALSE(spy.echoDuringRead);
+  EXPECT_EQ(cout.Text(), "\nPassword> ");
+  EXPECT_EQ(out_.str(), "\n");
+  ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
+  EXPECT_TRUE(mode.c_lflag & ECHO);
+}
+
+TEST_F(UITest, NewTableWritesToTheUIStream) {
+  auto table = ui_->NewTable({"a", "bb"});
+  table->Add({"x", "y"});
+  table->Print();
+  EXPECT_EQ(out_.str(), "a   bb   \nx   y   \n");
+}
+
+TEST(FailWithUsageTest, PrintsUsageAndExitsWithOne) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        setenv("ZELCORA_COLOR", "false", 1);
+        InitColorSupport();
+        NewUI(std::cin, std::cerr)->FailWithUsage({"ike-create", "NAME:\n   ike-create\n"});
+      },
+      testing::ExitedWithCode(1), "^FAILED\nIncorrect Usage\\.\n\nNAME:\n   ike-create\n\n$");
+}
+
+}  // namespace
+}  // namespace terminal
