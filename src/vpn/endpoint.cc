@@ -1,0 +1,218 @@
+// Where the VPN service is and the credential for each request.
+#include "vpn/endpoint.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "base/deployment.h"
+#include "base/format.h"
+#include "i18n/translate.h"
+#include "runtime/cf_tool.h"
+#include "terminal/color.h"
+#include "vpn/multi_cmd.h"
+
+namespace vpn {
+namespace {
+
+constexpr std::string_view kRootCmd = "vpn";
+
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int Unhex(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A byte that may stand unescaped in a host name.
+bool HostByte(char c) {
+  if (IsAlpha(c) || IsDigit(c)) return true;
+  return std::string_view("-_.~!$&'()*+,;=:[]<>\"").find(c) != std::string_view::npos;
+}
+
+// Checks the "%" escapes of `s`; in a host also the bytes themselves.
+std::string CheckEscapes(std::string_view s, bool host) {
+  for (size_t i = 0; i < s.size();) {
+    char c = s[i];
+    if (c == '%') {
+      if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) {
+        return "invalid URL escape " + base::Quote(s.substr(i, 3));
+      }
+      // A host may only escape bytes outside ASCII, or "%" itself (IPv6 zones).
+      if (host && Unhex(s[i + 1]) < 8 && s.substr(i, 3) != "%25") {
+        return "invalid URL escape " + base::Quote(s.substr(i, 3));
+      }
+      i += 3;
+      continue;
+    }
+    if (host && static_cast<unsigned char>(c) < 0x80 && !HostByte(c)) {
+      return "invalid character " + base::Quote(s.substr(i, 1)) + " in host name";
+    }
+    ++i;
+  }
+  return "";
+}
+
+// ":" followed by digits only, or nothing.
+bool ValidOptionalPort(std::string_view port) {
+  if (port.empty()) return true;
+  if (port[0] != ':') return false;
+  for (char c : port.substr(1)) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+std::string CheckHost(std::string_view host) {
+  std::string_view port;
+  if (!host.empty() && host[0] == '[') {
+    size_t close = host.rfind(']');
+    if (close == std::string_view::npos) return "missing ']' in host";
+    port = host.substr(close + 1);
+  } else if (size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+    port = host.substr(colon);
+  }
+  if (!ValidOptionalPort(port)) return "invalid port " + base::Quote(port) + " after host";
+  return CheckEscapes(host, true);
+}
+
+std::string CheckAuthority(std::string_view authority) {
+  size_t at = authority.rfind('@');
+  std::string err = CheckHost(at == std::string_view::npos ? authority : authority.substr(at + 1));
+  if (!err.empty() || at == std::string_view::npos) return err;
+  std::string_view userinfo = authority.substr(0, at);
+  for (char c : userinfo) {
+    if (!IsAlpha(c) && !IsDigit(c) &&
+        std::string_view("-._:~!$&'()*+,;=%@").find(c) == std::string_view::npos) {
+      return "net/url: invalid userinfo";
+    }
+  }
+  return CheckEscapes(userinfo, false);
+}
+
+// The reason `raw` is no URL, or "" when it is one.
+std::string UrlProblem(std::string_view raw, std::string& scheme) {
+  for (char c : raw) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "net/url: invalid control character in URL";
+  }
+  size_t colon = std::string_view::npos;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (IsAlpha(c) || (i > 0 && (IsDigit(c) || c == '+' || c == '-' || c == '.'))) continue;
+    if (c == ':' && i > 0) colon = i;
+    break;
+  }
+  // An address without "scheme:" cannot name the service.
+  if (colon == std::string_view::npos) return "missing protocol scheme";
+  scheme = std::string(raw.substr(0, colon));
+
+  std::string_view rest = raw.substr(colon + 1);
+  std::string_view fragment;
+  if (size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    fragment = rest.substr(hash + 1);
+    rest = rest.substr(0, hash);
+  }
+  rest = rest.substr(0, rest.find('?'));
+  if (rest.substr(0, 2) == "//") {
+    std::string_view authority = rest.substr(2);
+    size_t slash = authority.find('/');
+    rest = slash == std::string_view::npos ? std::string_view() : authority.substr(slash);
+    if (std::string err = CheckAuthority(authority.substr(0, slash)); !err.empty()) return err;
+  }
+  if (rest.empty() || rest[0] == '/') {
+    if (std::string err = CheckEscapes(rest, false); !err.empty()) return err;
+  }
+  return CheckEscapes(fragment, false);
+}
+
+}  // namespace
+
+base::Error parseUrlScheme(std::string_view raw, std::string& scheme) {
+  scheme.clear();
+  std::string problem = UrlProblem(raw, scheme);
+  if (problem.empty()) return {};
+  scheme.clear();
+  return base::Error::New("parse " + base::Quote(raw) + ": " + problem);
+}
+
+std::string trimSpace(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  size_t begin = text.find_first_not_of(kSpace);
+  if (begin == std::string_view::npos) return "";
+  size_t end = text.find_last_not_of(kSpace);
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::string getCfEnvVarName(std::string_view name) {
+  std::string root(kRootCmd);
+  for (char& c : root) {
+    if (c == '-') c = '_';
+  }
+  return "CF_" + Upper(root) + "_" + Upper(name);
+}
+
+std::pair<std::string, base::Error> MultiCmd::getCalculatedCFServiceEndpoint() {
+  const char* env = std::getenv(getCfEnvVarName("ENDPOINT").c_str());
+  if (env && *env) {
+    std::string scheme;
+    if (auto err = parseUrlScheme(env, scheme)) return {"", err};
+    std::string lower = Lower(scheme);
+    if (lower != "http" && lower != "https") {
+      return {"", base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", std::string(env)}}))};
+    }
+    return {env, {}};
+  }
+  std::string api = cli->ApiEndpoint();
+  size_t dot = api.find('.');
+  std::string domain = dot == std::string::npos ? api : api.substr(dot + 1);
+  return {"https://" + std::string(base::kServiceHostLabel) + "." + domain, {}};
+}
+
+std::pair<std::string, base::Error> MultiCmd::GetConfigData() {
+  std::string api = cli->ApiEndpoint();
+  if (api.rfind("https://", 0) == 0) api.erase(0, 8);
+  return {"https://" + std::string(base::kServiceHostPrefix) + api + ":443", {}};
+}
+
+std::string MultiCmd::requestBase() {
+  const char* env = std::getenv(getCfEnvVarName("ENDPOINT").c_str());
+  if (serviceEndpointGiven || (env && *env)) {
+    std::string base = serviceEndpoint;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+  }
+  return GetConfigData().first;
+}
+
+std::pair<std::string, base::Error> MultiCmd::getBearerToken() {
+  std::ostringstream out;
+  std::ostringstream err;
+  auto unauthorized = [] {
+    return base::Error::New(i18n::T("UNAUTHORIZED. Use '{{.Cmd}}' to login.",
+                                    {{"Cmd", terminal::CommandColor("zelcora login")}}));
+  };
+  if (auto runErr = runtime::InvokeCF({"oauth-token"}, out, err)) return {"", unauthorized()};
+  const std::string text = out.str();
+  constexpr std::string_view kBearer = "bearer ";
+  size_t at = text.find(kBearer);
+  if (at == std::string::npos) return {"", unauthorized()};
+  std::string token = trimSpace(std::string_view(text).substr(at + kBearer.size()));
+  // An empty token would only be refused by the service.
+  if (token.empty()) return {"", unauthorized()};
+  return {token, {}};
+}
+
+}  // namespace vpn

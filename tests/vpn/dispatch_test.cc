@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "terminal/color.h"
+#include "vpn/multi_cmd.h"
+#include "vpn_fixture.h"
+
+namespace vpn {
+namespace {
+
+using vpn_test::RunInChild;
+using vpn_test::ScopedEnv;
+
+TEST(TrimmedCommandTest, RemovesEveryVpnDash) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"vpn-show", "show"},
+      {"vpn-vpn-show", "show"},
+      {"vpn-", ""},
+      {"show", "show"},
+      {"vpnvpn-x", "vpnx"},
+      {"vpvpn-n-x", "vpn-x"},
+      {"vpn-create-now", "create-now"},
+      {"VPN-show", "VPN-show"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(getTrimmedCommand(in), out) << in;
+}
+
+TEST(RewriteTest, SplitsTheCommandNameAtTheFirstDash) {
+  struct Case {
+    std::vector<std::string> line;
+    std::vector<std::string> args;
+    std::string family;
+  };
+  const Case cases[] = {
+      {{"ikes"}, {"vpn-show", "ikes"}, "show"},
+      {{"ike", "NAME"}, {"vpn-show", "ike", "NAME"}, "show"},
+      {{"ike-create", "NAME", "-g", "GW"}, {"vpn-create", "ike", "NAME", "-g", "GW"}, "create"},
+      {{"connection-delete", "NAME"}, {"vpn-delete", "connection", "NAME"}, "delete"},
+      {{"gateway-update", "NAME", "-t", "T"}, {"vpn-update", "gateway", "NAME", "-t", "T"}, "update"},
+      {{"ike-foo"}, {"vpn-foo", "ike"}, "foo"},
+      {{"x-vpn-show"}, {"vpn-vpn-show", "x"}, "show"},
+      {{"ike-"}, {"vpn-", "ike"}, ""},
+      {{"connection-create-now"}, {"vpn-create-now", "connection"}, "create-now"},
+      {{"-create", "N"}, {"vpn-create", "", "N"}, "create"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line[0]);
+    auto args = rewriteCommandLine(c.line);
+    EXPECT_EQ(args, c.args);
+    EXPECT_EQ(getTrimmedCommand(args[0]), c.family);
+  }
+}
+
+class DispatchTest : public vpn_test::VpnTest {
+ protected:
+  vpn_test::FakeContext context;
+  MultiCmd cmd;
+};
+
+TEST_F(DispatchTest, UsageIsFoundByTheExactCommandName) {
+  cmd.originalCmd = "ikes";
+  auto [usage, err] = cmd.getUsageForTrimmedCommand();
+  EXPECT_FALSE(err);
+  EXPECT_EQ(usage, "zelcora vpn ikes");
+
+  cmd.originalCmd = "connection-update";
+  EXPECT_EQ(cmd.getUsageForTrimmedCommand().first.substr(0, 47),
+            "zelcora vpn connection-update NAME [-n NAME] [-");
+
+  cmd.originalCmd = "IKES";
+  auto [none, missing] = cmd.getUsageForTrimmedCommand();
+  EXPECT_EQ(none, "");
+  EXPECT_EQ(missing.Message(), "Could not find usage for command 'IKES'.");
+
+  ScopedEnv color("ZELCORA_COLOR", "true");
+  terminal::InitColorSupport();
+  EXPECT_EQ(cmd.getUsageForTrimmedCommand().second.Message(),
+            "Could not find usage for command '" + terminal::CommandColor("IKES") + "'.");
+  EXPECT_NE(terminal::CommandColor("IKES"), "IKES");
+  ::setenv("ZELCORA_COLOR", "false", 1);
+  terminal::InitColorSupport();
+}
+
+TEST_F(DispatchTest, RunEndsEveryFailureWithItsStatus) {
+  struct Case {
+    std::vector<std::string> line;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{}, 1, "Error: no command given\n"},
+      {{"ike-"}, 1, "FAILED\nUnexpected subcommand 'ike-', try 'zelcora vpn help' to see subcommands.\n\n"},
+      {{"connection-create-now", "N"},
+       1,
+       "FAILED\nUnexpected subcommand 'connection-create-now', try 'zelcora vpn help' to see "
+       "subcommands.\n\n"},
+      {{"ike-delete"},
+       1,
+       "FAILED\nError: Error occurred on parsing command line. 1 argument(s) were expected.\n\nUsage:\n\n"
+       "zelcora vpn ike-delete\n\n\n"},
+      // Finished text is shown exactly, percent signs included.
+      {{"a%d-delete", "x"},
+       1,
+       "FAILED\nError: Error occurred on parsing command line. Could not find usage for command "
+       "'a%d-delete': "
+       "Could not find usage for command 'a%d-delete'.\n\n\n\n"},
+      {{"ike-update", ""}, 1, "FAILED\nError: missing name\n\n"},
+      {{"gateway-delete", ""}, 1, "FAILED\nError: missing ID\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    auto r = RunInChild([&] { cmd.Run(context, c.line); });
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(DispatchTest, PrintDefaultsEndsWithStatusZero) {
+  auto r = RunInChild([&] { cmd.Run(context, {"gateways", "-pd"}); });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, 9), "  -pd\n   ");
+  EXPECT_NE(r.out.find("  -verbose\n"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DispatchTest, AbortTextDecidesTheExitStatus) {
+  struct Case {
+    std::function<void()> fail;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {[] { throw base::Abort("3"); }, 3, ""},
+      {[] { throw base::Abort("+7"); }, 7, ""},
+      {[] { throw base::Abort("0"); }, 0, ""},
+      {[] { throw base::Abort("2x"); }, 1, "2x\n"},
+      {[] { throw base::Abort("99999999999999999999"); }, 1, "99999999999999999999\n"},
+      {[] { throw base::Abort(std::string(terminal::kQuietAbortMarker)); }, 1, ""},
+      {[] { throw std::out_of_range("index out of range"); }, 1, "index out of range\n"},
+      {[] { throw 42; }, 1, "unexpected failure\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    context.onApiEndpoint = c.fail;
+    auto r = RunInChild([&] { cmd.Run(context, {"ikes"}); });
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+// The families up to the request: checks that end a command before any
+// exchange with the service.
+class FamilyTest : public vpn_test::VpnTest {
+ protected:
+  void SetUp() override {
+    VpnTest::SetUp();
+    cmd.cli = &context;
+    cmd.ui = ui.get();
+  }
+  void Prepare(const std::string& original, std::vector<std::string> args) {
+    cmd.originalCmd = original;
+    cmd.args = std::move(args);
+  }
+  vpn_test::FakeContext context;
+  MultiCmd cmd;
+  std::ostringstream out;
+  std::unique_ptr<terminal::UI> ui = terminal::NewUI(std::cin, out);
+};
+
+TEST_F(FamilyTest, ParseErrorsAreWrapped) {
+  Prepare("ike-create", {"vpn-create", "ike", "N", "-peer_id", "P"});
+  std::ostringstream report;
+  std::streambuf* old = std::cerr.rdbuf(report.rdbuf());
+  base::Error err = cmd.create_object();
+  std::cerr.rdbuf(old);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(
+      err.Message(),
+      "Error: Error occurred on parsing command line: flag provided but not defined: -peer_id\n\nUSAGE:\n"
+      "zelcora vpn ike-create NAME -g GATEWAY [-d DESCRIPTION] [-pfs PFS] [-e ENCRYPTION] [-lv "
+      "LIFETIME(SECONDS)]\n");
+  EXPECT_EQ(
+      report.str().rfind("flag provided but not defined: -peer_id\nUsage of ike-create:\n  -admin_state", 0),
+      0u);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(FamilyTest, EmptyNamesStopUpdateAndDeleteBeforeAnyOutput) {
+  Prepare("ike-update", {"vpn-update", "ike", ""});
+  EXPECT_EQ(cmd.update_object().Message(), "Error: missing name");
+  Prepare("connection-delete", {"vpn-delete", "connection", "", "-v=false"});
+  EXPECT_EQ(cmd.delete_object().Message(), "Error: missing ID");
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(FamilyTest, UnknownResourceWordsFailAfterTheProgressLine) {
+  Prepare("ike-create", {"vpn-create", "foo", "50%d off"});
+  EXPECT_EQ(cmd.create_object().Message(), "Error: unknown resource type 'foo'\n");
+  Prepare("ike-update", {"vpn-update", "foo", "u"});
+  EXPECT_EQ(cmd.update_object().Message(), "Error: unknown resource type 'foo'\n");
+  Prepare("ike", {"vpn-show", "foo", "s"});
+  EXPECT_EQ(cmd.show_object().Message(), "Error on getting foo.\n");
+  Prepare("ike-delete", {"vpn-delete", "foo", "d"});
+  EXPECT_EQ(cmd.delete_object().Message(),
+            "foo is not recognized. Please check your input.\nValid types are connection, ike, ipsec or "
+            "gateway.\n");
+  EXPECT_EQ(out.str(),
+            "Creating foo '50%d off' in space dev...\n"
+            "Updating foo 'u' in space dev...\n"
+            "Getting foo 's' in space dev...\n"
+            "Deleting foo 'd' in space dev...\n");
+}
+
+TEST_F(FamilyTest, ProgressLinesColourEveryValue) {
+  ScopedEnv color("ZELCORA_COLOR", "true");
+  terminal::InitColorSupport();
+  Prepare("ike-delete", {"vpn-delete", "foo", "d"});
+  cmd.delete_object();
+  EXPECT_EQ(out.str(), "Deleting " + terminal::EntityNameColor("foo") + " '" +
+                           terminal::EntityNameColor("d") + "' in space " + terminal::EntityNameColor("dev") +
+                           "...\n");
+  ::setenv("ZELCORA_COLOR", "false", 1);
+  terminal::InitColorSupport();
+}
+
+}  // namespace
+}  // namespace vpn

@@ -1,0 +1,206 @@
+#include "vpn/endpoint.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "terminal/color.h"
+#include "vpn/multi_cmd.h"
+#include "vpn_fixture.h"
+
+namespace vpn {
+namespace {
+
+using vpn_test::ScopedEnv;
+
+class EndpointTest : public vpn_test::VpnTest {
+ protected:
+  void SetUp() override {
+    VpnTest::SetUp();
+    cmd.cli = &context;
+  }
+  vpn_test::FakeContext context;
+  MultiCmd cmd;
+};
+
+TEST(EnvVarNameTest, PrefixesTheRootCommand) {
+  EXPECT_EQ(getCfEnvVarName("ENDPOINT"), "CF_VPN_ENDPOINT");
+  EXPECT_EQ(getCfEnvVarName("endpoint"), "CF_VPN_ENDPOINT");
+  EXPECT_EQ(getCfEnvVarName("api-url"), "CF_VPN_API-URL");
+}
+
+TEST_F(EndpointTest, ServiceEndpointDerivesFromTheApiDomain) {
+  struct Case {
+    const char* api;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"https://api.eu-de.zelcora.cloud", "https://vpn.eu-de.zelcora.cloud"},
+      {"http://api.example.com:8443", "https://vpn.example.com:8443"},
+      {"localhost:9000", "https://vpn.localhost:9000"},  // no dot: the whole endpoint
+      {"", "https://vpn."},
+  };
+  for (const auto& c : cases) {
+    context.apiEndpoint = c.api;
+    auto [endpoint, err] = cmd.getCalculatedCFServiceEndpoint();
+    EXPECT_FALSE(err);
+    EXPECT_EQ(endpoint, c.expected) << c.api;
+  }
+}
+
+TEST_F(EndpointTest, EndpointVariableIsCheckedAndReturnedUnchanged) {
+  struct Case {
+    const char* value;
+    const char* error;  // nullptr: accepted unchanged
+  };
+  const Case cases[] = {
+      {"https://vpn.example.com", nullptr},
+      {"HTTPS://VPN.example.com:8443/base/", nullptr},
+      {"Http://127.0.0.1:9000", nullptr},
+      {"http://[::1]:8080", nullptr},
+      {"http://user:pw@host/a b?q=%zz", nullptr},  // spaces in a path and the query are not checked
+      {"ftp://vpn.example.com", "Invalid URL: ftp://vpn.example.com"},
+      {"mailto:ops@example.com", "Invalid URL: mailto:ops@example.com"},
+      {"vpn.example.com", "parse \"vpn.example.com\": missing protocol scheme"},
+      {"://vpn.example.com", "parse \"://vpn.example.com\": missing protocol scheme"},
+      {"1http://h", "parse \"1http://h\": missing protocol scheme"},
+      {"http://vpn example.com", "parse \"http://vpn example.com\": invalid character \" \" in host name"},
+      {"http://h/%zz", "parse \"http://h/%zz\": invalid URL escape \"%zz\""},
+      {"http://h/a%2", "parse \"http://h/a%2\": invalid URL escape \"%2\""},
+      {"http://h#%", "parse \"http://h#%\": invalid URL escape \"%\""},
+      {"http://h%41", "parse \"http://h%41\": invalid URL escape \"%41\""},
+      {"http://h:port", "parse \"http://h:port\": invalid port \":port\" after host"},
+      {"http://[::1", "parse \"http://[::1\": missing ']' in host"},
+      {"http://us er@h", "parse \"http://us er@h\": net/url: invalid userinfo"},
+      {"http://h\x01", "parse \"http://h\\x01\": net/url: invalid control character in URL"},
+      {"http://h/\x7f", "parse \"http://h/\\x7f\": net/url: invalid control character in URL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ScopedEnv env("CF_VPN_ENDPOINT", c.value);
+    auto [endpoint, err] = cmd.getCalculatedCFServiceEndpoint();
+    if (c.error) {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err.Message(), c.error);
+      EXPECT_EQ(endpoint, "");
+    } else {
+      EXPECT_FALSE(err) << err.Message();
+      EXPECT_EQ(endpoint, c.value);
+    }
+  }
+}
+
+TEST_F(EndpointTest, EmptyEndpointVariableCountsAsUnset) {
+  ScopedEnv env("CF_VPN_ENDPOINT", "");
+  EXPECT_EQ(cmd.getCalculatedCFServiceEndpoint().first, "https://vpn.eu-de.zelcora.cloud");
+}
+
+TEST_F(EndpointTest, ConfigDataGluesThePrefixToTheApiHost) {
+  struct Case {
+    const char* api;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"https://api.eu-de.zelcora.cloud", "https://vpn-api.eu-de.zelcora.cloud:443"},
+      {"api.example.com", "https://vpn-api.example.com:443"},
+      {"http://api.example.com", "https://vpn-http://api.example.com:443"},  // only https:// is dropped
+      {"HTTPS://api.example.com", "https://vpn-HTTPS://api.example.com:443"},
+      {"", "https://vpn-:443"},
+  };
+  for (const auto& c : cases) {
+    context.apiEndpoint = c.api;
+    auto [base, err] = cmd.GetConfigData();
+    EXPECT_FALSE(err);
+    EXPECT_EQ(base, c.expected) << c.api;
+  }
+}
+
+TEST_F(EndpointTest, RequestBaseFollowsAnOverridingEndpoint) {
+  EXPECT_EQ(cmd.requestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
+
+  cmd.serviceEndpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer
+  EXPECT_EQ(cmd.requestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
+
+  cmd.serviceEndpoint = "http://127.0.0.1:9000//";
+  cmd.serviceEndpointGiven = true;
+  EXPECT_EQ(cmd.requestBase(), "http://127.0.0.1:9000");
+
+  cmd.serviceEndpointGiven = false;
+  ScopedEnv env("CF_VPN_ENDPOINT", "http://localhost:7000/");
+  cmd.serviceEndpoint = "http://localhost:7000/";
+  EXPECT_EQ(cmd.requestBase(), "http://localhost:7000");
+}
+
+// A directory on PATH holding a stub `cf` with the given script body.
+class StubCf {
+ public:
+  explicit StubCf(const std::string& body)
+      : dir_(std::filesystem::temp_directory_path() / ("vpn_cf_" + std::to_string(::getpid()))),
+        path_("PATH", nullptr) {
+    std::filesystem::create_directories(dir_);
+    if (!body.empty()) {
+      auto file = dir_ / "cf";
+      std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+      ::chmod(file.c_str(), 0700);
+    }
+    ::setenv("PATH", dir_.c_str(), 1);
+  }
+  ~StubCf() { std::filesystem::remove_all(dir_); }
+
+ private:
+  std::filesystem::path dir_;
+  ScopedEnv path_;
+};
+
+TEST_F(EndpointTest, BearerTokenComesFromCf) {
+  struct Case {
+    const char* script;
+    const char* token;  // nullptr: the login error
+  };
+  const Case cases[] = {
+      {"echo 'bearer eyJhbGciOi.payload.sig'", "eyJhbGciOi.payload.sig"},
+      {"echo 'Getting OAuth token...'; echo 'OK'; echo; printf '  bearer   abc.def \\t\\n\\n'", "abc.def"},
+      {"echo 'x bearer first bearer second'", "first bearer second"},
+      {"echo 'Bearer upper-case is no token'", nullptr},
+      {"echo 'no token here'", nullptr},
+      {"echo 'bearer '", nullptr},
+      {"echo 'bearer abc'; exit 1", nullptr},
+      {"echo 'FAILED' >&2; exit 2", nullptr},
+      {"", nullptr},  // no cf on PATH
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    StubCf cf(c.script);
+    auto [token, err] = cmd.getBearerToken();
+    if (c.token) {
+      EXPECT_FALSE(err) << err.Message();
+      EXPECT_EQ(token, c.token);
+    } else {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use 'zelcora login' to login.");
+      EXPECT_EQ(token, "");
+    }
+  }
+}
+
+TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
+  ScopedEnv color("ZELCORA_COLOR", "true");
+  terminal::InitColorSupport();
+  StubCf cf("exit 1");
+  auto [token, err] = cmd.getBearerToken();
+  EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use '" + terminal::CommandColor("zelcora login") + "' to login.");
+  EXPECT_NE(err.Message().find("\x1B["), std::string::npos);
+  ::unsetenv("ZELCORA_COLOR");
+  terminal::InitColorSupport();
+}
+
+TEST(TrimSpaceTest, RemovesWhiteSpaceAtBothEnds) {
+  EXPECT_EQ(trimSpace(" \t\r\n a b \v\f\n"), "a b");
+  EXPECT_EQ(trimSpace(" \n"), "");
+  EXPECT_EQ(trimSpace("x"), "x");
+}
+
+}  // namespace
+}  // namespace vpn

@@ -1,0 +1,160 @@
+#include "vpn/resources.h"
+
+#include <gtest/gtest.h>
+
+#include "vpn/record_options.h"
+#include "vpn_fixture.h"
+
+namespace vpn {
+namespace {
+
+TEST(KindTest, MapsTypeAndListWords) {
+  const Kind* connectionKind = kindByTypeWord("connection");
+  ASSERT_NE(connectionKind, nullptr);
+  EXPECT_EQ(connectionKind->collectionPath, "/connections");
+  EXPECT_EQ(connectionKind->listKey, "ipsec_site_connections");
+  EXPECT_EQ(kindByListWord("connections"), connectionKind);
+  EXPECT_EQ(kindByTypeWord("ike")->collectionPath, "/ikepolicies");
+  EXPECT_EQ(kindByListWord("ipsecs")->collectionPath, "/ipsecpolicies");
+  EXPECT_EQ(kindByTypeWord("gateway")->listWord, "gateways");
+  for (const char* word : {"ikes", "IKE", "", "foo", "gateway "})
+    EXPECT_EQ(kindByTypeWord(word), nullptr) << word;
+  for (const char* word : {"ike", "Ikes", ""}) EXPECT_EQ(kindByListWord(word), nullptr) << word;
+}
+
+TEST(RecordJsonTest, KeepsFieldOrderAndOmitsEmptyFields) {
+  ike named;
+  named.Name = "n";
+  EXPECT_EQ(named.ToJson().dump(), R"({"name":"n","lifetime":{}})");
+  EXPECT_EQ(ike{}.ToJson().dump(), R"({"name":"","lifetime":{}})");
+  EXPECT_EQ(ikeUpdate{}.ToJson().dump(), R"({"lifetime":{}})");
+  EXPECT_EQ(gateway{}.ToJson().dump(), R"({"name":""})");
+  EXPECT_EQ(gatewayUpdate{}.ToJson().dump(), R"({})");
+  EXPECT_EQ(connection{}.ToJson().dump(), R"({"name":"","dpd":{}})");
+  EXPECT_EQ(connectionUpdate{}.ToJson().dump(), R"({"dpd":{}})");
+
+  ipsec full{"n", "d", "aes-256", "group5", "id1", {"seconds", "3600"}, "gw", "gwid", "sha256"};
+  EXPECT_EQ(full.ToJson().dump(),
+            R"({"name":"n","description":"d","encryption_algorithm":"aes-256","pfs":"group5","id":"id1",)"
+            R"("lifetime":{"units":"seconds","value":"3600"},"gateway_name":"gw","gateway_id":"gwid",)"
+            R"("auth_algorithm":"sha256"})");
+  ike valueOnly;
+  valueOnly.Lifetime.Value = "60";
+  EXPECT_EQ(valueOnly.ToJson().dump(), R"({"name":"","lifetime":{"value":"60"}})");
+
+  gatewayUpdate g{"new", "allSingleContainers", "sp", "i", "c", "k", "p"};
+  EXPECT_EQ(g.ToJson().dump(),
+            R"({"name":"new","type":"allSingleContainers","space":"sp","id":"i","connection_id":"c",)"
+            R"("ike_id":"k","ipsec_id":"p"})");
+
+  connection c;
+  c.Name = "c1";
+  c.AdminState = "UP";
+  c.Psk = "secret";
+  c.Mtu = "1500";
+  c.Customer_subnets = {"10.0.0.0/24", ""};
+  c.Dpd = {"hold", "", "120"};
+  c.Customer_gateway = "1.2.3.4";
+  c.Gateway_name = "gw";
+  EXPECT_EQ(c.ToJson().dump(),
+            R"({"name":"c1","admin_state":"UP","mtu":"1500","psk":"secret",)"
+            R"("customer_subnets":["10.0.0.0/24",""],"dpd":{"action":"hold","timeout":"120"},)"
+            R"("gateway_name":"gw","customer_gateway":"1.2.3.4"})");
+}
+
+TEST(SubnetsTest, StripsBracketsAndQuotesThenSplits) {
+  struct Case {
+    const char* option;
+    std::vector<std::string> subnets;
+  };
+  const Case cases[] = {
+      {"[192.168.10.0/24,1.1.1.0/24]", {"192.168.10.0/24", "1.1.1.0/24"}},
+      {R"(["192.168.10.0/24","1.1.1.0/24"])", {R"(192.168.10.0/24")", R"("1.1.1.0/24)"}},
+      {"[10.0.0.0/8, 172.16.0.0/12]", {"10.0.0.0/8", " 172.16.0.0/12"}},
+      {"10.0.0.0/8", {"10.0.0.0/8"}},
+      {"[[\"a\"]]", {"a"}},
+      {"a,,b", {"a", "", "b"}},
+      {"a,", {"a", ""}},
+      {"[]", {}},
+      {"[\"\"]", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitSubnets(c.option), c.subnets) << c.option;
+}
+
+TEST(AdminStateTest, NormalisesOnlyTheFourExactWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"up", "UP"}, {"true", "UP"},   {"down", "DOWN"}, {"false", "DOWN"}, {"Up", "Up"},
+      {"UP", "UP"}, {"TRUE", "TRUE"}, {"", ""},         {"1", "1"},        {" up", " up"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(normaliseAdminState(in), out) << in;
+}
+
+TEST(NameQueryTest, PercentEncodesEverythingButUnreservedBytes) {
+  EXPECT_EQ(nameQuery("my vpn"), "?name=my%20vpn");
+  EXPECT_EQ(nameQuery("A-z.0_9~"), "?name=A-z.0_9~");
+  EXPECT_EQ(nameQuery("a&b#c+d%e/f?g=h"), "?name=a%26b%23c%2Bd%25e%2Ff%3Fg%3Dh");
+  EXPECT_EQ(nameQuery("\xC3\xA9t\xC3\xA9"), "?name=%C3%A9t%C3%A9");
+  EXPECT_EQ(nameQuery(""), "?name=");
+  EXPECT_EQ(percentEncode(std::string("\0\n", 2)), "%00%0A");
+}
+
+// The body that a create or update command sends for a command line.
+class BodyTest : public vpn_test::VpnTest {
+ protected:
+  nlohmann::ordered_json Create(const std::string& typ, const std::vector<std::string>& words) {
+    FlagSet set("create");
+    RecordOptions options;
+    defineCreateOptions(set, options);
+    EXPECT_FALSE(set.Parse(words));
+    return createBody(typ, options, "NAME");
+  }
+  nlohmann::ordered_json Update(const std::string& typ, const std::vector<std::string>& words) {
+    FlagSet set("update");
+    RecordOptions options;
+    defineUpdateOptions(set, options);
+    EXPECT_FALSE(set.Parse(words));
+    return updateBody(typ, options);
+  }
+};
+
+TEST_F(BodyTest, CreateFillsTheFieldsOfTheKind) {
+  EXPECT_EQ(Create("ike", {}).dump(), R"({"name":"NAME","lifetime":{}})");
+  EXPECT_EQ(Create("ike", {"-mtu", "1400", "-k", "psk", "-t", "x"}).dump(),
+            R"({"name":"NAME","lifetime":{}})");
+  EXPECT_EQ(Create("ipsec", {"-auth", "sha1", "-e", "aes-128", "-p", "group2", "-lu", "seconds", "-lv",
+                             "3600", "-g", "gw", "-description", "first", "-d", "second"})
+                .dump(),
+            R"({"name":"NAME","description":"second","encryption_algorithm":"aes-128","pfs":"group2",)"
+            R"("lifetime":{"units":"seconds","value":"3600"},"gateway_name":"gw","auth_algorithm":"sha1"})");
+  EXPECT_EQ(
+      Create("gateway", {"-t", "allSingleContainers", "-s", "sp", "-connid", "c9", "-g", "ignored"}).dump(),
+      R"({"name":"NAME","type":"allSingleContainers","space":"sp","connection_id":"c9"})");
+  EXPECT_EQ(Create("connection", {"-as",         "true",    "-cs",      "[10.0.0.0/24,10.1.0.0/24]",
+                                  "-dpdint",     "30",      "-k",       "s3cret",
+                                  "-mtu",        "1500",    "-ike",     "ik",
+                                  "-ipsec",      "ip",      "-i",       "bi-directional",
+                                  "-pa",         "5.6.7.8", "-cip",     "1.2.3.4",
+                                  "-g",          "gw",      "-type",    "t1",
+                                  "-dpd-action", "hold",    "-dpdtout", "120"})
+                .dump(),
+            R"({"name":"NAME","admin_state":"UP","ikepolicy_name":"ik","initiator":"bi-directional",)"
+            R"("ipsecpolicy_name":"ip","mtu":"1500","peer_address":"5.6.7.8","psk":"s3cret","type":"t1",)"
+            R"("customer_subnets":["10.0.0.0/24","10.1.0.0/24"],)"
+            R"("dpd":{"action":"hold","interval":"30","timeout":"120"},"gateway_name":"gw",)"
+            R"("customer_gateway":"1.2.3.4"})");
+  EXPECT_TRUE(Create("foo", {}).is_null());
+}
+
+TEST_F(BodyTest, UpdateSendsOnlyWhatWasGiven) {
+  EXPECT_EQ(Update("ike", {}).dump(), R"({"lifetime":{}})");
+  EXPECT_EQ(Update("ipsec", {"-n", "renamed"}).dump(), R"({"name":"renamed","lifetime":{}})");
+  EXPECT_EQ(Update("gateway", {}).dump(), R"({})");
+  EXPECT_EQ(Update("connection", {}).dump(), R"({"dpd":{}})");
+  EXPECT_EQ(Update("connection", {"-admin_state", "false", "-name", "c2"}).dump(),
+            R"({"name":"c2","admin_state":"DOWN","dpd":{}})");
+  EXPECT_TRUE(Update("ikes", {}).is_null());
+}
+
+}  // namespace
+}  // namespace vpn

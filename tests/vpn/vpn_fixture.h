@@ -1,0 +1,162 @@
+// Shared test helpers for the VPN commands: a fake host context, scoped
+// environment changes, captured output and runs in a child process.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "base/error.h"
+#include "i18n/translate.h"
+#include "runtime/plugin.h"
+#include "terminal/color.h"
+#include "vpn/options.h"
+
+namespace vpn_test {
+
+// Sets (or, for nullptr, removes) an environment variable until destroyed.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const char* value) {
+    if (value) {
+      setenv(name_.c_str(), value, 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Collects what is written to std::cout.
+class CaptureCout {
+ public:
+  CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
+  ~CaptureCout() { std::cout.rdbuf(old_); }
+  std::string Text() const { return buffer_.str(); }
+
+ private:
+  std::stringstream buffer_;
+  std::streambuf* old_;
+};
+
+// A host context with a fixed login state. `onApiEndpoint`, when set, runs
+// first when the endpoint is read (to raise a failure inside a command).
+class FakeContext : public runtime::PluginContext {
+ public:
+  std::string apiEndpoint = "https://api.eu-de.zelcora.cloud";
+  runtime::Space space{"space-guid-1", "dev", false};
+  std::function<void()> onApiEndpoint;
+
+  std::string AccessToken() override { return "bearer from-config"; }
+  std::string ApiEndpoint() override {
+    if (onApiEndpoint) onApiEndpoint();
+    return apiEndpoint;
+  }
+  std::string ApiVersion() override { return "2.0"; }
+  std::string AuthenticationEndpoint() override { return ""; }
+  runtime::Organization CurrentOrg() override { return {}; }
+  runtime::Space CurrentSpace() override { return space; }
+  std::string DopplerEndpoint() override { return ""; }
+  bool HasAPIEndpoint() override { return !apiEndpoint.empty(); }
+  bool HasOrganization() override { return true; }
+  bool HasSpace() override { return true; }
+  bool IsLoggedIn() override { return true; }
+  std::string Locale() override { return "en_US"; }
+  std::string LoggregatorEndpoint() override { return ""; }
+  runtime::PluginConfig& GetPluginConfig() override {
+    throw std::logic_error("not used by the VPN commands");
+  }
+  std::string PluginDirectory() override { return ""; }
+  std::string RefreshToken() override { return ""; }
+  void SetErrorHandler(runtime::ErrorHandler) override {}
+  std::string UaaEndpoint() override { return ""; }
+  std::string UserEmail() override { return ""; }
+  std::string UserGuid() override { return ""; }
+  std::string Username() override { return ""; }
+};
+
+// The English catalogue and the option texts, as start-up sets them.
+inline void InitProcessTexts() {
+  i18n::SetT(i18n::initWithLocale("en_US"));
+  vpn::InitOptionTexts();
+}
+
+// A neutral environment: no trace, no colour, no endpoint override.
+class VpnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitProcessTexts();
+    terminal::InitColorSupport();
+  }
+  void TearDown() override { InitProcessTexts(); }
+
+  ScopedEnv trace_{"ZELCORA_TRACE", nullptr};
+  ScopedEnv color_{"ZELCORA_COLOR", "false"};
+  ScopedEnv endpoint_{"CF_VPN_ENDPOINT", nullptr};
+};
+
+struct ChildResult {
+  int status = -1;  // exit status, or -1 when the child did not exit
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs `body` in a child process with standard output and error sent to
+// files; a normal return ends the child with status 0.
+inline ChildResult RunInChild(const std::function<void()>& body) {
+  auto dir = std::filesystem::temp_directory_path() / ("vpn_child_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto outPath = dir / "out";
+  auto errPath = dir / "err";
+  std::cout.flush();
+  std::cerr.flush();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    body();
+    std::cout.flush();
+    std::cerr.flush();
+    std::exit(0);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  ChildResult r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+}  // namespace vpn_test
