@@ -1,0 +1,280 @@
+#include "runtime/cf_config.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+#include "runtime/files.h"
+#include "runtime/json_keys.h"
+
+namespace runtime {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Standard-alphabet Base64 with padding, as the token's claims are stored.
+std::optional<std::string> DecodeBase64(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int pad = 0;
+    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+    std::uint32_t group = 0;
+    for (int j = 0; j < 4; ++j) {
+      int v = j >= 4 - pad ? 0 : value(text[i + j]);
+      if (v < 0) return std::nullopt;
+      group = group << 6 | static_cast<std::uint32_t>(v);
+    }
+    out.push_back(static_cast<char>(group >> 16));
+    if (pad < 2) out.push_back(static_cast<char>(group >> 8 & 0xFF));
+    if (pad < 1) out.push_back(static_cast<char>(group & 0xFF));
+  }
+  return out;
+}
+
+std::vector<std::string_view> Split(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    size_t at = s.find(sep);
+    parts.push_back(s.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    s.remove_prefix(at + 1);
+  }
+}
+
+std::int64_t MemberInt(const Json& object, std::string_view key) {
+  const Json* member = FindMember(object, key);
+  if (!member) return 0;
+  if (member->is_number_integer() && !member->is_number_unsigned()) return member->get<std::int64_t>();
+  if (member->is_number_unsigned() &&
+      member->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return member->get<std::int64_t>();
+  }
+  return 0;
+}
+
+bool MemberBool(const Json& object, std::string_view key) {
+  const Json* member = FindMember(object, key);
+  return member && member->is_boolean() && member->get<bool>();
+}
+
+const Json& MemberObject(const Json& object, std::string_view key) {
+  static const Json empty = Json::object();
+  const Json* member = FindMember(object, key);
+  return member && member->is_object() ? *member : empty;
+}
+
+Json OrganizationJson(const OrganizationFields& org) {
+  const QuotaFields& q = org.QuotaDefinition;
+  Json quota = Json::object();
+  if (!q.Guid.empty()) quota["guid"] = q.Guid;
+  quota["name"] = q.Name;
+  quota["memory_limit"] = q.MemoryLimit;
+  quota["instance_memory_limit"] = q.InstanceMemoryLimit;
+  quota["total_routes"] = q.RoutesLimit;
+  quota["total_services"] = q.ServicesLimit;
+  quota["non_basic_services_allowed"] = q.NonBasicServicesAllowed;
+  Json json = Json::object();
+  json["Guid"] = org.Guid;
+  json["Name"] = org.Name;
+  json["QuotaDefinition"] = std::move(quota);
+  return json;
+}
+
+Json SpaceJson(const SpaceFields& space) {
+  Json json = Json::object();
+  json["Guid"] = space.Guid;
+  json["Name"] = space.Name;
+  json["AllowSSH"] = space.AllowSSH;
+  return json;
+}
+
+}  // namespace
+
+CFConfig::CFConfig(std::string path, ErrorHandler onError)
+    : path_(std::move(path)), onError_(std::move(onError)) {}
+
+std::string CFConfig::DefaultPath() {
+  const char* cfHome = std::getenv("CF_HOME");
+  std::string base = cfHome && *cfHome ? cfHome : UserHomeDir();
+  return JoinPath({base, ".cf", "config.json"});
+}
+
+// Runs once; returns the error to report, which the caller hands over after
+// the guard so that a throwing handler cannot make the load run again.
+base::Error CFConfig::LoadFile() {
+  std::string content;
+  if (base::Error err = ReadWholeFile(path_, content)) {
+    if (err.Is(ErrNotExist())) return {};
+    blocked_ = err;
+    return err;
+  }
+  Json parsed;
+  try {
+    parsed = Json::parse(content);
+  } catch (const nlohmann::json::exception& e) {
+    blocked_ = base::Error::New(DecodeErrorMessage(e));
+    return {};
+  }
+  if (parsed.is_null()) return {};
+  if (!parsed.is_object()) {
+    blocked_ =
+        base::Error::New("json: cannot unmarshal " + JsonTypeName(parsed) + " into the configuration object");
+    return {};
+  }
+  const Json* version = FindMember(parsed, "ConfigVersion");
+  valid_ = version && version->is_number_integer() && version->get<std::int64_t>() == 3;
+  doc_ = std::move(parsed);
+  return {};
+}
+
+void CFConfig::EnsureLoaded() {
+  base::Error report;
+  std::call_once(initOnce_, [&] { report = LoadFile(); });
+  if (report && onError_) onError_(report);
+}
+
+std::string CFConfig::Text(std::string_view key) {
+  std::shared_lock guard(lock_);
+  EnsureLoaded();
+  return valid_ ? MemberText(doc_, key) : std::string();
+}
+
+std::string CFConfig::AccessToken() { return Text("AccessToken"); }
+std::string CFConfig::ApiEndpoint() { return Text("Target"); }
+std::string CFConfig::ApiVersion() { return Text("ApiVersion"); }
+std::string CFConfig::AuthorizationEndpoint() { return Text("AuthorizationEndpoint"); }
+std::string CFConfig::LoggregatorEndpoint() { return Text("LoggregatorEndPoint"); }
+std::string CFConfig::UaaEndpoint() { return Text("UaaEndpoint"); }
+std::string CFConfig::RefreshToken() { return Text("RefreshToken"); }
+
+OrganizationFields CFConfig::OrganizationFields() {
+  std::shared_lock guard(lock_);
+  EnsureLoaded();
+  runtime::OrganizationFields org;
+  if (!valid_) return org;
+  const Json& json = MemberObject(doc_, "OrganizationFields");
+  org.Guid = MemberText(json, "Guid");
+  org.Name = MemberText(json, "Name");
+  const Json& quota = MemberObject(json, "QuotaDefinition");
+  QuotaFields& q = org.QuotaDefinition;
+  q.Guid = MemberText(quota, "guid");
+  q.Name = MemberText(quota, "name");
+  q.MemoryLimit = MemberInt(quota, "memory_limit");
+  q.InstanceMemoryLimit = MemberInt(quota, "instance_memory_limit");
+  q.RoutesLimit = MemberInt(quota, "total_routes");
+  q.ServicesLimit = MemberInt(quota, "total_services");
+  q.NonBasicServicesAllowed = MemberBool(quota, "non_basic_services_allowed");
+  return org;
+}
+
+SpaceFields CFConfig::SpaceFields() {
+  std::shared_lock guard(lock_);
+  EnsureLoaded();
+  runtime::SpaceFields space;
+  if (!valid_) return space;
+  const Json& json = MemberObject(doc_, "SpaceFields");
+  space.Guid = MemberText(json, "Guid");
+  space.Name = MemberText(json, "Name");
+  space.AllowSSH = MemberBool(json, "AllowSSH");
+  return space;
+}
+
+CFConfig::Claims CFConfig::TokenClaims() {
+  const std::string token = AccessToken();
+  std::vector<std::string_view> words = Split(token, ' ');
+  if (words.size() < 2) return {};
+  std::vector<std::string_view> segments = Split(words[1], '.');
+  if (segments.size() < 3) return {};
+  std::string encoded(segments[1]);
+  if (encoded.size() % 4 == 2) encoded += "==";
+  if (encoded.size() % 4 == 3) encoded += "=";
+  std::optional<std::string> decoded = DecodeBase64(encoded);
+  if (!decoded) return {};
+  Json claims;
+  try {
+    claims = Json::parse(*decoded);
+  } catch (const nlohmann::json::exception&) {
+    return {};
+  }
+  if (claims.is_null()) return {};
+  if (!claims.is_object()) return {};
+  Claims result;
+  std::pair<std::string_view, std::string*> wanted[] = {
+      {"user_name", &result.userName}, {"email", &result.email}, {"user_id", &result.userId}};
+  for (auto& [key, field] : wanted) {
+    const Json* member = FindMember(claims, key);
+    if (!member || member->is_null()) continue;
+    if (!member->is_string()) return {};  // a claim of another type spoils the whole token
+    *field = member->get<std::string>();
+  }
+  return result;
+}
+
+std::string CFConfig::Username() { return TokenClaims().userName; }
+std::string CFConfig::UserEmail() { return TokenClaims().email; }
+std::string CFConfig::UserGuid() { return TokenClaims().userId; }
+
+void CFConfig::Update(std::initializer_list<std::pair<std::string_view, Json>> members) {
+  std::unique_lock guard(lock_);
+  EnsureLoaded();
+  if (!blocked_ && !valid_) {
+    // Like the cf tool itself: a file of another version starts afresh.
+    doc_ = Json::object();
+    doc_["ConfigVersion"] = 3;
+    valid_ = true;
+  }
+  for (const auto& [key, value] : members) {
+    if (Json* member = FindMember(doc_, key)) {
+      *member = value;
+    } else {
+      doc_[std::string(key)] = value;
+    }
+  }
+  base::Error err;
+  if (blocked_) {
+    // Never replace a file we could not read: the change stays in memory.
+    err = base::Error::Wrap("cannot update " + path_ + ": " + blocked_.Message(), blocked_);
+  } else {
+    err = DiskPersistor(path_).Save(doc_);
+  }
+  if (err && onError_) onError_(err);
+}
+
+void CFConfig::SetApiEndpoint(const std::string& endpoint) { Update({{"Target", endpoint}}); }
+void CFConfig::SetAuthorizationEndpoint(const std::string& endpoint) {
+  Update({{"AuthorizationEndpoint", endpoint}});
+}
+void CFConfig::SetLoggregatorEndpoint(const std::string& endpoint) {
+  Update({{"LoggregatorEndPoint", endpoint}});
+}
+void CFConfig::SetDopplerEndpoint(const std::string& endpoint) { Update({{"DopplerEndPoint", endpoint}}); }
+void CFConfig::SetUaaEndpoint(const std::string& endpoint) { Update({{"UaaEndpoint", endpoint}}); }
+void CFConfig::SetAccessToken(const std::string& token) { Update({{"AccessToken", token}}); }
+void CFConfig::SetRefreshToken(const std::string& token) { Update({{"RefreshToken", token}}); }
+void CFConfig::SetOrganizationFields(const runtime::OrganizationFields& org) {
+  Update({{"OrganizationFields", OrganizationJson(org)}});
+}
+void CFConfig::SetSpaceFields(const runtime::SpaceFields& space) {
+  Update({{"SpaceFields", SpaceJson(space)}});
+}
+
+void CFConfig::ClearSession() {
+  Update({{"AccessToken", ""},
+          {"RefreshToken", ""},
+          {"OrganizationFields", OrganizationJson({})},
+          {"SpaceFields", SpaceJson({})}});
+}
+
+}  // namespace runtime

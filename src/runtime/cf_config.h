@@ -1,0 +1,76 @@
+// The Cloud Foundry tool's configuration file: the user's login state.
+#pragma once
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "runtime/plugin.h"
+#include "runtime/records.h"
+
+namespace runtime {
+
+// Reads CF_HOME/.cf/config.json (or the home directory's) once, on first
+// use. Keys match without regard to case; a file whose ConfigVersion is not
+// 3, a missing file and an undecodable one all read as empty. Safe for use
+// from several threads; the handler may run while the lock is held.
+class CFConfig {
+ public:
+  CFConfig(std::string path, ErrorHandler onError);
+  // The default file: CF_HOME (when non-empty, else the home directory)/.cf/config.json
+  static std::string DefaultPath();
+
+  std::string AccessToken();
+  std::string ApiEndpoint();  // "Target"
+  std::string ApiVersion();
+  std::string AuthorizationEndpoint();
+  std::string LoggregatorEndpoint();  // "LoggregatorEndPoint"
+  std::string UaaEndpoint();
+  std::string RefreshToken();
+  runtime::OrganizationFields OrganizationFields();
+  runtime::SpaceFields SpaceFields();
+
+  // Claims of the access token; all empty when it cannot be decoded.
+  std::string Username();
+  std::string UserEmail();
+  std::string UserGuid();
+
+  // Each setter writes the file back, keeping keys it does not know.
+  void SetApiEndpoint(const std::string& endpoint);
+  void SetAuthorizationEndpoint(const std::string& endpoint);
+  void SetLoggregatorEndpoint(const std::string& endpoint);
+  void SetDopplerEndpoint(const std::string& endpoint);
+  void SetUaaEndpoint(const std::string& endpoint);
+  void SetAccessToken(const std::string& token);
+  void SetRefreshToken(const std::string& token);
+  void SetOrganizationFields(const runtime::OrganizationFields& org);
+  void SetSpaceFields(const runtime::SpaceFields& space);
+  // Empties both tokens and resets the organisation and space.
+  void ClearSession();
+
+ private:
+  struct Claims {
+    std::string userName;
+    std::string email;
+    std::string userId;
+  };
+
+  void EnsureLoaded();
+  base::Error LoadFile();
+  std::string Text(std::string_view key);
+  Claims TokenClaims();
+  void Update(std::initializer_list<std::pair<std::string_view, nlohmann::ordered_json>> members);
+
+  const std::string path_;
+  const ErrorHandler onError_;
+  std::once_flag initOnce_;
+  std::shared_mutex lock_;
+  nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
+  bool valid_ = false;   // ConfigVersion is 3
+  base::Error blocked_;  // the file exists but could not be read or decoded
+};
+
+}  // namespace runtime

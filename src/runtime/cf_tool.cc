@@ -1,0 +1,218 @@
+#include "runtime/cf_tool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/format.h"
+#include "runtime/files.h"
+#include "runtime/os_error.h"
+#include "terminal/color.h"
+#include "terminal/trace.h"
+
+extern char** environ;
+
+namespace runtime {
+namespace {
+
+constexpr std::string_view kDumpFailed = "\n\nAn error occurred when dumping cf logs.\n\n";
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string ToLowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+base::Error SpawnError(int errnum) {
+  if (errnum == ENOENT) return base::Error::New("exec: \"cf\": executable file not found in $PATH");
+  if (errnum == EACCES) return base::Error::New("exec: \"cf\": permission denied");
+  return base::Error::New("fork/exec cf: " + SystemErrorText(errnum));
+}
+
+// Copies what arrives on the two pipes to the two sinks until both close;
+// poll keeps a full pipe from stalling the child while the other is read.
+bool CopyOutput(int outFd, int errFd, std::ostream& stdoutSink, std::ostream& stderrSink) {
+  struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::ostream* sinks[2] = {&stdoutSink, &stderrSink};
+  bool copied = true;
+  char buf[16384];
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      copied = false;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) copied = false;
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        continue;
+      }
+      try {
+        // A failing sink is still drained so the child never blocks.
+        if (copied) sinks[i]->write(buf, n);
+        if (!*sinks[i]) copied = false;
+      } catch (const std::ios_base::failure&) {
+        copied = false;
+      }
+    }
+  }
+  for (const auto& p : fds) {
+    if (p.fd >= 0) ::close(p.fd);
+  }
+  return copied;
+}
+
+base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdoutSink, std::ostream& stderrSink) {
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return base::Error::New("pipe: " + SystemErrorText(errno));
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    int e = errno;
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    return base::Error::New("pipe: " + SystemErrorText(e));
+  }
+
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.emplace_back("cf");
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, "cf", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (rc != 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return SpawnError(rc);
+  }
+
+  bool copied = CopyOutput(outPipe[0], errPipe[0], stdoutSink, stderrSink);
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return base::Error::New("wait: " + SystemErrorText(errno));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    return base::Error::New(base::Sprintf("exit status %d", {WEXITSTATUS(status)}));
+  }
+  if (WIFSIGNALED(status)) {
+    std::string name = ::strsignal(WTERMSIG(status));
+    if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    return base::Error::New("signal: " + name);
+  }
+  if (!copied) return base::Error::New("copying the output of cf failed");
+  return {};
+}
+
+// Appends cf's own trace to the trace log and removes the file.
+void DumpTrace(const std::string& path) {
+  std::string content;
+  if (ReadWholeFile(path, content)) {
+    trace::Logger().Print(kDumpFailed);
+  } else {
+    trace::Logger().Print(content);
+  }
+  ::unlink(path.c_str());
+}
+
+bool IsDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Two segments that differ as text.
+int CompareSegments(std::string_view a, std::string_view b) {
+  if (IsDigits(a) && IsDigits(b)) {
+    std::string_view x = a.substr(std::min(a.find_first_not_of('0'), a.size()));
+    std::string_view y = b.substr(std::min(b.find_first_not_of('0'), b.size()));
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    if (int c = x.compare(y); c != 0) return c < 0 ? -1 : 1;
+    // Same value written differently ("01" and "1"): fall back to the text.
+  }
+  return a.compare(b) < 0 ? -1 : 1;
+}
+
+std::vector<std::string_view> SplitDots(std::string_view s) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    size_t dot = s.find('.');
+    parts.push_back(s.substr(0, dot));
+    if (dot == std::string_view::npos) return parts;
+    s.remove_prefix(dot + 1);
+  }
+}
+
+}  // namespace
+
+base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdoutSink,
+                     std::ostream& stderrSink) {
+  const std::string setting = ToLowerAscii(Env("ZELCORA_TRACE"));
+  std::string tracePath;
+  if (setting.empty() || setting == "true" || setting == "false") {
+    ::setenv("CF_TRACE", setting.c_str(), 1);
+  } else {
+    std::string dir = Env("TMPDIR");
+    if (dir.empty()) dir = "/tmp";
+    std::string name = JoinPath({dir, "cf_trace_tmpXXXXXX"});
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return PathError("open", JoinPath({dir, "cf_trace_tmp*"}), errno);
+    ::close(fd);
+    tracePath = name;
+    ::setenv("CF_TRACE", tracePath.c_str(), 1);
+  }
+  ::setenv("CF_COLOR", terminal::ColorsEnabled() ? "true" : "false", 1);
+
+  base::Error err = RunCF(args, stdoutSink, stderrSink);
+  if (!tracePath.empty()) DumpTrace(tracePath);
+  return err;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+int CompareVersion(std::string_view first, std::string_view second) {
+  const std::vector<std::string_view> a = SplitDots(first);
+  const std::vector<std::string_view> b = SplitDots(second);
+  size_t i = 0;
+  for (; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) return CompareSegments(a[i], b[i]);
+  }
+  for (size_t j = i; j < b.size(); ++j) {
+    if (b[j] != "0") return -1;
+  }
+  for (size_t j = i; j < a.size(); ++j) {
+    if (a[j] != "0") return 1;
+  }
+  return 0;
+}
+
+}  // namespace runtime

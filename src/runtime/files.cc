@@ -1,0 +1,199 @@
+#include "runtime/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "runtime/cf_tool.h"
+#include "runtime/os_error.h"
+
+namespace runtime {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string ParentDir(const std::string& path) {
+  std::string parent = std::filesystem::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+// Creates `dir` and every missing parent with mode 0700.
+base::Error MkdirAll(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? base::Error() : PathError("mkdir", dir, ENOTDIR);
+  }
+  std::string parent = std::filesystem::path(dir).parent_path().string();
+  if (!parent.empty() && parent != dir) {
+    if (base::Error err = MkdirAll(parent)) return err;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    int e = errno;
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return PathError("mkdir", dir, e);
+  }
+  return {};
+}
+
+// A symbolic link stays a link: the file it points to is the one replaced.
+std::string ResolveTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+base::Error WriteAll(int fd, const std::string& content, const std::string& path) {
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return PathError("write", path, errno);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string JoinPath(std::initializer_list<std::string> parts) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!joined.empty()) joined += '/';
+    joined += part;
+  }
+  if (joined.empty()) return joined;
+  std::string normal = std::filesystem::path(joined).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+std::string UserHomeDir() {
+  std::string home = Env("HOMEDRIVE") + Env("HOMEPATH");
+  if (home.empty()) home = Env("USERPROFILE");
+  if (home.empty()) home = Env("HOME");
+  return home;
+}
+
+std::string ConfigDir() {
+  std::string base = Env("ZELCORA_HOME");
+  if (base.empty()) base = UserHomeDir();
+  return JoinPath({base, ".zelcora"});
+}
+
+std::string ConfigFilePath() { return JoinPath({ConfigDir(), "config.json"}); }
+
+std::string PluginRepoDir() { return JoinPath({ConfigDir(), "plugins"}); }
+
+std::string PluginDir(const std::string& pluginName) { return JoinPath({PluginRepoDir(), pluginName}); }
+
+base::Error ErrNotExist() {
+  static const base::Error err = base::Error::New("file does not exist");
+  return err;
+}
+
+std::string DecodeErrorMessage(const nlohmann::json::exception& e) {
+  std::string_view what = e.what();
+  if (!what.empty() && what.front() == '[') {
+    size_t end = what.find("] ");
+    if (end != std::string_view::npos) what.remove_prefix(end + 2);
+  }
+  return std::string(what);
+}
+
+base::Error ReadWholeFile(const std::string& path, std::string& content) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PathError("open", path, errno);
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      return PathError("read", path, e);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  content = std::move(data);
+  return {};
+}
+
+base::Error WriteFileAtomic(const std::string& path, const std::string& content) {
+  const std::string target = ResolveTarget(path);
+  const std::string dir = ParentDir(target);
+
+  struct stat existing;
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (!exists) {
+    if (base::Error err = MkdirAll(dir)) return err;
+  }
+
+  std::string tmp = dir + "/." + std::filesystem::path(target).filename().string() + ".tmp-XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created with mode 0600
+  if (fd < 0) return PathError("open", path, errno);
+
+  base::Error err;
+  if (exists) {
+    // Keep the replaced file's owner and permission bits.
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+      // Not permitted for an ordinary user on someone else's file: keep ours.
+    }
+    if (::fchmod(fd, existing.st_mode & 07777) != 0) err = PathError("chmod", path, errno);
+  }
+  if (!err) err = WriteAll(fd, content, path);
+  if (!err && ::fsync(fd) != 0) err = PathError("sync", path, errno);
+  if (::close(fd) != 0 && !err) err = PathError("close", path, errno);
+  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = PathError("rename", path, errno);
+  if (err) {
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  // Make the rename itself durable; a failure here loses nothing already written.
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    (void)::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
+}
+
+base::Error DiskPersistor::Load(nlohmann::ordered_json& target) {
+  std::string content;
+  if (base::Error err = ReadWholeFile(filePath_, content)) return err;
+  try {
+    target = nlohmann::ordered_json::parse(content);
+  } catch (const nlohmann::json::exception& e) {
+    return base::Error::New(DecodeErrorMessage(e));
+  }
+  return {};
+}
+
+base::Error DiskPersistor::Save(const nlohmann::ordered_json& value) {
+  std::string text;
+  try {
+    text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  } catch (const nlohmann::json::exception& e) {
+    return base::Error::New(DecodeErrorMessage(e));
+  }
+  return WriteFileAtomic(filePath_, text);
+}
+
+}  // namespace runtime

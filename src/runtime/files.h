@@ -1,0 +1,60 @@
+// Where the host keeps its files, and one JSON document kept in one file.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "base/error.h"
+
+namespace runtime {
+
+// HOMEDRIVE+HOMEPATH, else USERPROFILE, else HOME (unset counts as empty).
+std::string UserHomeDir();
+// (ZELCORA_HOME, or the home directory)/.zelcora
+std::string ConfigDir();
+// ConfigDir()/config.json
+std::string ConfigFilePath();
+// ConfigDir()/plugins
+std::string PluginRepoDir();
+// PluginRepoDir()/pluginName
+std::string PluginDir(const std::string& pluginName);
+
+// The cause carried by every "no such file or directory" error of Load.
+base::Error ErrNotExist();
+
+// Joins the non-empty parts with "/" and normalises the result.
+std::string JoinPath(std::initializer_list<std::string> parts);
+
+class Persistor {
+ public:
+  virtual ~Persistor() = default;
+  virtual base::Error Load(nlohmann::ordered_json& target) = 0;
+  virtual base::Error Save(const nlohmann::ordered_json& value) = 0;
+};
+
+// One JSON document in one file, replaced atomically on every save.
+class DiskPersistor : public Persistor {
+ public:
+  explicit DiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
+
+  // Reads and decodes the whole file; a missing file gives an error that
+  // Is(ErrNotExist()).
+  base::Error Load(nlohmann::ordered_json& target) override;
+  // Two-space indentation, no final newline; creates missing directories
+  // (0700) and a new file with 0600, keeping an existing file's mode.
+  base::Error Save(const nlohmann::ordered_json& value) override;
+
+  const std::string& FilePath() const { return filePath_; }
+
+ private:
+  std::string filePath_;
+};
+
+// Reads a whole file; errors read like "open PATH: permission denied".
+base::Error ReadWholeFile(const std::string& path, std::string& content);
+// Replaces `path` by `content` through a synced temporary file and a rename.
+base::Error WriteFileAtomic(const std::string& path, const std::string& content);
+// The decoder's message without its library prefix.
+std::string DecodeErrorMessage(const nlohmann::json::exception& e);
+
+}  // namespace runtime

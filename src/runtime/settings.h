@@ -1,0 +1,75 @@
+// The plug-in's own settings: one JSON object in its directory's config.json,
+// read and written by key path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+#include "base/error.h"
+#include "runtime/files.h"
+
+namespace runtime {
+
+// "unexpected type": a typed getter found a value of another JSON type.
+base::Error UnExpctedTypeErr();
+
+class PluginConfig {
+ public:
+  virtual ~PluginConfig() = default;
+  virtual std::pair<nlohmann::json, base::Error> Get(const std::string& path) = 0;
+  virtual std::pair<bool, base::Error> GetBool(const std::string& path) = 0;
+  virtual std::pair<bool, base::Error> GetBoolWithDefault(const std::string& path, bool defaultVal) = 0;
+  virtual std::pair<double, base::Error> GetFloat(const std::string& path) = 0;
+  virtual std::pair<double, base::Error> GetFloatWithDefault(const std::string& path, double defaultVal) = 0;
+  virtual std::pair<std::int64_t, base::Error> GetInt(const std::string& path) = 0;
+  virtual std::pair<std::int64_t, base::Error> GetIntWithDefault(const std::string& path,
+                                                                 std::int64_t defaultVal) = 0;
+  virtual std::pair<std::string, base::Error> GetString(const std::string& path) = 0;
+  virtual std::pair<std::string, base::Error> GetStringWithDefault(const std::string& path,
+                                                                   const std::string& defaultVal) = 0;
+  // True when the error means the key path does not exist.
+  virtual bool IsNotExist(const base::Error& err) = 0;
+  virtual base::Error Set(const std::string& path, const nlohmann::json& value) = 0;
+};
+
+// Loads its file on first use (creating "{}" when missing); a file that
+// cannot be read or decoded aborts the command with base::Abort. Every
+// successful Set rewrites the whole file, keys sorted. Not thread-safe.
+class pluginConfigImpl : public PluginConfig {
+ public:
+  explicit pluginConfigImpl(std::unique_ptr<Persistor> persistor) : persistor_(std::move(persistor)) {}
+  explicit pluginConfigImpl(const std::string& filePath)
+      : pluginConfigImpl(std::make_unique<DiskPersistor>(filePath)) {}
+
+  std::pair<nlohmann::json, base::Error> Get(const std::string& path) override;
+  std::pair<nlohmann::json, base::Error> GetWithDefault(const std::string& path,
+                                                        const nlohmann::json& defaultVal);
+  std::pair<bool, base::Error> GetBool(const std::string& path) override;
+  std::pair<bool, base::Error> GetBoolWithDefault(const std::string& path, bool defaultVal) override;
+  std::pair<double, base::Error> GetFloat(const std::string& path) override;
+  std::pair<double, base::Error> GetFloatWithDefault(const std::string& path, double defaultVal) override;
+  std::pair<std::int64_t, base::Error> GetInt(const std::string& path) override;
+  std::pair<std::int64_t, base::Error> GetIntWithDefault(const std::string& path,
+                                                         std::int64_t defaultVal) override;
+  std::pair<std::string, base::Error> GetString(const std::string& path) override;
+  std::pair<std::string, base::Error> GetStringWithDefault(const std::string& path,
+                                                           const std::string& defaultVal) override;
+  bool IsNotExist(const base::Error& err) override;
+  base::Error Set(const std::string& path, const nlohmann::json& value) override;
+
+ private:
+  void EnsureLoaded();
+  base::Error LoadFile();
+  base::Error Save();
+
+  std::once_flag initOnce_;
+  nlohmann::json data_ = nlohmann::json::object();
+  std::unique_ptr<Persistor> persistor_;
+  base::Error loadErr_;
+};
+
+}  // namespace runtime

@@ -1,0 +1,190 @@
+#include "runtime/cf_tool.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "fixture.h"
+#include "terminal/color.h"
+#include "terminal/trace.h"
+
+namespace runtime {
+namespace {
+
+using runtime_test::Entries;
+using runtime_test::HomeTest;
+using runtime_test::ReadFile;
+using runtime_test::ScopedEnv;
+using runtime_test::WriteFile;
+
+TEST(CompareVersionTest, Orders) {
+  struct Case {
+    const char* first;
+    const char* second;
+    int want;
+  };
+  const Case cases[] = {
+      {"1.0", "1.0.0", 0},   {"1", "1.0.0", 0},
+      {"1.0.0", "1", 0},     {"1.0.1", "1.0", 1},
+      {"1.0", "1.0.1", -1},  {"1", "1.00", -1},
+      {"1.00", "1", 1},      {"", "", 0},
+      {"1.2.3", "1.2.3", 0}, {"2.0", "1.9", 1},
+      {"1.9", "2.0", -1},    {"6.10", "6.9", 1},
+      {"6.9", "6.10", -1},   {"1.01", "1.1", -1},
+      {"1.a", "1.b", -1},    {"1.10a", "1.9a", -1},
+      {"1", "", 1},          {"", "0", -1},
+      {"1.2.0.0", "1.2", 0}, {"99999999999999999999999", "99999999999999999999998", 1},  // no overflow
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareVersion(c.first, c.second), c.want) << c.first << " vs " << c.second;
+  }
+}
+
+TEST(FileExistsTest, FollowsLinks) {
+  EXPECT_TRUE(FileExists("/"));
+  EXPECT_FALSE(FileExists("/no/such/path"));
+  EXPECT_FALSE(FileExists(""));
+}
+
+// Keeps what the trace log is given while the test runs.
+class CapturePrinter : public trace::Printer {
+ public:
+  explicit CapturePrinter(std::vector<std::string>* prints) : prints_(prints) {}
+  void Print(std::string_view text) override { prints_->emplace_back(text); }
+  void Printf(std::string_view format, const base::Args& args) override {
+    prints_->push_back(base::Sprintf(format, args));
+  }
+  void Println(std::string_view text) override { prints_->emplace_back(text); }
+
+ private:
+  std::vector<std::string>* prints_;
+};
+
+// A stub `cf` first on PATH that reports what it was given.
+class InvokeCFTest : public HomeTest {
+ protected:
+  InvokeCFTest()
+      : bin_(root() + "/bin"),
+        tmp_(root() + "/tmp"),
+        path_("PATH", (bin_ + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str()),
+        tmpdir_("TMPDIR", tmp_.c_str()),
+        trace_("ZELCORA_TRACE", nullptr),
+        color_("ZELCORA_COLOR", "false"),
+        exit_("STUB_EXIT", nullptr),
+        record_("STUB_RECORD", (root() + "/record").c_str()) {
+    WriteFile(bin_ + "/cf", R"(#!/bin/sh
+printf 'trace=%s color=%s args=' "$CF_TRACE" "$CF_COLOR"
+for a in "$@"; do printf '[%s]' "$a"; done
+printf '\n'
+printf 'to stderr\n' >&2
+case "$CF_TRACE" in
+  /*) printf 'REQUEST: cf trace\n' > "$CF_TRACE"; printf '%s' "$CF_TRACE" > "$STUB_RECORD"
+      if [ -n "$STUB_RM" ]; then rm -f "$CF_TRACE"; fi ;;
+esac
+if [ -n "$STUB_BIG" ]; then
+  head -c 300000 /dev/zero | tr '\0' e >&2
+  head -c 300000 /dev/zero | tr '\0' o
+fi
+exit ${STUB_EXIT:-0}
+)");
+    chmod((bin_ + "/cf").c_str(), 0755);
+    std::filesystem::create_directories(tmp_);
+    trace::SetLogger(std::make_unique<CapturePrinter>(&prints_));
+  }
+  ~InvokeCFTest() override { trace::SetLogger(std::make_unique<trace::NullLogger>()); }
+
+  base::Error Run(const std::vector<std::string>& args) { return InvokeCF(args, out_, err_); }
+
+  std::string bin_, tmp_;
+  ScopedEnv path_, tmpdir_, trace_, color_, exit_, record_;
+  std::ostringstream out_, err_;
+  std::vector<std::string> prints_;
+};
+
+TEST_F(InvokeCFTest, HandsOverTraceAndColourAndCapturesBothStreams) {
+  struct Case {
+    const char* zelcoraTrace;
+    const char* cfTrace;
+  };
+  for (const Case& c : {Case{nullptr, ""}, Case{"True", "true"}, Case{"FALSE", "false"}, Case{"", ""}}) {
+    ScopedEnv t("ZELCORA_TRACE", c.zelcoraTrace);
+    out_.str("");
+    err_.str("");
+    ASSERT_FALSE(Run({"oauth-token", "a b", "$(touch x);"}));
+    EXPECT_EQ(out_.str(),
+              std::string("trace=") + c.cfTrace + " color=false args=[oauth-token][a b][$(touch x);]\n");
+    EXPECT_EQ(err_.str(), "to stderr\n");
+    EXPECT_EQ(std::getenv("CF_TRACE"), std::string(c.cfTrace));  // stays set afterwards
+  }
+  EXPECT_TRUE(prints_.empty());
+  EXPECT_TRUE(Entries(tmp_).empty());
+}
+
+TEST_F(InvokeCFTest, ColourFollowsTheColourDecision) {
+  ScopedEnv color("ZELCORA_COLOR", "true");
+  ASSERT_FALSE(Run({}));
+  std::string want = terminal::ColorsEnabled() ? "color=true" : "color=false";
+  EXPECT_NE(out_.str().find(want), std::string::npos) << out_.str();
+}
+
+TEST_F(InvokeCFTest, NonZeroExitIsAnErrorAndOutputIsStillCopied) {
+  ScopedEnv exitCode("STUB_EXIT", "3");
+  base::Error err = Run({"oauth-token"});
+  EXPECT_EQ(err.Message(), "exit status 3");
+  EXPECT_EQ(err_.str(), "to stderr\n");
+  EXPECT_NE(out_.str().find("[oauth-token]"), std::string::npos);
+}
+
+TEST_F(InvokeCFTest, LargeOutputOnBothStreamsDoesNotStall) {
+  ScopedEnv big("STUB_BIG", "1");
+  ASSERT_FALSE(Run({}));
+  EXPECT_EQ(err_.str(), "to stderr\n" + std::string(300000, 'e'));
+  EXPECT_EQ(out_.str().size(), out_.str().find('\n') + 1 + 300000);
+}
+
+TEST_F(InvokeCFTest, TraceFileIsDumpedAndRemovedAlsoOnFailure) {
+  ScopedEnv t("ZELCORA_TRACE", (root() + "/trace.log").c_str());
+  for (const char* code : {"0", "1"}) {
+    ScopedEnv exitCode("STUB_EXIT", code);
+    prints_.clear();
+    base::Error err = Run({});
+    EXPECT_EQ(static_cast<bool>(err), std::string(code) != "0");
+    const std::string used = ReadFile(root() + "/record");
+    EXPECT_EQ(used.rfind(tmp_ + "/cf_trace_tmp", 0), 0u) << used;
+    EXPECT_FALSE(FileExists(used));
+    EXPECT_EQ(prints_, std::vector<std::string>{"REQUEST: cf trace\n"});
+    EXPECT_TRUE(Entries(tmp_).empty());
+  }
+}
+
+TEST_F(InvokeCFTest, UnreadableTraceFileIsReportedInTheTrace) {
+  ScopedEnv t("ZELCORA_TRACE", (root() + "/trace.log").c_str());
+  ScopedEnv rm("STUB_RM", "1");
+  ASSERT_FALSE(Run({}));
+  EXPECT_EQ(prints_, std::vector<std::string>{"\n\nAn error occurred when dumping cf logs.\n\n"});
+}
+
+TEST_F(InvokeCFTest, MissingCfIsAnErrorAndTheTraceFileIsStillRemoved) {
+  std::filesystem::create_directories(root() + "/empty");
+  ScopedEnv path("PATH", (root() + "/empty").c_str());
+  ScopedEnv t("ZELCORA_TRACE", (root() + "/trace.log").c_str());
+  base::Error err = Run({"oauth-token"});
+  EXPECT_EQ(err.Message(), "exec: \"cf\": executable file not found in $PATH");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(prints_, std::vector<std::string>{""});  // the empty trace file, dumped
+  EXPECT_TRUE(Entries(tmp_).empty());
+}
+
+TEST_F(InvokeCFTest, UncreatableTraceFileStopsBeforeRunningCf) {
+  ScopedEnv tmpdir("TMPDIR", (root() + "/no/such/dir").c_str());
+  ScopedEnv t("ZELCORA_TRACE", (root() + "/trace.log").c_str());
+  base::Error err = Run({});
+  EXPECT_EQ(err.Message(), "open " + root() + "/no/such/dir/cf_trace_tmp*: no such file or directory");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_FALSE(FileExists(root() + "/record"));
+}
+
+}  // namespace
+}  // namespace runtime

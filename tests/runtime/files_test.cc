@@ -1,0 +1,129 @@
+#include "runtime/files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "fixture.h"
+#include "runtime/cf_tool.h"
+
+namespace runtime {
+namespace {
+
+using runtime_test::Entries;
+using runtime_test::HomeTest;
+using runtime_test::Mode;
+using runtime_test::ReadFile;
+using runtime_test::ScopedEnv;
+using runtime_test::WriteFile;
+
+TEST(DirectoriesTest, FollowTheEnvironment) {
+  struct Case {
+    const char* zelcoraHome;
+    const char* homeDrive;
+    const char* homePath;
+    const char* userProfile;
+    const char* home;
+    std::string configDir;
+  };
+  const Case cases[] = {
+      {"/d", "C:", "/Users/ann", "/p", "/h", "/d/.zelcora"},
+      {"/d/", nullptr, nullptr, nullptr, nullptr, "/d/.zelcora"},
+      {"/d//x/./y/..", nullptr, nullptr, nullptr, nullptr, "/d/x/.zelcora"},
+      {"", "C:", "/Users/ann", "/p", "/h", "C:/Users/ann/.zelcora"},  // joined as plain text
+      {nullptr, nullptr, "/Users/ann", "/p", "/h", "/Users/ann/.zelcora"},
+      {nullptr, nullptr, nullptr, "/p", "/h", "/p/.zelcora"},
+      {nullptr, "", "", "", "/h", "/h/.zelcora"},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, ".zelcora"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv z("ZELCORA_HOME", c.zelcoraHome), d("HOMEDRIVE", c.homeDrive), p("HOMEPATH", c.homePath),
+        u("USERPROFILE", c.userProfile), h("HOME", c.home);
+    SCOPED_TRACE(c.configDir);
+    EXPECT_EQ(ConfigDir(), c.configDir);
+    EXPECT_EQ(ConfigFilePath(), c.configDir + "/config.json");
+    EXPECT_EQ(PluginRepoDir(), c.configDir + "/plugins");
+    EXPECT_EQ(PluginDir("P"), c.configDir + "/plugins/P");
+  }
+}
+
+using DiskPersistorTest = HomeTest;
+
+TEST_F(DiskPersistorTest, SaveCreatesPrivateDirectoriesAndFile) {
+  const std::string dir = root() + "/a/b";
+  const std::string path = dir + "/c.json";
+  nlohmann::ordered_json value = {{"b", 1}, {"a", {1}}, {"s", "x\xff"}};
+  ASSERT_FALSE(DiskPersistor(path).Save(value));
+
+  EXPECT_EQ(ReadFile(path), "{\n  \"b\": 1,\n  \"a\": [\n    1\n  ],\n  \"s\": \"x\xEF\xBF\xBD\"\n}");
+  EXPECT_EQ(Mode(path), 0600u);
+  EXPECT_EQ(Mode(root() + "/a"), 0700u);
+  EXPECT_EQ(Mode(dir), 0700u);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"c.json"});  // no temporary file left
+
+  nlohmann::ordered_json loaded;
+  ASSERT_FALSE(DiskPersistor(path).Load(loaded));
+  EXPECT_EQ(loaded.dump(), "{\"b\":1,\"a\":[1],\"s\":\"x\xEF\xBF\xBD\"}");
+}
+
+TEST_F(DiskPersistorTest, SaveKeepsModeOfExistingFileAndFollowsLinks) {
+  const std::string real = root() + "/real.json";
+  WriteFile(real, "{}");
+  chmod(real.c_str(), 0640);
+  const std::string link = root() + "/link.json";
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+
+  ASSERT_FALSE(DiskPersistor(link).Save({{"k", "v"}}));
+  EXPECT_EQ(ReadFile(real), "{\n  \"k\": \"v\"\n}");
+  EXPECT_EQ(Mode(real), 0640u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(DiskPersistorTest, LoadErrors) {
+  nlohmann::ordered_json target = {{"kept", true}};
+  const std::string missing = root() + "/missing.json";
+  base::Error err = DiskPersistor(missing).Load(target);
+  EXPECT_EQ(err.Message(), "open " + missing + ": no such file or directory");
+  EXPECT_TRUE(err.Is(ErrNotExist()));
+
+  err = DiskPersistor(root()).Load(target);
+  EXPECT_EQ(err.Message(), "read " + root() + ": is a directory");
+  EXPECT_FALSE(err.Is(ErrNotExist()));
+
+  WriteFile(root() + "/bad.json", "{\"a\":");
+  err = DiskPersistor(root() + "/bad.json").Load(target);
+  EXPECT_EQ(err.Message().rfind("parse error at line 1, column 6: ", 0), 0u) << err.Message();
+  EXPECT_EQ(target, nlohmann::ordered_json({{"kept", true}}));  // untouched on failure
+}
+
+TEST_F(DiskPersistorTest, SaveFailsWhenADirectoryInThePathIsAFile) {
+  WriteFile(root() + "/file", "x");
+  base::Error err = DiskPersistor(root() + "/file/sub/c.json").Save({});
+  EXPECT_EQ(err.Message(), "mkdir " + root() + "/file: not a directory");
+}
+
+// A write that fails half-way (here: a file size limit, as on a full disk)
+// must leave the old file whole.
+TEST_F(DiskPersistorTest, FailedWriteKeepsOldContent) {
+  const std::string path = root() + "/c.json";
+  const std::string old = "{\n  \"old\": true\n}";
+  WriteFile(path, old);
+
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  base::Error err = DiskPersistor(path).Save({{"new", std::string(1000, 'x')}});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+
+  EXPECT_EQ(err.Message(), "write " + path + ": file too large");
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Entries(root()), std::vector<std::string>{"c.json"});
+}
+
+}  // namespace
+}  // namespace runtime

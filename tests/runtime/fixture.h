@@ -1,0 +1,107 @@
+// A private home for each test: temporary HOME, ZELCORA_HOME and CF_HOME,
+// restored afterwards, plus small file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace base {
+// Readable failures for error values.
+inline void PrintTo(const Error& err, std::ostream* os) { *os << "Error(\"" << err.Message() << "\")"; }
+}  // namespace base
+
+namespace runtime_test {
+
+// Sets (or, for nullptr, removes) an environment variable until destroyed.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const char* value) {
+    if (value) {
+      setenv(name_.c_str(), value, 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+inline unsigned Mode(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+// Names of the entries of a directory, sorted.
+inline std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class HomeTest : public ::testing::Test {
+ protected:
+  HomeTest()
+      : root_(MakeTempDir()),
+        home_("HOME", (root_ + "/home").c_str()),
+        zelcora_("ZELCORA_HOME", (root_ + "/zhome").c_str()),
+        cf_("CF_HOME", (root_ + "/cfhome").c_str()),
+        drive_("HOMEDRIVE", nullptr),
+        path_("HOMEPATH", nullptr),
+        profile_("USERPROFILE", nullptr) {}
+  ~HomeTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  const std::string& root() const { return root_; }
+  std::string hostDir() const { return root_ + "/zhome/.zelcora"; }
+  std::string hostFile() const { return hostDir() + "/config.json"; }
+  std::string cfFile() const { return root_ + "/cfhome/.cf/config.json"; }
+
+ private:
+  static std::string MakeTempDir() {
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/runtime_test_XXXXXX";
+    if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
+    return tmpl;
+  }
+
+  std::string root_;
+  ScopedEnv home_, zelcora_, cf_, drive_, path_, profile_;
+};
+
+}  // namespace runtime_test
