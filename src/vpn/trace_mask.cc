@@ -1,0 +1,179 @@
+#include "vpn/trace_mask.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+namespace vpn {
+namespace {
+
+// Deeper documents are masked textually: re-writing them would recurse.
+constexpr int kMaxRewriteDepth = 256;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Masks without recursion, so that no nesting depth can exhaust the stack.
+int MaskPskMeasured(nlohmann::ordered_json& root, int& maxDepth) {
+  int masked = 0;
+  maxDepth = 0;
+  std::vector<std::pair<nlohmann::ordered_json*, int>> pending{{&root, 1}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    maxDepth = std::max(maxDepth, depth);
+    if (node->is_object()) {
+      for (auto& [key, value] : node->items()) {
+        if (key == "psk") {
+          value = std::string(kRedactionMask);
+          ++masked;
+        } else if (value.is_structured()) {
+          pending.emplace_back(&value, depth + 1);
+        }
+      }
+    } else {
+      for (auto& element : *node) {
+        if (element.is_structured()) pending.emplace_back(&element, depth + 1);
+      }
+    }
+  }
+  return masked;
+}
+
+// The end of the JSON-like value starting at `p`; `closed` tells whether a
+// string found its closing quote.
+size_t ValueEnd(std::string_view text, size_t p, bool& closed) {
+  size_t n = text.size();
+  closed = false;
+  if (text[p] == '"') {
+    for (size_t k = p + 1; k < n; ++k) {
+      if (text[k] == '\\') {
+        ++k;
+      } else if (text[k] == '"') {
+        closed = true;
+        return k + 1;
+      }
+    }
+    return n;
+  }
+  if (text[p] == '{' || text[p] == '[') {
+    int depth = 0;
+    for (size_t k = p; k < n; ++k) {
+      char c = text[k];
+      if (c == '"') {
+        bool ignored;
+        k = ValueEnd(text, k, ignored) - 1;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return k + 1;
+      }
+    }
+    return n;
+  }
+  size_t k = p;
+  while (k < n && !IsBlank(text[k]) && text[k] != ',' && text[k] != '}' && text[k] != ']') ++k;
+  return k;
+}
+
+// Masks every `"psk" : value` found in text that is not valid JSON.
+std::string MaskPskText(std::string_view text) {
+  constexpr std::string_view kKey = "\"psk\"";
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0, n = text.size();
+  while (i < n) {
+    size_t k = text.find(kKey, i);
+    if (k == std::string_view::npos) break;
+    size_t p = k + kKey.size();
+    while (p < n && IsBlank(text[p])) ++p;
+    if (p >= n || text[p] != ':') {
+      out.append(text.substr(i, k + kKey.size() - i));
+      i = k + kKey.size();
+      continue;
+    }
+    ++p;
+    while (p < n && IsBlank(text[p])) ++p;
+    out.append(text.substr(i, p - i));
+    i = p;
+    if (p >= n) break;
+    bool closed = false;
+    size_t end = ValueEnd(text, p, closed);
+    if (end == p) continue;
+    out += '"';
+    out += kRedactionMask;
+    if (text[p] != '"' || closed) out += '"';
+    i = end;
+  }
+  if (i < n) out.append(text.substr(i));
+  return out;
+}
+
+}  // namespace
+
+bool IsCredentialHeader(std::string_view name) {
+  return EqualsIgnoreCase(name, "X-Auth-Token") || EqualsIgnoreCase(name, "Authorization") ||
+         EqualsIgnoreCase(name, "Proxy-Authorization");
+}
+
+int MaskPsk(nlohmann::ordered_json& value) {
+  int depth = 0;
+  return MaskPskMeasured(value, depth);
+}
+
+std::string MaskBody(std::string_view body) {
+  auto doc = nlohmann::ordered_json::parse(body, nullptr, false);
+  if (doc.is_discarded()) return MaskPskText(body);
+  int depth = 0;
+  if (MaskPskMeasured(doc, depth) == 0) return std::string(body);
+  if (depth > kMaxRewriteDepth) return MaskPskText(body);
+  return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string MaskHeaderLines(std::string_view lines) {
+  std::string out;
+  out.reserve(lines.size());
+  bool continuesCredential = false;
+  size_t i = 0;
+  while (i < lines.size()) {
+    size_t nl = lines.find('\n', i);
+    size_t end = nl == std::string_view::npos ? lines.size() : nl + 1;
+    std::string_view line = lines.substr(i, end - i);
+    i = end;
+    std::string_view content = line;
+    std::string_view lineEnd;
+    if (content.ends_with("\r\n")) {
+      lineEnd = "\r\n";
+    } else if (content.ends_with("\n")) {
+      lineEnd = "\n";
+    }
+    content.remove_suffix(lineEnd.size());
+    // A folded continuation of a masked value belongs to the value.
+    if (continuesCredential && !content.empty() && (content[0] == ' ' || content[0] == '\t')) continue;
+    continuesCredential = false;
+    size_t colon = content.find(':');
+    if (colon != std::string_view::npos) {
+      std::string_view name = content.substr(0, colon);
+      while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+      if (IsCredentialHeader(name)) {
+        out.append(content.substr(0, colon + 1));
+        out += ' ';
+        out += kRedactionMask;
+        out.append(lineEnd);
+        continuesCredential = true;
+        continue;
+      }
+    }
+    out.append(line);
+  }
+  return out;
+}
+
+}  // namespace vpn

@@ -1,0 +1,184 @@
+#include "vpn/display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/error.h"
+#include "vpn/vpn_fixture.h"
+
+namespace vpn {
+namespace {
+
+using nlohmann::json;
+
+class DisplayTest : public vpn_test::VpnTest {
+ protected:
+  // The console output of the display steps that follow a request.
+  static std::string Show(json answer, int listFlag, const std::string& objType) {
+    vpn_test::CaptureCout capture;
+    hide_fields(answer, listFlag, objType);
+    if (listFlag == 1) {
+      printTable_list(answer, objType);
+    } else {
+      printTable(answer, objType);
+    }
+    return capture.Text();
+  }
+};
+
+struct HideCase {
+  const char* objType;
+  const char* answer;
+  const char* want;
+};
+
+TEST_F(DisplayTest, HideFieldsOfOneObject) {
+  const HideCase cases[] = {
+      {"ike",
+       R"({"name":"a","id":"1","tenant_id":"t","gateway_uuid":"g","pfs":"group5",
+           "lifetime":{"units":"seconds","value":3600}})",
+       R"({"name":"a","pfs":"group5","lifetime":3600})"},
+      {"ipsec",
+       R"({"name":"a","id":"1","encapsulation_mode":"tunnel","transform_protocol":"esp","lifetime":{"units":"s"}})",
+       R"({"name":"a","lifetime":null})"},
+      // A lifetime that is no object is shown as it is.
+      {"ike", R"({"name":"a","lifetime":"long"})", R"({"name":"a","lifetime":"long"})"},
+      {"connection",
+       R"({"name":"c","psk":"s3cret","dpd":{"action":"hold"},"mtu":"1500","admin_state":"UP","initiator":"x",
+           "gateway_name":"g","ikepolicy_id":"1","ikepolicy_name":"ike1","ipsecpolicy_name":"ips1","status":"ACTIVE"})",
+       R"({"name":"c","ikepolicy_name":"ike1","ipsecpolicy_name":"ips1","status":"ACTIVE"})"},
+      // A single gateway keeps the subnets object, reduced to its type's entry.
+      {"gateway",
+       R"({"name":"g","id":"1","space":"s","type":"allContainerGroups",
+           "subnets":{"allSingleContainers":["10.0.0.0/24"],"allContainerGroups":["10.1.0.0/24"]}})",
+       R"({"name":"g","type":"allContainerGroups","subnets":{"allContainerGroups":["10.1.0.0/24"]}})"},
+      {"gateway",
+       R"({"name":"g","type":"allSingleContainers","subnets":{"allSingleContainers":1,"allContainerGroups":2}})",
+       R"({"name":"g","type":"allSingleContainers","subnets":{"allSingleContainers":1}})"},
+      {"gateway", R"({"name":"g","type":null,"subnets":{"allSingleContainers":1,"allContainerGroups":2}})",
+       R"({"name":"g","type":null,"subnets":{"allSingleContainers":1,"allContainerGroups":2}})"},
+      {"gateway", R"({"name":"g","type":"allSingleContainers","subnets":"10.0.0.0/24"})",
+       R"({"name":"g","type":"allSingleContainers","subnets":"10.0.0.0/24"})"},
+      // Unknown kinds lose nothing but the lifetime's units.
+      {"other", R"({"id":"1","psk":"p","lifetime":{"value":"60"}})",
+       R"({"id":"1","psk":"p","lifetime":"60"})"},
+  };
+  for (const auto& c : cases) {
+    json answer = json::parse(c.answer);
+    EXPECT_EQ(hide_fields(answer, 0, c.objType), json::parse(c.want)) << c.answer;
+  }
+}
+
+TEST_F(DisplayTest, HideFieldsOfListAnswers) {
+  const HideCase cases[] = {
+      {"gateway",
+       R"({"gateways":[
+           {"name":"a","id":"1","type":"allContainerGroups","subnets":{"allSingleContainers":"s","allContainerGroups":"g"}},
+           {"name":"b","type":"allSingleContainers","subnets":{"allSingleContainers":"s","allContainerGroups":"g"}},
+           {"name":"c","type":"allSingleContainers","subnets":{"allContainerGroups":"g"}},
+           {"name":"d","type":"other","subnets":{"allSingleContainers":"s"}},
+           {"name":"e","subnets":{"allSingleContainers":"s"}},
+           {"name":"f","type":"allSingleContainers","subnets":["s"]}]})",
+       R"({"gateways":[{"name":"a","type":"allContainerGroups","subnets":"g"},
+                       {"name":"b","type":"allSingleContainers","subnets":"s"},
+                       {"name":"c","type":"allSingleContainers","subnets":null},
+                       {"name":"d","type":"other","subnets":{"allSingleContainers":"s"}},
+                       {"name":"e","subnets":{"allSingleContainers":"s"}},
+                       {"name":"f","type":"allSingleContainers","subnets":["s"]}]})"},
+      // Elements that are not objects stay as they are.
+      {"ike",
+       R"({"ikepolicies":[{"name":"a","id":"1","lifetime":{"value":5}},"text",3,null,[{"id":"x"}]],"more":[]})",
+       R"({"ikepolicies":[{"name":"a","lifetime":5},"text",3,null,[{"id":"x"}]],"more":[]})"},
+  };
+  for (const auto& c : cases) {
+    json answer = json::parse(c.answer);
+    EXPECT_EQ(hide_fields(answer, 1, c.objType), json::parse(c.want)) << c.answer;
+  }
+}
+
+TEST_F(DisplayTest, ListAnswerWithAnEntryThatIsNoListFails) {
+  for (bool hide : {true, false}) {
+    json answer = json::parse(R"({"gateways":[],"gwx":{"name":"a"}})");
+    vpn_test::CaptureCout capture;
+    if (hide) {
+      EXPECT_THROW(hide_fields(answer, 1, "gateway"), base::Abort);
+    } else {
+      EXPECT_THROW(printTable_list(answer, "gateway"), base::Abort);
+    }
+    EXPECT_EQ(capture.Text(), "FAILED\ngwx is of a type I don't know how to handle.\n\n");
+  }
+}
+
+TEST_F(DisplayTest, SingleAnswerNeedsTwoEntriesAfterHiding) {
+  EXPECT_EQ(Show(json::parse(R"({"name":"a","id":"1","tenant_id":"t"})"), 0, "ike"), "");
+  EXPECT_EQ(Show(json::parse(R"({"name":"c","psk":"p","dpd":{},"mtu":"1500","id":"9"})"), 0, "connection"),
+            "");
+  EXPECT_EQ(Show(json::object(), 0, "ike"), "");
+}
+
+TEST_F(DisplayTest, SingleIkeShowsTheLifetimeValue) {
+  std::string out = Show(json::parse(R"({"name":"ike1","id":"1","pfs":"group5","ike_version":"v1",
+                           "lifetime":{"units":"seconds","value":3600},"unlisted":"x"})"),
+                         0, "ike");
+  EXPECT_EQ(out,
+            "\n"
+            "\x1B[1mName  Description  Encryption algorithm  Pfs     Ike version  Negotiation mode  "
+            "Auth algorithm  Lifetime(s) \x1B[0m\n"
+            "ike1                                     group5  v1                                             "
+            "3600      \n"
+            "\n");
+}
+
+TEST_F(DisplayTest, PreSharedKeyIsNeverPrinted) {
+  const char* connection =
+      R"({"name":"c1","psk":"Very-Secret-42","status":"ACTIVE","ikepolicy_name":"ike1","ipsecpolicy_name":"ips1"})";
+  std::string single = Show(json::parse(connection), 0, "connection");
+  std::string list =
+      Show(json::parse(std::string(R"({"ipsec_site_connections":[)") + connection + "]}"), 1, "connection");
+  for (const auto& out : {single, list}) {
+    EXPECT_EQ(out.find("Very-Secret-42"), std::string::npos) << out;
+    EXPECT_NE(out.find("ike1"), std::string::npos) << out;
+    EXPECT_NE(out.find("ips1"), std::string::npos) << out;
+  }
+}
+
+TEST_F(DisplayTest, GatewaySubnetsInAListAndAlone) {
+  const char* gateway =
+      R"({"name":"gw1","type":"allContainerGroups","gateway_ip":"198.51.100.7",
+          "subnets":{"allSingleContainers":"10.0.0.0/24","allContainerGroups":"10.1.0.0/24"}})";
+  std::string single = Show(json::parse(gateway), 0, "gateway");
+  EXPECT_NE(single.find("allContainerGroups: 10.1.0.0/24 "), std::string::npos) << single;
+  EXPECT_EQ(single.find("10.0.0.0/24"), std::string::npos) << single;
+
+  std::string list = Show(json::parse(std::string(R"({"gateways":[)") + gateway + "]}"), 1, "gateway");
+  EXPECT_NE(list.find("198.51.100.7  10.1.0.0/24 "), std::string::npos) << list;
+  EXPECT_EQ(list.find("allContainerGroups: "), std::string::npos) << list;
+  EXPECT_EQ(list.find("10.0.0.0/24"), std::string::npos) << list;
+}
+
+TEST_F(DisplayTest, ListTables) {
+  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":[]})"), 1, "ike"), "No resource were found.\n\n");
+  EXPECT_EQ(Show(json::object(), 1, "ike"), "");
+  // Only objects become rows.
+  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":["x",1,null]})"), 1, "ike"), "No resource were found.\n\n");
+
+  std::string two = Show(
+      json::parse(R"({"a":[{"name":"one"},"skipped"],"b":[{"name":"two"},{"name":"three"}]})"), 1, "gateway");
+  EXPECT_EQ(two,
+            "\n"
+            "\x1B[1mName   Type  Gateway ip  Subnets  \x1B[0m\n"
+            "one                               \n"
+            "two                               \n"
+            "three                             \n"
+            "\n");
+}
+
+TEST_F(DisplayTest, UnknownKindHasTheErrorColumn) {
+  EXPECT_EQ(columnsFor("ikes"), std::vector<std::string>{"error"});
+  std::string out = Show(json::parse(R"({"name":"a","error":"boom"})"), 0, "ikes");
+  EXPECT_EQ(out, "\n\x1B[1mError  \x1B[0m\nboom   \n\n");
+}
+
+}  // namespace
+}  // namespace vpn
