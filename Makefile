@@ -34,6 +34,7 @@ demo: build
 
 bench: build
 	bench/startup.sh $(BUILD)/vpn-plugin
+	bench/request.sh $(BUILD)/vpn-plugin
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
