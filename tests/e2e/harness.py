@@ -248,9 +248,8 @@ class E2ETestCase(unittest.TestCase):
         })
         return env
 
-    def run_plugin(self, *args, env=None, unset=(), timeout=60):
-        """Runs vpn-plugin with args; env adds to (None removes from) the base
-        environment. Returns (exit status, stdout text, stderr text)."""
+    def plugin_env(self, env=None, unset=()):
+        """The base environment with env added (None values removed) and unset removed."""
         full = self.base_env()
         for k, v in (env or {}).items():
             if v is None:
@@ -259,8 +258,15 @@ class E2ETestCase(unittest.TestCase):
                 full[k] = v
         for k in unset:
             full.pop(k, None)
+        return full
+
+    def run_plugin(self, *args, env=None, unset=(), timeout=60, preexec_fn=None):
+        """Runs vpn-plugin with args; env adds to (None removes from) the base
+        environment. Returns (exit status, stdout text, stderr text)."""
+        full = self.plugin_env(env, unset)
         proc = subprocess.run([PLUGIN, *args], env=full, cwd=self.tmp, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout,
+                              preexec_fn=preexec_fn)
         return (proc.returncode, proc.stdout.decode("utf-8", "surrogateescape"),
                 proc.stderr.decode("utf-8", "surrogateescape"))
 
@@ -289,3 +295,78 @@ class E2ETestCase(unittest.TestCase):
         else:
             self.assertEqual(req.header("Content-Type"), "application/json")
             self.assertEqual(req.body, json.dumps(body, separators=(",", ":"), ensure_ascii=False))
+
+
+PSK = "Very-Secret-Key-42"
+CRASH_MARKERS = ("AddressSanitizer", "LeakSanitizer", "runtime error:", "terminate called")
+
+
+class FaultTestCase(E2ETestCase):
+    """For the fault tests: every test starts with a host configuration file
+    and a plug-in settings file in place, and `run_fault` checks what must hold
+    whatever goes wrong: an exit status of 0 or 1 (no signal, no sanitizer
+    report), no bearer token or pre-shared key on the console or in the trace,
+    and the host, Cloud Foundry and settings files unchanged byte for byte."""
+
+    HOST_CONFIG = {"CliInfoEndpoint": "", "CliDownloadPage": "", "CliLatestVersion": "", "MinCliVersion": "",
+                   "MinRecommendedCliVersion": "", "PluginRepos": None, "Locale": "en_US"}
+    SETTINGS = '{\n  "kept": "as it was"\n}'
+
+    def setUp(self):
+        super().setUp()
+        self.host_file = os.path.join(self.home, ".zelcora", "config.json")
+        self.settings_file = os.path.join(self.home, ".zelcora", "plugins", "vpn", "config.json")
+        self.cf_file = os.path.join(self.home, ".cf", "config.json")
+        self.trace = os.path.join(self.tmp, "trace.log")
+        os.makedirs(os.path.dirname(self.settings_file))
+        with open(self.host_file, "w") as f:
+            json.dump(self.HOST_CONFIG, f, indent=2)
+        with open(self.settings_file, "w") as f:
+            f.write(self.SETTINGS)
+
+    def config_snapshot(self):
+        """Each configuration file's bytes, or what stands in its place."""
+        snap = {}
+        for path in (self.host_file, self.settings_file, self.cf_file):
+            if os.path.islink(path):
+                snap[path] = "link to " + os.readlink(path)
+            elif os.path.isdir(path):
+                snap[path] = "directory " + repr(sorted(os.listdir(path)))
+            else:
+                try:
+                    with open(path, "rb") as f:
+                        snap[path] = (os.stat(path).st_mode, f.read())
+                except OSError as e:
+                    snap[path] = "unreadable: " + e.strerror
+        return snap
+
+    def trace_text(self):
+        try:
+            with open(self.trace, "rb") as f:
+                return f.read().decode("utf-8", "surrogateescape")
+        except OSError:
+            return ""
+
+    def assertSound(self, rc, out, err):
+        self.assertIn(rc, (0, 1), f"exit status {rc}\nstdout: {out[:2000]!r}\nstderr: {err[:2000]!r}")
+        for marker in CRASH_MARKERS:
+            self.assertNotIn(marker, err)
+        for name, text in (("stdout", out), ("stderr", err), ("trace", self.trace_text())):
+            for secret in ("stub-token", PSK):
+                self.assertNotIn(secret, text, f"{secret} shown on {name}")
+
+    def run_fault(self, *args, env=None, unset=(), timeout=30, preexec_fn=None):
+        """run_plugin with the trace going to self.trace, plus the checks above."""
+        before = self.config_snapshot()
+        rc, out, err = self.run_plugin(*args, env=dict({"ZELCORA_TRACE": self.trace}, **(env or {})),
+                                       unset=unset, timeout=timeout, preexec_fn=preexec_fn)
+        self.assertSound(rc, out, err)
+        self.assertEqual(self.config_snapshot(), before, "a configuration file changed")
+        return rc, out, err
+
+    def failure_text(self, out, progress):
+        """The message under the FAILED banner, after the progress line."""
+        self.assertTrue(out.startswith(progress + "FAILED\n") and out.endswith("\n\n"), out[:2000])
+        text = out[len(progress) + len("FAILED\n"):-2]
+        self.assertTrue(text.strip(), "empty failure message")
+        return text

@@ -1,0 +1,389 @@
+"""Faults on the way to the VPN service and back: broken, reset and endless
+connections, redirects, refused certificates, huge answers and bytes that
+are not text, each against a server that misbehaves on purpose."""
+
+import json
+import os
+import signal
+import subprocess
+
+import bad_server
+from bad_server import BadServer, closed_port, response, send
+from harness import PLUGIN, PSK, PYTHON, SPACE_GUID, TOKEN, FaultTestCase
+
+# Runs argv[2:] and writes its exit status and peak resident size (KiB) to argv[1].
+MEASURE = """import resource, subprocess, sys
+rc = subprocess.call(sys.argv[2:])
+with open(sys.argv[1], "w") as f:
+    f.write(f"{rc} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
+"""
+
+CONNECTION = ("connection-create", "c1", "-g", "gw", "-k", PSK, "-cip", "203.0.113.9")
+CREATING = "Creating connection 'c1' in space dev...\n"
+LISTING = "Getting ikes in space dev...\n"
+NO_IKES = LISTING + "No resource were found.\n\n"
+MOVED = "/v3/vpns/ikepolicies?moved=1"
+MB = 1 << 20
+
+
+def empty_list(server, conn, request):
+    conn.sendall(response(200, json.dumps({"ikepolicies": []}), [("Content-Type", "application/json")]))
+
+
+def redirect_once(location):
+    """Redirects (307) the first request of a server to `location` (a text, or
+    a function of the server), answers the moved one with an empty list."""
+    def behaviour(server, conn, request):
+        if "moved" in request.target:
+            return empty_list(server, conn, request)
+        target = location(server) if callable(location) else location
+        conn.sendall(response(307, headers=[("Location", target)]))
+    return behaviour
+
+
+def head(status=200, length=None, extra=()):
+    lines = [f"HTTP/1.1 {status} Reason", "Content-Type: application/json", *extra]
+    if length is not None:
+        lines.append(f"Content-Length: {length}")
+    return ("\r\n".join(lines) + "\r\n\r\n").encode()
+
+
+class BrokenConnectionTest(FaultTestCase):
+
+    def test_connection_broken_before_the_answer_is_complete(self):
+        # A partial answer that repeats the pre-shared key: the trace must mask it.
+        partial = b'{"name":"c1","psk":"' + PSK.encode() + b'","sta'
+        cases = [
+            ("connection refused", None, "transport"),
+            ("not HTTP at all", send(b"SSH-2.0-OpenSSH_9.2\r\n"), "transport"),
+            ("closed in the status line", send(b"HTTP/1.1 20"), "transport"),
+            ("closed in the headers", send(b"HTTP/1.1 201 Created\r\nContent-Type: appl"), "transport"),
+            ("reset before answering", send(b"", then="reset"), "transport"),
+            ("reset in the headers", send(b"HTTP/1.1 201 Created\r\nContent-Ty", then="reset"), "transport"),
+            ("header line of 1 MiB", send(head(extra=["X-Pad: " + "a" * MB])), "transport"),
+            ("closed in the body", send(head(201, 1000) + partial), "body"),
+            ("reset in the body", send(head(201, 1000) + partial, then="reset"), "either"),
+            ("chunked body cut", send(head(201, extra=["Transfer-Encoding: chunked"]) + b"10\r\n0123456789abcdef\r\n"),
+             "body"),
+            ("bad chunk size", send(head(201, extra=["Transfer-Encoding: chunked"]) + b"zz\r\nxx\r\n0\r\n\r\n"),
+             "body"),
+            ("gzip body that is not gzip", send(head(201, 20, ["Content-Encoding: gzip"]) + b"\x1f\x8b" + bytes(18)),
+             "body"),
+        ]
+        for label, behaviour, kind in cases:
+            with self.subTest(label):
+                server = BadServer(behaviour) if behaviour else None
+                url = server.url if server else f"http://127.0.0.1:{closed_port()}"
+                try:
+                    rc, out, _ = self.run_fault(*CONNECTION, env={"CF_VPN_ENDPOINT": url})
+                finally:
+                    if server:
+                        server.close()
+                self.assertEqual(rc, 1, out)
+                message = self.failure_text(out, CREATING)
+                reading = message.startswith("Error on reading response body: ")
+                if kind == "transport" or (kind == "either" and not reading):
+                    # The address tells the user where the connection failed.
+                    self.assertIn(url + "/v3/vpns/connections", message)
+                else:
+                    self.assertTrue(reading, message)
+                self.assertEqual(message.count("\n"), 0, message)
+                if server:
+                    # The request went out whole, with the real key: only the answer failed.
+                    self.assertEqual(len(server.requests), 1)
+                    self.assertEqual(json.loads(server.requests[0].body)["psk"], PSK)
+
+    def test_answer_that_never_ends_is_waited_for_until_stopped(self):
+        cases = [
+            ("no answer", send(b"", then="hang")),
+            ("headers never end", send(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", then="hang")),
+            ("body never ends", send(head(200, 100) + b'{"ikepolicies": [', then="hang")),
+        ]
+        for label, behaviour in cases:
+            with self.subTest(label):
+                before = self.config_snapshot()
+                with BadServer(behaviour) as server:
+                    with self.assertRaises(subprocess.TimeoutExpired) as stopped:
+                        self.run_plugin("ikes", env={"CF_VPN_ENDPOINT": server.url, "ZELCORA_TRACE": self.trace},
+                                        timeout=2)
+                    self.assertEqual(len(server.requests), 1)
+                self.assertEqual(self.config_snapshot(), before)
+                err = (stopped.exception.stderr or b"").decode("utf-8", "replace")
+                self.assertSound(0, "", err)
+                # cf's temporary trace file was removed before the request went out.
+                self.assertEqual(os.listdir(self.tmpdir), [])
+        # Nothing was left behind that breaks the next run.
+        rc, out, _ = self.run_fault("ikes")
+        self.assertEqual((rc, out), (0, NO_IKES))
+
+
+class RedirectTest(FaultTestCase):
+
+    @staticmethod
+    def chain(length):
+        """Redirects `length` times in a row, then answers."""
+        def behaviour(server, conn, request):
+            hops = len(server.requests) - 1
+            if hops >= length:
+                return empty_list(server, conn, request)
+            conn.sendall(response(302, headers=[("Location", f"/v3/vpns/ikepolicies?hop={hops + 1}")]))
+        return behaviour
+
+    def test_ten_redirects_are_followed_and_the_eleventh_is_not(self):
+        with BadServer(self.chain(10)) as server:
+            rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url})
+        self.assertEqual((rc, out), (0, NO_IKES))
+        self.assertEqual(len(server.requests), 11)
+        self.assertEqual({r.header("X-Auth-Token") for r in server.requests}, {TOKEN})
+
+        with BadServer(self.chain(1000)) as server:
+            rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url})
+        self.assertEqual(rc, 1)
+        self.assertIn("redirect", self.failure_text(out, LISTING).lower())
+        self.assertEqual(len(server.requests), 11)
+
+    def test_redirect_out_of_http_is_refused(self):
+        for target in ("file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1:70/x"):
+            with self.subTest(target):
+                with BadServer(redirect_once(target)) as server:
+                    rc, out, err = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url})
+                self.assertEqual(rc, 1)
+                self.failure_text(out, LISTING)
+                self.assertNotIn("root:", out + err + self.trace_text())
+                self.assertEqual(len(server.requests), 1)
+
+    def test_credentials_do_not_follow_a_redirect_to_another_origin(self):
+        with BadServer(empty_list) as other:
+            cases = [
+                ("same origin, relative", MOVED, True),
+                ("same origin, absolute", lambda s: s.url + MOVED, True),
+                ("same origin, capitals", lambda s: f"HTTP://127.0.0.1:{s.port}" + MOVED, True),
+                ("other port", other.url + MOVED, False),
+                ("other host name", lambda s: f"http://localhost:{s.port}" + MOVED, False),
+            ]
+            for label, location, kept in cases:
+                with self.subTest(label):
+                    with BadServer(redirect_once(location)) as server:
+                        rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url})
+                    self.assertEqual((rc, out), (0, NO_IKES))
+                    first, second = (server.requests + other.requests)[:2]
+                    other.requests.clear()
+                    self.assertEqual((first.header("X-Auth-Token"), first.header("X-Auth-Project-Id")),
+                                     (TOKEN, SPACE_GUID))
+                    self.assertEqual(second.target, MOVED)
+                    expected = (TOKEN, SPACE_GUID) if kept else (None, None)
+                    self.assertEqual((second.header("X-Auth-Token"), second.header("X-Auth-Project-Id")), expected)
+                    self.assertEqual(second.header("Accept"), "application/json")
+
+
+class CertificateTest(FaultTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.ca, cls.certs = bad_server.make_certificates(cls._class_tmp)
+
+    def test_server_certificates(self):
+        cases = [
+            ("good", r"."),
+            ("wrong_host", r"(?i)(name|host)"),
+            ("expired", r"(?i)expired"),
+            ("unknown_ca", r"(?i)(issuer|unknown|self.signed|verify)"),
+        ]
+        for name, reason in cases:
+            with self.subTest(name):
+                with BadServer(empty_list, tls=self.certs[name]) as server:
+                    rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url,
+                                                             "SSL_CERT_FILE": self.ca})
+                if name == "good":
+                    self.assertEqual((rc, out), (0, NO_IKES))
+                    self.assertEqual(len(server.requests), 1)
+                    continue
+                self.assertEqual(rc, 1)
+                message = self.failure_text(out, LISTING)
+                self.assertIn(server.url, message)
+                self.assertRegex(message, reason)
+                # Refused at the handshake: not a byte of the request was sent.
+                self.assertEqual(server.requests, [])
+
+    def test_redirect_from_https_to_http_on_the_same_port_drops_credentials(self):
+        def behaviour(server, conn, request):
+            if request.tls:
+                conn.sendall(response(307, headers=[("Location", f"http://127.0.0.1:{server.port}{MOVED}")]))
+            else:
+                empty_list(server, conn, request)
+
+        with BadServer(behaviour, tls=self.certs["good"], plain_too=True) as server:
+            rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url, "SSL_CERT_FILE": self.ca})
+        self.assertEqual((rc, out), (0, NO_IKES))
+        first, second = server.requests
+        self.assertEqual((first.tls, first.header("X-Auth-Token")), (True, TOKEN))
+        self.assertEqual((second.tls, second.target), (False, MOVED))
+        self.assertIsNone(second.header("X-Auth-Token"))
+        self.assertIsNone(second.header("X-Auth-Project-Id"))
+
+
+class HugeAnswerTest(FaultTestCase):
+    MEMORY_LIMIT_KB = 1 << 20  # 1 GiB
+
+    def run_measured(self, *args, env):
+        """Runs the plug-in with its output in files and checks its peak
+        memory; returns (exit status, stdout, stderr). A small Python process
+        in between runs it and reports RUSAGE_CHILDREN: measured from this
+        process, the peak would include this process's own size, which a
+        child inherits through fork and keeps across exec."""
+        before = self.config_snapshot()
+        full = self.plugin_env(env)
+        paths = {name: os.path.join(self.tmp, name) for name in ("out", "err", "usage")}
+        with open(paths["out"], "wb") as out_file, open(paths["err"], "wb") as err_file:
+            proc = subprocess.Popen([PYTHON, "-c", MEASURE, paths["usage"], PLUGIN, *args], env=full, cwd=self.tmp,
+                                    stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file,
+                                    start_new_session=True)
+        try:
+            proc.wait(timeout=90)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            self.fail(f"{args} still running after 90 s")
+        with open(paths["usage"]) as f:
+            rc, peak_kb = map(int, f.read().split())
+        with open(paths["out"], "rb") as f:
+            out = f.read().decode("utf-8", "surrogateescape")
+        with open(paths["err"], "rb") as f:
+            err = f.read().decode("utf-8", "surrogateescape")
+        self.assertSound(rc, out, err)
+        self.assertEqual(self.config_snapshot(), before)
+        self.assertLess(peak_kb, self.MEMORY_LIMIT_KB, "peak memory")
+        return rc, out, err
+
+    def test_answers_of_50_mb(self):
+        big = "x" * (50 * MB)
+        ok = json.dumps({"name": "big", "description": big, "pfs": "group5"}).encode()
+        html = b"<html>" + b"y" * (50 * MB) + b"</html>"
+        cases = [
+            ("success object", send(head(200, len(ok)) + ok), 0, big),
+            ("error page", send(head(500, len(html), ["Content-Type: text/html"]) + html), 1,
+             "error code = 500, message = <html>yyy"),
+        ]
+        for label, behaviour, status, shown in cases:
+            with self.subTest(label):
+                with BadServer(behaviour) as server:
+                    # Without a trace, which would only add a 50 MB file write.
+                    rc, out, _ = self.run_measured("ike", "big", env={"CF_VPN_ENDPOINT": server.url})
+                self.assertEqual(rc, status, out[:500])
+                self.assertTrue(out.startswith("Getting ike 'big' in space dev...\n"), out[:500])
+                self.assertTrue(shown in out, "the answer is not shown whole")
+                self.assertGreater(len(out), 50 * MB)
+                self.assertTrue(out.endswith("\n\n"), out[-500:])
+
+    def test_answers_that_would_exhaust_memory_are_cut_off(self):
+        bomb = bad_server.gzip_bomb(1024)
+
+        def endless_headers(server, conn, request):
+            conn.sendall(b"HTTP/1.1 200 OK\r\n")
+            line = b"X-Pad: " + b"a" * 1000 + b"\r\n"
+            for _ in range(1100 * 1000):  # 1.1 GB, unless the client stops reading
+                if server.stopped.is_set():
+                    return
+                conn.sendall(line)
+
+        cases = [
+            ("gzip body of 1 GiB", send(head(200, len(bomb), ["Content-Encoding: gzip"]) + bomb)),
+            ("headers without end", endless_headers),
+        ]
+        for label, behaviour in cases:
+            with self.subTest(label):
+                with BadServer(behaviour) as server:
+                    rc, out, _ = self.run_measured("ikes", env={"CF_VPN_ENDPOINT": server.url,
+                                                                "ZELCORA_TRACE": self.trace})
+                self.assertEqual(rc, 1)
+                self.failure_text(out, LISTING)
+
+
+class EncodingTest(FaultTestCase):
+    """Bytes that are not text, and NUL characters, in answers and in names."""
+
+    def test_answers_with_invalid_utf8_and_nul(self):
+        def ok(body):
+            return send(head(200, len(body)) + body)
+
+        def error(body):
+            return send(head(404, len(body)) + body)
+
+        # (label, behaviour, texts the output must hold when the answer is shown)
+        cases = [
+            ("invalid UTF-8 in a value", ok(b'{"name":"a","description":"bad \xff\xfe byte"}'), ["bad ", " byte"]),
+            ("invalid UTF-8 in a key", ok(b'{"name":"a","\xffkey":"v"}'), []),
+            ("escaped NUL in a value", ok(b'{"name":"a","description":"nul \\u0000 kept"}'), ["nul \0 kept"]),
+            ("escaped NUL in a key", ok(b'{"name":"a","k\\u0000ey":"v"}'), []),
+            ("raw NUL in a value", ok(b'{"name":"a","description":"raw \x00 nul"}'), []),
+            ("lone surrogate", ok(b'{"name":"a","description":"\\ud800"}'), []),
+            ("invalid UTF-8 in an error", error(b'{"message":"no \xff such"}'), ["no ", " such"]),
+            ("escaped NUL in an error", error(b'{"message":"no \\u0000 such"}'), ["no \0 such"]),
+        ]
+        for label, behaviour, texts in cases:
+            with self.subTest(label):
+                with BadServer(behaviour) as server:
+                    rc, out, _ = self.run_fault("ike", "a", env={"CF_VPN_ENDPOINT": server.url})
+                progress = "Getting ike 'a' in space dev...\n"
+                self.assertTrue(out.startswith(progress), out)
+                if rc == 1:
+                    message = self.failure_text(out, progress)
+                else:
+                    message = out
+                    self.assertIn("\na ", out)  # the row of the object named a
+                for text in texts:
+                    self.assertIn(text, message)
+
+    def test_answer_that_does_not_decode_does_not_show_the_key(self):
+        key = PSK.encode()
+        bodies = [
+            b'{"name":"c1","psk":"' + key + b'\xff"}',
+            b'{"name":"c1","psk":"' + key + b'\x00"}',
+            b'{"name":"c1","psk":"' + key + b'\\q"}',
+            b'{"name":"c1","psk":"' + key,
+        ]
+        for body in bodies:
+            with self.subTest(body=body):
+                with BadServer(send(head(200, len(body)) + body)) as server:
+                    rc, out, _ = self.run_fault("connection", "c1", env={"CF_VPN_ENDPOINT": server.url})
+                self.assertEqual(rc, 1)
+                self.assertTrue(self.failure_text(out, "Getting connection 'c1' in space dev...\n")
+                                .startswith("Error on umarshalling response body: "), out)
+
+    def test_names_with_invalid_utf8_and_control_characters(self):
+        def echo(server, conn, request):
+            if request.method == "POST":
+                conn.sendall(response(201, request.body))
+            else:
+                conn.sendall(response(200, b'{"name":"x"}'))
+
+        names = ["\udcff\udcfe", "a\udcffb", "a\r\nX-Evil: 1", "tab\there", "%00%zz"]
+        for name in names:
+            for args in (["ike-create", name, "-g", "gw"], ["ike", name]):
+                with self.subTest(args=args):
+                    with BadServer(echo) as server:
+                        rc, out, _ = self.run_fault(*args, env={"CF_VPN_ENDPOINT": server.url})
+                    verb = "Creating" if args[0] == "ike-create" else "Getting"
+                    # The name is shown as given.
+                    self.assertTrue(out.startswith(f"{verb} ike '{name}' in space dev...\n"), out)
+                    self.assertEqual(len(server.requests), 1, out)
+                    req = server.requests[0]
+                    self.assertIsNone(req.header("X-Evil"))
+                    self.assertEqual(req.header("X-Auth-Token"), TOKEN)
+                    # Nothing but printable ASCII in the request target; the body is UTF-8 JSON.
+                    self.assertRegex(req.target, r"^[\x21-\x7e]+$")
+                    if req.method == "POST":
+                        json.loads(req.body.decode("utf-8"))
+                    self.assertIn(rc, (0, 1))
+
+    def test_control_characters_in_the_space_guid_are_not_sent_as_headers(self):
+        with open(self.cf_file) as f:
+            config = json.load(f)
+        config["SpaceFields"]["Guid"] = "space\r\nX-Evil: 1"
+        self.write_cf_config(config)
+        with BadServer(empty_list) as server:
+            rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url})
+        self.assertEqual(rc, 1)
+        self.assertTrue(self.failure_text(out, LISTING).startswith("Error on creating request: "), out)
+        self.assertEqual(server.requests, [])
