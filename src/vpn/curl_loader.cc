@@ -336,7 +336,10 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
       result.Answer.Location = location;
     }
   }
-  if (rc != CURLE_OK) {
+  if (rc == CURLE_OK && !t.headComplete) {
+    // libcurl takes a reply cut off inside its headers for a whole one.
+    result.Error = base::Error::New("connection closed before the answer's headers were complete");
+  } else if (rc != CURLE_OK) {
     std::string why;
     if (t.handshakeTimedOut) {
       why = "TLS handshake timeout";

@@ -54,6 +54,16 @@ void dropHeader(Request& request, std::string_view name) {
   std::erase_if(request.Header, [&](const auto& h) { return h.first == name; });
 }
 
+// The decoder's message without its library prefix and without the text it
+// last read, which may hold a pre-shared key of the answer.
+std::string decodeMessage(const nlohmann::json::exception& e) {
+  std::string_view what = e.what();
+  if (what.starts_with("[json.exception.")) {
+    if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+  }
+  return std::string(what.substr(0, what.find("; last read:")));
+}
+
 base::Error transportError(const Request& request, const std::string& message) {
   return base::Error::New(base::Sprintf("%s %q: %s", {request.Method, request.URL, message}));
 }
@@ -83,7 +93,7 @@ std::string errorReplyText(long status, std::string_view body, std::string_view 
     return T(
         "Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
         "{{.ErrMsg}}",
-        {{"Endpoint", endpoint}, {"ErrCode", status}, {"ErrMsg", body}});
+        {{"Endpoint", endpoint}, {"ErrCode", status}, {"ErrMsg", MaskBody(body)}});
   }
   std::string text = record->Message;
   if (status == 401)
@@ -212,7 +222,7 @@ std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
   try {
     *response = nlohmann::json::parse(reply.Body);
   } catch (const nlohmann::json::exception& e) {
-    Fail(T("Error on umarshalling response body: {{.Err}}", {{"Err", e.what()}}));
+    Fail(T("Error on umarshalling response body: {{.Err}}", {{"Err", decodeMessage(e)}}));
   }
   if (!response->is_object()) Fail(T("JSON was not understood!"));
   hide_fields(*response, listFlag, objType);

@@ -365,6 +365,13 @@ TEST_F(RequestTest, Replies) {
   }
 }
 
+TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
+  EXPECT_EQ(errorReplyText(400, R"([{"psk":"s3cret","n":1}])", "http://h"),
+            "Unexpected response using service endpoint http://h, error code = 400, message = "
+            "[{\"psk\":\"[PRIVATE DATA HIDDEN]\",\"n\":1}]");
+  EXPECT_EQ(errorReplyText(500, R"({"psk": "s3cret)", "http://h").find("s3cret"), std::string::npos);
+}
+
 TEST_F(RequestTest, WithoutAHolderTheBodyIsNotDecoded) {
   TestServer server([](const Received&) { return Answer(200, "not json"); });
   Outcome o = Call(server.url(), "DELETE", "/ikepolicies?name=a%20b", nullptr, 0, "ike", false);
