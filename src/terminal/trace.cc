@@ -100,6 +100,8 @@ void SetLogger(std::unique_ptr<Printer> logger) {
   Current() = logger ? std::move(logger) : std::make_unique<NullLogger>();
 }
 
+bool Discarding() { return dynamic_cast<NullLogger*>(Current().get()) != nullptr; }
+
 void CloseLogger() {
   if (auto* closer = dynamic_cast<PrinterCloser*>(Current().get())) closer->Close();
 }

@@ -42,6 +42,8 @@ Printer& Logger();
 void InitLogger();
 // Replaces the process-wide log (start-up, and -v at the start of Run).
 void SetLogger(std::unique_ptr<Printer> logger);
+// True while the log writes nowhere, so callers can skip building entries.
+bool Discarding();
 // Closes the log when it can be closed (a file or standard error).
 void CloseLogger();
 

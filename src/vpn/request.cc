@@ -173,7 +173,9 @@ std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
   if (data) request.Header.emplace_back("Content-Type", "application/json");
   if (auto err = checkRequest(request)) Fail(T("Error on creating request: {{.Err}}", {{"Err", err}}));
 
-  debug(curlLine(sanitize(request)));
+  // Masking a large answer costs as much as decoding it: skip it when nothing is traced.
+  const bool tracing = !trace::Discarding();
+  if (tracing) debug(curlLine(sanitize(request)));
 
   // Redirects are followed here, not by the client, so that the credentials
   // never travel to another origin.
@@ -186,12 +188,12 @@ std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
       dropHeader(sent, "X-Auth-Token");
       dropHeader(sent, "X-Auth-Project-Id");
     }
-    debug(requestWireForm(sanitize(sent), url));
+    if (tracing) debug(requestWireForm(sanitize(sent), url));
     Exchange exchange = curl->Perform(sent.Method, url, sent.Header, sent.Body);
     if (exchange.Error && !exchange.Answered) {
       return {std::nullopt, transportError(sent, exchange.Error.Message())};
     }
-    debug(responseWireForm(exchange.Answer));
+    if (tracing) debug(responseWireForm(exchange.Answer));
     if (exchange.Error) {
       return {std::nullopt,
               base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", exchange.Error}}))};
