@@ -27,7 +27,7 @@ read -r ready <&"${SERVICE[0]}"
 port=${ready#READY http=}; port=${port%% *}
 export CF_VPN_ENDPOINT="http://127.0.0.1:$port"
 for i in 1 2 3 4 5; do
-  "$plugin" ike-create "ike-$i" -g gw -e aes-256 -lv 3600 >/dev/null
+  "$plugin" ike-create "ike-$i" -g gw -e aes-256 -lv 3600 >/dev/null 2>&1
 done
 
 cat >"$work/baseline.sh" <<EOF2
@@ -39,7 +39,7 @@ EOF2
 chmod +x "$work/baseline.sh"
 
 hyperfine -N --warmup 5 --runs 60 --export-json "$work/request.json" \
-  "$work/baseline.sh" "$plugin ikes" >/dev/null
+  "$work/baseline.sh" "$plugin ikes" >/dev/null 2>&1
 
 # Large list answers, served as static files so the server costs nothing.
 mkdir -p "$work/static/v3/vpns"
@@ -66,10 +66,10 @@ done
 hyperfine -N --warmup 1 --runs 5 --export-json "$work/lists.json" \
   "curl -s -o /dev/null http://127.0.0.1:$static_port/n10000/v3/vpns/ikepolicies" \
   "curl -s -o /dev/null http://127.0.0.1:$static_port/n100000/v3/vpns/ikepolicies" \
-  >/dev/null
+  >/dev/null 2>&1
 for n in 10000 100000; do
   CF_VPN_ENDPOINT="http://127.0.0.1:$static_port/n$n" hyperfine -N --warmup 1 --runs 5 \
-    --export-json "$work/list$n.json" --output=null "$plugin ikes" >/dev/null
+    --export-json "$work/list$n.json" --output=null "$plugin ikes" >/dev/null 2>&1
 done
 
 /usr/bin/python3 - "$work" <<'PY'

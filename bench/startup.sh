@@ -9,7 +9,7 @@ export HOME="$home"
 unset ZELCORA_HOME ZELCORA_TRACE ZELCORA_COLOR CF_HOME
 "$plugin" SendMetadata >/dev/null  # first run creates the host file
 hyperfine -N --warmup 50 --runs 1000 --export-json "$home/result.json" \
-  "/bin/true" "$plugin SendMetadata" >/dev/null
+  "/bin/true" "$plugin SendMetadata" >/dev/null 2>&1
 /usr/bin/python3 - "$home/result.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
