@@ -12,19 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "common/test_support.h"
+
 namespace terminal_test {
 
-// Collects what is written to std::cout.
-class CaptureCout {
- public:
-  CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(old_); }
-  std::string Text() const { return buffer_.str(); }
-
- private:
-  std::stringstream buffer_;
-  std::streambuf* old_;
-};
+using test_support::CaptureCout;
+using test_support::ReadFile;
 
 // Points descriptor `fd` at `target` until destroyed.
 class ScopedFd {
@@ -73,12 +66,5 @@ class TempDir {
  private:
   std::string path_;
 };
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace terminal_test

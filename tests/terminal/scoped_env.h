@@ -5,32 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "common/test_support.h"
 #include "terminal/color.h"
 
 namespace terminal_test {
 
-// Sets (or, for nullptr, removes) an environment variable until destroyed.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const char* value) {
-    if (value) {
-      setenv(name_.c_str(), value, 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 // Turns colour output on or off for one scope, then chooses afresh.
 class ScopedColor {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "common/test_support.h"
 #include "i18n/translate.h"
 #include "runtime/plugin.h"
 #include "terminal/color.h"
@@ -25,40 +26,9 @@
 
 namespace vpn_test {
 
-// Sets (or, for nullptr, removes) an environment variable until destroyed.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const char* value) {
-    if (value) {
-      setenv(name_.c_str(), value, 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-// Collects what is written to std::cout.
-class CaptureCout {
- public:
-  CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(old_); }
-  std::string Text() const { return buffer_.str(); }
-
- private:
-  std::stringstream buffer_;
-  std::streambuf* old_;
-};
+using test_support::CaptureCout;
+using test_support::ReadFile;
+using test_support::ScopedEnv;
 
 // A host context with a fixed login state. `onApiEndpoint`, when set, runs
 // first when the endpoint is read (to raise a failure inside a command).
@@ -121,13 +91,6 @@ struct ChildResult {
   std::string out;
   std::string err;
 };
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs `body` in a child process with standard output and error sent to
 // files; a normal return ends the child with status 0.
