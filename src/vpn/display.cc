@@ -21,7 +21,9 @@ void flattenLifetime(nlohmann::json& object) {
   auto it = object.find("lifetime");
   if (it == object.end() || !it->is_object()) return;
   auto value = it->find("value");
-  *it = value == it->end() ? nlohmann::json() : nlohmann::json(*value);
+  // Moved, not copied: copying a deeply nested value would recurse.
+  nlohmann::json taken = value == it->end() ? nlohmann::json() : std::move(*value);
+  *it = std::move(taken);
 }
 
 void removeKeys(nlohmann::json& object, std::span<const std::string_view> keys) {
@@ -44,7 +46,8 @@ void listGatewaySubnets(nlohmann::json& gateway) {
   nlohmann::json* subnets = typedSubnets(gateway, type);
   if (!subnets || (type != "allSingleContainers" && type != "allContainerGroups")) return;
   auto entry = subnets->find(type);
-  *subnets = entry == subnets->end() ? nlohmann::json() : nlohmann::json(*entry);
+  nlohmann::json taken = entry == subnets->end() ? nlohmann::json() : std::move(*entry);
+  *subnets = std::move(taken);
 }
 
 // A single gateway keeps its subnets object, reduced to the entry for its type.

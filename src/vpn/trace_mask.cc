@@ -8,7 +8,7 @@
 namespace vpn {
 namespace {
 
-// Deeper documents are masked textually: re-writing them would recurse.
+// Deeper documents holding a key are not rewritten: that would recurse.
 constexpr int kMaxRewriteDepth = 256;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -133,7 +133,9 @@ std::string MaskBody(std::string_view body) {
   if (doc.is_discarded()) return MaskPskText(body);
   int depth = 0;
   if (MaskPskMeasured(doc, depth) == 0) return std::string(body);
-  if (depth > kMaxRewriteDepth) return MaskPskText(body);
+  // Too deep to rewrite, and a key may be spelt with escapes the text scan
+  // cannot see: nothing of such a body is shown.
+  if (depth > kMaxRewriteDepth) return std::string(kRedactionMask);
   return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
