@@ -36,5 +36,9 @@ bench: build
 	bench/startup.sh $(BUILD)/vpn-plugin
 	bench/request.sh $(BUILD)/vpn-plugin
 
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	fuzz/run.sh $(FUZZ_SECONDS)
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

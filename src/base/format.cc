@@ -1,5 +1,8 @@
 #include "base/format.h"
 
+#include <unictype.h>
+#include <unistr.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -62,6 +65,15 @@ size_t Utf8Len(std::string_view s, size_t i) {
   return n;
 }
 
+// Letters, marks, numbers, punctuation and symbols stand in a quoted text as
+// they are; any other character outside ASCII is escaped.
+bool IsPrintable(ucs4_t uc) {
+  static const uc_general_category_t printable = uc_general_category_or(
+      uc_general_category_or(UC_CATEGORY_L, UC_CATEGORY_M),
+      uc_general_category_or(uc_general_category_or(UC_CATEGORY_N, UC_CATEGORY_P), UC_CATEGORY_S));
+  return uc_is_general_category(uc, printable);
+}
+
 }  // namespace
 
 std::string Arg::Text() const { return std::visit(TextVisitor{}, v_); }
@@ -80,7 +92,15 @@ std::string Quote(std::string_view text) {
       continue;
     }
     if (n > 1) {
-      out.append(text.substr(i, n));
+      ucs4_t uc = 0;
+      u8_mbtouc(&uc, reinterpret_cast<const uint8_t*>(text.data() + i), n);
+      if (IsPrintable(uc)) {
+        out.append(text.substr(i, n));
+      } else {
+        // \u and four or \U and eight lower-case hex digits.
+        out += uc < 0x10000 ? "\\u" : "\\U";
+        for (int shift = uc < 0x10000 ? 12 : 28; shift >= 0; shift -= 4) out += hex[uc >> shift & 15];
+      }
       i += n;
       continue;
     }

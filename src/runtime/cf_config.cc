@@ -121,10 +121,8 @@ base::Error CFConfig::LoadFile() {
     return err;
   }
   Json parsed;
-  try {
-    parsed = Json::parse(content);
-  } catch (const nlohmann::json::exception& e) {
-    blocked_ = base::Error::New(DecodeErrorMessage(e));
+  if (base::Error err = DecodeJson(content, parsed)) {
+    blocked_ = err;
     return {};
   }
   if (parsed.is_null()) return {};

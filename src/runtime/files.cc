@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "runtime/cf_tool.h"
 #include "runtime/os_error.h"
@@ -115,6 +117,28 @@ std::string DecodeErrorMessage(const nlohmann::json::exception& e) {
   return std::string(what);
 }
 
+base::Error DecodeJson(std::string_view text, nlohmann::ordered_json& target) {
+  nlohmann::ordered_json parsed;
+  try {
+    parsed = nlohmann::ordered_json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return base::Error::New(DecodeErrorMessage(e));
+  }
+  // Measured without recursion, for the same reason the limit exists.
+  std::vector<std::pair<const nlohmann::ordered_json*, size_t>> pending{{&parsed, 1}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth > kMaxJsonDepth) return base::Error::New("exceeded max depth");
+    for (const auto& child : *node) {
+      if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+    }
+  }
+  target = std::move(parsed);
+  return {};
+}
+
 base::Error ReadWholeFile(const std::string& path, std::string& content) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return PathError("open", path, errno);
@@ -178,12 +202,7 @@ base::Error WriteFileAtomic(const std::string& path, const std::string& content)
 base::Error DiskPersistor::Load(nlohmann::ordered_json& target) {
   std::string content;
   if (base::Error err = ReadWholeFile(filePath_, content)) return err;
-  try {
-    target = nlohmann::ordered_json::parse(content);
-  } catch (const nlohmann::json::exception& e) {
-    return base::Error::New(DecodeErrorMessage(e));
-  }
-  return {};
+  return DecodeJson(content, target);
 }
 
 base::Error DiskPersistor::Save(const nlohmann::ordered_json& value) {

@@ -1,8 +1,10 @@
 // Where the host keeps its files, and one JSON document kept in one file.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -56,5 +58,14 @@ base::Error ReadWholeFile(const std::string& path, std::string& content);
 base::Error WriteFileAtomic(const std::string& path, const std::string& content);
 // The decoder's message without its library prefix.
 std::string DecodeErrorMessage(const nlohmann::json::exception& e);
+
+// Containers nested deeper than this are refused on reading, as the host's
+// own decoder does: copying or writing such a document would recurse past
+// the end of the stack.
+inline constexpr size_t kMaxJsonDepth = 10000;
+
+// Decodes a file's text; the error is the decoder's message, or "exceeded
+// max depth" beyond kMaxJsonDepth.
+base::Error DecodeJson(std::string_view text, nlohmann::ordered_json& target);
 
 }  // namespace runtime

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include "base/format.h"
 #include "i18n/translate.h"
@@ -19,8 +20,43 @@ namespace {
 
 using nlohmann::json;
 
-// Compact JSON that survives texts holding invalid UTF-8.
-std::string Compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// Compact JSON that survives texts holding invalid UTF-8. Written without
+// recursion: an answer may nest deeper than the stack reaches.
+std::string Compact(const json& value) {
+  struct Frame {
+    const json* node;
+    json::const_iterator next;
+  };
+  std::string out;
+  std::vector<Frame> open;
+  auto start = [&](const json& v) {
+    if (!v.is_structured()) {
+      out += Dump(v);
+      return;
+    }
+    out += v.is_object() ? '{' : '[';
+    open.push_back({&v, v.cbegin()});
+  };
+  start(value);
+  while (!open.empty()) {
+    Frame& top = open.back();
+    if (top.next == top.node->cend()) {
+      out += top.node->is_object() ? '}' : ']';
+      open.pop_back();
+      continue;
+    }
+    if (top.next != top.node->cbegin()) out += ',';
+    if (top.node->is_object()) {
+      out += Dump(top.next.key());
+      out += ':';
+    }
+    const json& child = *top.next++;
+    start(child);  // may grow `open`; `top` is not used afterwards
+  }
+  return out;
+}
 
 std::string Fixed3(double number) {
   char buf[400];  // the longest double in "%.3f" takes 315 bytes
@@ -85,9 +121,8 @@ std::string Heading(const std::string& name) {
   return out;
 }
 
-}  // namespace
-
-std::string CellText(const json& value) {
+// The text of anything but a list.
+std::string ValueText(const json& value) {
   switch (value.type()) {
     case json::value_t::null:
       return "";
@@ -101,19 +136,39 @@ std::string CellText(const json& value) {
       return base::FormatFloat(value.get<double>());
     case json::value_t::object:
       return ObjectText(value);
-    case json::value_t::array: {
-      std::string out = "[";
-      bool first = true;
-      for (const auto& element : value) {
-        if (!first) out += ' ';
-        first = false;
-        out += element.is_object() ? ObjectText(element) : CellText(element);
-      }
-      return out + "]";
-    }
     default:
       return Compact(value);
   }
+}
+
+}  // namespace
+
+// Lists inside lists are walked without recursion, whatever their depth.
+std::string CellText(const json& value) {
+  if (!value.is_array()) return ValueText(value);
+  struct Frame {
+    const json* list;
+    size_t next;
+  };
+  std::string out = "[";
+  std::vector<Frame> open{{&value, 0}};
+  while (!open.empty()) {
+    Frame& top = open.back();
+    if (top.next == top.list->size()) {
+      out += ']';
+      open.pop_back();
+      continue;
+    }
+    if (top.next > 0) out += ' ';
+    const json& element = (*top.list)[top.next++];
+    if (element.is_array()) {
+      out += '[';
+      open.push_back({&element, 0});  // `top` is not used afterwards
+    } else {
+      out += ValueText(element);
+    }
+  }
+  return out;
 }
 
 Table::Table(std::vector<std::string> fields) : Fields(std::move(fields)) {}

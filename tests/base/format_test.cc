@@ -36,6 +36,13 @@ TEST(QuoteTest, EscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(Quote(std::string("\x01\x7f", 2)), "\"\\x01\\x7f\"");
   EXPECT_EQ(Quote("héllo"), "\"héllo\"");
   EXPECT_EQ(Quote("\xff"), "\"\\xff\"");  // invalid UTF-8 byte
+  // Characters outside ASCII that do not print: C1 controls (a terminal may
+  // read U+009B as the start of a control sequence), no-break space, format
+  // characters such as the bidirectional override.
+  EXPECT_EQ(Quote("\u009b31m\u0085"), "\"\\u009b31m\\u0085\"");
+  EXPECT_EQ(Quote("a\u00a0b\u202e\u0604"), "\"a\\u00a0b\\u202e\\u0604\"");
+  EXPECT_EQ(Quote("\U000E0001\U0010FFFF"), "\"\\U000e0001\\U0010ffff\"");
+  EXPECT_EQ(Quote("\u6f22\u5b57 \u00e9 \u20ac \U0001F600"), "\"\u6f22\u5b57 \u00e9 \u20ac \U0001F600\"");
 }
 
 TEST(SprintfTest, VerbsAndMismatches) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "runtime/files.h"
 
 namespace runtime {
 namespace {
@@ -154,6 +155,18 @@ TEST_F(CFConfigTest, SetterStartsAFreshFileForAnotherVersionButNeverReplacesAnUn
   EXPECT_EQ(ReadFile(cfFile()), "{broken");
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].rfind("cannot update " + cfFile() + ": parse error", 0), 0u) << errors_[0];
+}
+
+TEST_F(CFConfigTest, FileNestedTooDeeplyReadsEmptyAndIsNeverReplaced) {
+  const std::string deep = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  const std::string text = R"({"ConfigVersion": 3, "Target": "t", "Deep": )" + deep + "}";
+  WriteFile(cfFile(), text);
+  auto cf = Make();
+  EXPECT_EQ(cf->ApiEndpoint(), "");
+  cf->SetAccessToken("bearer t");
+  EXPECT_EQ(ReadFile(cfFile()), text);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], "cannot update " + cfFile() + ": exceeded max depth");
 }
 
 }  // namespace

@@ -97,6 +97,22 @@ TEST_F(DiskPersistorTest, LoadErrors) {
   EXPECT_EQ(target, nlohmann::ordered_json({{"kept", true}}));  // untouched on failure
 }
 
+// Deeper documents would exhaust the stack when copied or written back.
+TEST_F(DiskPersistorTest, LoadRefusesDocumentsNestedTooDeeply) {
+  auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  nlohmann::ordered_json target = {{"kept", true}};
+  WriteFile(root() + "/limit.json", "{\"a\":" + nested(kMaxJsonDepth - 1) + "}");
+  ASSERT_FALSE(DiskPersistor(root() + "/limit.json").Load(target));
+  EXPECT_TRUE(target.contains("a") && !target.contains("kept"));
+
+  target = {{"kept", true}};
+  WriteFile(root() + "/deep.json", "{\"a\":" + nested(kMaxJsonDepth) + "}");
+  EXPECT_EQ(DiskPersistor(root() + "/deep.json").Load(target).Message(), "exceeded max depth");
+  WriteFile(root() + "/deeper.json", nested(200000));
+  EXPECT_EQ(DiskPersistor(root() + "/deeper.json").Load(target).Message(), "exceeded max depth");
+  EXPECT_EQ(target, nlohmann::ordered_json({{"kept", true}}));
+}
+
 TEST_F(DiskPersistorTest, SaveFailsWhenADirectoryInThePathIsAFile) {
   WriteFile(root() + "/file", "x");
   base::Error err = DiskPersistor(root() + "/file/sub/c.json").Save({});

@@ -5,11 +5,15 @@
 #include <optional>
 #include <random>
 
-// GCC 12 warns falsely inside <regex> in sanitizer builds.
+// GCC 12 warns falsely inside <regex> in sanitizer builds; clang knows no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include "redirect.h"
 #include "scoped_env.h"

@@ -53,6 +53,22 @@ TEST(CellTextTest, TextFormsOfValues) {
   for (const auto& [value, want] : cases) EXPECT_EQ(CellText(value), want) << value.dump();
 }
 
+// A service answer may nest deeper than the stack could follow.
+TEST(CellTextTest, DeepNestingNeedsNoStack) {
+  constexpr size_t kDepth = 200000;
+  json lists = json::array();
+  json objects = 1;
+  for (size_t i = 0; i < kDepth; ++i) {
+    lists = json::array({std::move(lists)});
+    objects = json{{"a", std::move(objects)}};
+  }
+  EXPECT_EQ(CellText(lists), std::string(kDepth + 1, '[') + std::string(kDepth + 1, ']'));
+  std::string text = CellText(json{{"k", std::move(objects)}, {"v", 1}});
+  EXPECT_EQ(text.size(), 3 + 5 * kDepth + 1 + kDepth + 10);
+  EXPECT_EQ(text.substr(0, 13), "k: {\"a\":{\"a\":");
+  EXPECT_EQ(text.substr(text.size() - 13), "}}} v: 1.000 ");
+}
+
 TEST(CellTextTest, InvalidUtf8DoesNotThrow) {
   json nested = {{"k", json::array({std::string("\xFF")})}};
   EXPECT_NO_THROW(CellText(nested));

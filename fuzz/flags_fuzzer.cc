@@ -1,0 +1,151 @@
+// Command lines: the option parser alone, then parseFlagset of the family
+// the command names, and the request record the options fill.
+//
+// Input: one selector byte, then words separated by NUL bytes. The selector
+// picks the command name (or takes the first word as the name) and whether
+// the first remaining word becomes CF_VPN_ENDPOINT.
+#include <stdlib.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "fuzz_util.h"
+#include "runtime/plugin.h"
+#include "terminal/trace.h"
+#include "vpn/flags.h"
+#include "vpn/multi_cmd.h"
+#include "vpn/options.h"
+#include "vpn/record_options.h"
+#include "vpn/resources.h"
+
+namespace {
+
+constexpr std::array<const char*, 20> kCommands = {
+    "ike-create", "ipsec-create", "connection-create", "gateway-create",
+    "ikes",       "ipsecs",       "connections",       "gateways",
+    "ike",        "ipsec",        "connection",        "gateway",
+    "ike-delete", "ipsec-delete", "connection-delete", "gateway-delete",
+    "ike-update", "ipsec-update", "connection-update", "gateway-update"};
+
+// A logged-in host context; nothing in it comes from the input.
+class FixedContext : public runtime::PluginContext {
+ public:
+  std::string AccessToken() override { return "bearer token"; }
+  std::string ApiEndpoint() override { return "https://api.eu-de.zelcora.cloud"; }
+  std::string ApiVersion() override { return "2.0"; }
+  std::string AuthenticationEndpoint() override { return ""; }
+  runtime::Organization CurrentOrg() override { return {}; }
+  runtime::Space CurrentSpace() override { return {"space-guid", "dev", false}; }
+  std::string DopplerEndpoint() override { return ""; }
+  bool HasAPIEndpoint() override { return true; }
+  bool HasOrganization() override { return true; }
+  bool HasSpace() override { return true; }
+  bool IsLoggedIn() override { return true; }
+  std::string Locale() override { return "en_US"; }
+  std::string LoggregatorEndpoint() override { return ""; }
+  runtime::PluginConfig& GetPluginConfig() override { std::abort(); }
+  std::string PluginDirectory() override { return ""; }
+  std::string RefreshToken() override { return ""; }
+  void SetErrorHandler(runtime::ErrorHandler) override {}
+  std::string UaaEndpoint() override { return ""; }
+  std::string UserEmail() override { return ""; }
+  std::string UserGuid() override { return ""; }
+  std::string Username() override { return ""; }
+};
+
+// The bare parser over a set with every kind of option.
+void ParseAlone(const std::vector<std::string>& words) {
+  vpn::FlagSet set("fuzz");
+  set.SetOutput(fuzz::NullStream());
+  vpn::RecordOptions options;
+  vpn::defineUpdateOptions(set, options);
+  bool verbose = false;
+  set.BoolVar(&verbose, "verbose", false, "verbose");
+  set.BoolVar(&verbose, "v", false, "verbose");
+  base::Error err = set.Parse(words);
+  if (err) return;
+  // What is left is a tail of the words.
+  const auto& rest = set.Args();
+  if (rest.size() > words.size() ||
+      !std::equal(rest.begin(), rest.end(), words.end() - static_cast<std::ptrdiff_t>(rest.size()))) {
+    fuzz::Violation("remaining arguments are not a tail of the command line");
+  }
+  (void)set.Defaults();
+}
+
+// The family's own option set and parseFlagset, as the handlers build them.
+void ParseAsCommand(const std::vector<std::string>& commandLine) {
+  static FixedContext context;
+  vpn::MultiCmd cmd;
+  cmd.cli = &context;
+  cmd.originalCmd = commandLine.at(0);
+  cmd.args = vpn::rewriteCommandLine(commandLine);
+  const std::string family = vpn::getTrimmedCommand(cmd.args[0]);
+  const std::string typ = cmd.args[1];
+
+  vpn::FlagSet set(cmd.originalCmd);
+  set.SetOutput(fuzz::NullStream());
+  vpn::RecordOptions options;
+  int positional = 1;
+  if (family == "create") {
+    vpn::defineCreateOptions(set, options);
+  } else if (family == "update") {
+    vpn::defineUpdateOptions(set, options);
+  } else if (family == "show") {
+    positional = vpn::kindByListWord(typ) ? 0 : 1;
+  } else if (family != "delete") {
+    return;  // the dispatcher refuses it before any parsing
+  }
+  vpn::FlagSetDescriptor descriptor{cmd.originalCmd, positional, &set};
+  try {
+    auto [words, err] = cmd.parseFlagset(descriptor);
+    if (err) return;
+    if (words.size() != static_cast<size_t>(positional))
+      fuzz::Violation("wrong number of positional arguments");
+    const std::string name = words.empty() ? "" : words[0];
+    nlohmann::ordered_json body =
+        family == "update" ? vpn::updateBody(typ, options) : vpn::createBody(typ, options, name);
+    (void)body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    (void)vpn::nameQuery(name);
+  } catch (const base::Abort&) {
+    // Failed, or -print-defaults: the orderly ends of a command.
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::InitProcess();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t selector = data[0];
+  std::vector<std::string> words =
+      fuzz::SplitAtNul(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+
+  ParseAlone(words);
+
+  const bool endpointFromInput = (selector & 0x80) != 0 && !words.empty();
+  if (endpointFromInput) {
+    setenv("CF_VPN_ENDPOINT", words.front().c_str(), 1);
+    words.erase(words.begin());
+  }
+  const size_t pick = selector & 0x1F;
+  if (pick < kCommands.size()) {
+    words.insert(words.begin(), kCommands[pick]);
+  } else if (words.empty()) {
+    words.emplace_back("");
+  }
+  ParseAsCommand(words);
+
+  if (endpointFromInput) unsetenv("CF_VPN_ENDPOINT");
+  // -v switches the trace on; the next input starts without it again.
+  trace::SetLogger(std::make_unique<trace::NullLogger>());
+  return 0;
+}

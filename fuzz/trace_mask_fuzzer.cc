@@ -1,0 +1,125 @@
+// The trace of a REST exchange over arbitrary bodies and headers: no
+// credential and no pre-shared key may reach it, and nothing may throw.
+//
+// Input: one selector byte (status code), then request body NUL response
+// head NUL response body NUL extra header value.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "vpn/curl_loader.h"
+#include "vpn/request.h"
+#include "vpn/trace_mask.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr char kToken[] = "tok-7f3a9c-secret";
+
+// Every "psk" member of `value`, at any depth, holds the mask.
+bool AllPskMasked(const ordered_json& value) {
+  std::vector<const ordered_json*> pending{&value};
+  while (!pending.empty()) {
+    const ordered_json* node = pending.back();
+    pending.pop_back();
+    if (node->is_object()) {
+      for (const auto& [key, member] : node->items()) {
+        if (key == "psk" && !(member.is_string() && member.get<std::string>() == vpn::kRedactionMask))
+          return false;
+        pending.push_back(&member);
+      }
+    } else if (node->is_array()) {
+      for (const auto& element : *node) pending.push_back(&element);
+    }
+  }
+  return true;
+}
+
+void CheckBody(const std::string& body) {
+  std::string masked = vpn::MaskBody(body);
+  auto in = ordered_json::parse(body, nullptr, false);
+  if (in.is_discarded()) return;
+  auto out = ordered_json::parse(masked, nullptr, false);
+  if (out.is_discarded()) fuzz::Violation("masking broke a JSON body");
+  if (!AllPskMasked(out)) fuzz::Violation("a pre-shared key reached the trace");
+}
+
+// Credential header lines carry the mask and nothing else of their value.
+void CheckHeaders(const std::string& head) {
+  std::string masked = vpn::MaskHeaderLines(head);
+  size_t start = 0;
+  while (start < masked.size()) {
+    size_t nl = masked.find('\n', start);
+    std::string line = masked.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    start = nl == std::string::npos ? masked.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
+      name.pop_back();
+    if (!vpn::IsCredentialHeader(name)) continue;
+    if (line.substr(colon + 1) != " " + std::string(vpn::kRedactionMask)) {
+      fuzz::Violation("credential header value reached the trace: " + line);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::InitProcess();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const long status = 100 + data[0] * 2;
+  std::vector<std::string> words =
+      fuzz::SplitAtNul(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  words.resize(std::max<size_t>(words.size(), 4));
+  const std::string& requestBody = words[0];
+  const std::string& head = words[1];
+  const std::string& responseBody = words[2];
+  const std::string& headerValue = words[3];
+  const bool secretInInput =
+      std::string_view(reinterpret_cast<const char*>(data), size).find(kToken) != std::string_view::npos;
+
+  vpn::Request request;
+  request.Method = "POST";
+  request.URL = "https://vpn.eu-de.zelcora.cloud:443/v3/vpns/ipsec-site-connections";
+  request.Header = {{"Accept", "application/json"},
+                    {"X-Auth-Token", kToken},
+                    {"X-Auth-Project-Id", headerValue},
+                    {"authorization", "Bearer " + std::string(kToken)},
+                    {"Content-Type", "application/json"}};
+  request.Body = requestBody;
+  vpn::URLParts url{request.URL,
+                    "https",
+                    "vpn.eu-de.zelcora.cloud",
+                    "443",
+                    "vpn.eu-de.zelcora.cloud",
+                    "/v3/vpns/ipsec-site-connections"};
+
+  vpn::Request shown = vpn::sanitize(request);
+  if (request.Body != requestBody) fuzz::Violation("sanitize changed the request sent");
+  std::string curl = vpn::curlLine(shown);
+  std::string wire = vpn::requestWireForm(shown, url);
+  if (!secretInInput && (curl.find(kToken) != std::string::npos || wire.find(kToken) != std::string::npos)) {
+    fuzz::Violation("the token reached the request trace");
+  }
+
+  vpn::Reply reply{status, head, responseBody, ""};
+  (void)vpn::responseWireForm(reply);
+  (void)vpn::decodeServerError(responseBody);
+  (void)vpn::errorReplyText(status, responseBody, "https://vpn.eu-de.zelcora.cloud:443");
+
+  CheckBody(requestBody);
+  CheckBody(responseBody);
+  CheckHeaders(head);
+  CheckHeaders(headerValue);
+  return 0;
+}
