@@ -83,8 +83,25 @@ size_t ValueEnd(std::string_view text, size_t p, bool& closed) {
   return k;
 }
 
-// Masks every `"psk" : value` found in text that is not valid JSON.
-std::string MaskPskText(std::string_view text) {
+// Masks the value after the `:` that follows position `p`, copying the text
+// before it into `out`; returns where copying goes on.
+size_t MaskValueAfterColon(std::string_view text, size_t from, size_t p, std::string& out) {
+  size_t n = text.size();
+  ++p;
+  while (p < n && IsBlank(text[p])) ++p;
+  out.append(text.substr(from, p - from));
+  if (p >= n) return n;
+  bool closed = false;
+  size_t end = ValueEnd(text, p, closed);
+  if (end == p) return p;
+  out += '"';
+  out += kRedactionMask;
+  if (text[p] != '"' || closed) out += '"';
+  return end;
+}
+
+// Masks every value after a literal `"psk" :`, wherever it stands.
+std::string MaskLiteralKeys(std::string_view text) {
   constexpr std::string_view kKey = "\"psk\"";
   std::string out;
   out.reserve(text.size());
@@ -99,22 +116,70 @@ std::string MaskPskText(std::string_view text) {
       i = k + kKey.size();
       continue;
     }
-    ++p;
-    while (p < n && IsBlank(text[p])) ++p;
-    out.append(text.substr(i, p - i));
-    i = p;
-    if (p >= n) break;
-    bool closed = false;
-    size_t end = ValueEnd(text, p, closed);
-    if (end == p) continue;
-    out += '"';
-    out += kRedactionMask;
-    if (text[p] != '"' || closed) out += '"';
-    i = end;
+    i = MaskValueAfterColon(text, i, p, out);
   }
   if (i < n) out.append(text.substr(i));
   return out;
 }
+
+// A key's text with its escapes decoded, as far as comparing it needs:
+// an escape for a character outside ASCII never matches.
+std::string DecodeKey(std::string_view content) {
+  std::string out;
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (content[i] != '\\' || i + 1 == content.size()) {
+      out += content[i];
+      continue;
+    }
+    char e = content[++i];
+    if (e == 'u') {
+      unsigned code = 0;
+      size_t d = 1;
+      for (; d <= 4 && i + d < content.size() && std::isxdigit(static_cast<unsigned char>(content[i + d]));
+           ++d) {
+        char h = static_cast<char>(std::tolower(static_cast<unsigned char>(content[i + d])));
+        code = code * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'a' + 10);
+      }
+      if (d == 5) {
+        out += code < 0x80 ? static_cast<char>(code) : '\x01';
+        i += 4;
+        continue;
+      }
+    }
+    out += e;
+  }
+  return out;
+}
+
+// Masks the value of every key that reads "psk" once its escapes are
+// decoded, in text that is not valid JSON.
+std::string MaskDecodedKeys(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0, k = 0, n = text.size();
+  while (k < n) {
+    if (text[k] != '"') {
+      ++k;
+      continue;
+    }
+    bool closed = false;
+    size_t end = ValueEnd(text, k, closed);
+    if (!closed) break;
+    size_t p = end;
+    while (p < n && IsBlank(text[p])) ++p;
+    if (p < n && text[p] == ':' && DecodeKey(text.substr(k + 1, end - k - 2)) == "psk") {
+      i = k = MaskValueAfterColon(text, i, p, out);
+      continue;
+    }
+    k = end;
+  }
+  if (i < n) out.append(text.substr(i));
+  return out;
+}
+
+// Text that is not valid JSON: keys are looked for both as tokens and as
+// literal text, since a broken body may not split into tokens as written.
+std::string MaskPskText(std::string_view text) { return MaskLiteralKeys(MaskDecodedKeys(text)); }
 
 }  // namespace
 

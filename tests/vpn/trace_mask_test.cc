@@ -56,6 +56,10 @@ TEST(TraceMaskTest, TextThatIsNotJsonIsMaskedTextually) {
       // Several keys, and "psk" that is not a key.
       {R"(psk "psk" "psk":"a" "psk":"b")", R"(psk "psk" "psk":")" + kMask + R"(" "psk":")" + kMask + R"(")"},
       {R"("psk":)", R"("psk":)"},
+      // A key spelt with escapes is still the key.
+      {R"({"ps\u006B" : "s3cret","mtu":)", R"({"ps\u006B" : ")" + kMask + R"(","mtu":)"},
+      {R"({"\u0070sk":"s3cret"} trailing)", R"({"\u0070sk":")" + kMask + R"("} trailing)"},
+      {R"({"ps\u00eb":"kept",)", R"({"ps\u00eb":"kept",)"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskBody(c.body), c.want) << c.body;
 }
@@ -76,6 +80,8 @@ TEST(TraceMaskTest, DeepNestingDoesNotExhaustTheStack) {
   std::string valid = std::string(depth, '[') + R"({"psk":"s3cret"})" + std::string(depth, ']');
   std::string out = MaskBody(valid);
   EXPECT_EQ(out.find("s3cret"), std::string::npos);
+  std::string escaped = std::string(300, '[') + R"({"ps\u006b":"s3cret"})" + std::string(300, ']');
+  EXPECT_EQ(MaskBody(escaped).find("s3cret"), std::string::npos);
   std::string broken = R"({"psk":)" + std::string(depth, '[');
   EXPECT_EQ(MaskBody(broken), R"({"psk":")" + kMask + R"(")");
 }
