@@ -199,8 +199,8 @@ std::string MaskBody(std::string_view body) {
   int depth = 0;
   if (MaskPskMeasured(doc, depth) == 0) return std::string(body);
   // Too deep to rewrite, and a key may be spelt with escapes the text scan
-  // cannot see: nothing of such a body is shown.
-  if (depth > kMaxRewriteDepth) return std::string(kRedactionMask);
+  // cannot see: nothing of such a body is shown but the mask, still JSON.
+  if (depth > kMaxRewriteDepth) return "\"" + std::string(kRedactionMask) + "\"";
   return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
