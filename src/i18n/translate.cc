@@ -24,22 +24,102 @@ std::string Lower(std::string_view s) {
 
 const char kResourceDir[] = "vpn-plugin/i18n/resources";
 
-using Catalog = std::map<std::string, std::string, std::less<>>;
+// Collects the entries of a catalogue while it is read, so start-up never
+// holds the whole document in memory: a list of {"id", "translation"}
+// objects, where a missing translation means the id itself.
+class CatalogReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit CatalogReader(Catalog& catalog) : catalog_(catalog) {}
+
+  bool notList() const { return notList_; }
+
+  bool null() override { return scalar(); }
+  bool boolean(bool) override { return scalar(); }
+  bool number_integer(number_integer_t) override { return scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(); }
+  bool binary(binary_t&) override { return scalar(); }
+  bool string(string_t& value) override {
+    if (inEntry()) {
+      if (key_ == "id") id_ = {Member::kString, std::move(value)};
+      if (key_ == "translation") translation_ = {Member::kString, std::move(value)};
+      return true;
+    }
+    return scalar();
+  }
+
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) return rejectTop();
+    markKey();
+    if (++depth_ == 2) {
+      entry_ = true;
+      id_ = translation_ = {};
+    }
+    return true;
+  }
+  bool end_object() override {
+    if (--depth_ == 1 && entry_) addEntry();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    markKey();
+    if (++depth_ == 2) entry_ = false;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (inEntry()) key_ = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  struct Member {
+    enum State { kAbsent, kString, kOther } state = kAbsent;
+    std::string text;
+  };
+
+  bool rejectTop() {
+    notList_ = true;
+    return false;
+  }
+  bool scalar() {
+    if (depth_ == 0) return rejectTop();
+    markKey();
+    return true;
+  }
+  bool inEntry() const { return depth_ == 2 && entry_; }
+  // A member of an entry that is not a string.
+  void markKey() {
+    if (!inEntry()) return;
+    if (key_ == "id") id_ = {Member::kOther, {}};
+    if (key_ == "translation") translation_ = {Member::kOther, {}};
+  }
+  void addEntry() {
+    if (id_.state != Member::kString) return;
+    const Member& tr = translation_.state == Member::kAbsent ? id_ : translation_;
+    if (tr.state == Member::kString) catalog_[id_.text] = tr.text;
+  }
+
+  Catalog& catalog_;
+  int depth_ = 0;
+  bool notList_ = false;
+  bool entry_ = false;  // the list element being read is an object
+  std::string key_;
+  Member id_, translation_;
+};
 
 // Loads the catalogue of `locale` into `catalog`; the first failure is returned.
 base::Error loadFromAsset(std::string_view locale, Catalog& catalog) {
   std::string name = std::string(locale) + ".all.json";
   std::string bytes;
   if (auto err = Asset(std::string(kResourceDir) + "/" + name, bytes)) return err;
-  auto doc = nlohmann::json::parse(bytes, nullptr, false);
-  if (!doc.is_array())
-    return base::Error::New("failed to load " + name + ": not a JSON list of translations");
-  for (const auto& entry : doc) {
-    if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_string()) continue;
-    const auto& tr = entry.contains("translation") ? entry["translation"] : entry["id"];
-    if (tr.is_string()) catalog[entry["id"].get<std::string>()] = tr.get<std::string>();
-  }
-  return {};
+  return ReadCatalog(bytes, name, catalog);
 }
 
 std::string LocaleFromEnvironment() {
@@ -58,6 +138,15 @@ std::string LocaleFromEnvironment() {
 }  // namespace
 
 const std::vector<std::string> SUPPORTED_LOCALES = {"en_US"};
+
+base::Error ReadCatalog(std::string_view bytes, std::string_view name, Catalog& catalog) {
+  Catalog loaded;
+  CatalogReader reader(loaded);
+  if (!nlohmann::json::sax_parse(bytes, &reader) || reader.notList())
+    return base::Error::New("failed to load " + std::string(name) + ": not a JSON list of translations");
+  for (auto& [id, translation] : loaded) catalog[id] = std::move(translation);
+  return {};
+}
 
 std::string T(std::string_view id, const base::Values& values) {
   const auto& t = Current();

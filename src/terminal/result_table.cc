@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include "base/format.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
+#include "terminal/std_streams.h"
 #include "terminal/ui.h"
 #include "terminal/width.h"
 
@@ -223,9 +224,9 @@ void Table::Print() const {
   }
   if (!HideHead) {
     ui.Say("");
-    std::cout << terminal::HeaderColor(getHead()) << "\n";
+    terminal::Stdout() << terminal::HeaderColor(getHead()) << "\n";
   }
-  for (const auto& row : Rows) std::cout << rowString(row) << "\n";
+  for (const auto& row : Rows) terminal::Stdout() << rowString(row) << "\n";
   ui.Say("");
 }
 

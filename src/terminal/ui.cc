@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <string>
 
 #include "terminal/color.h"
 #include "terminal/host_table.h"
+#include "terminal/std_streams.h"
 #include "terminal/trace.h"
 
 namespace terminal {
@@ -42,15 +44,17 @@ class EchoGuard {
 
 class terminalUI : public UI {
  public:
-  terminalUI(std::istream& in, std::ostream& out) : stdin_(in), out_(out) {}
+  // Null streams stand for standard input and output, opened at first use.
+  terminalUI(std::istream* in, std::ostream* out) : in_(in), outStream_(out) {}
 
   std::string Ask(std::string_view tmpl, const base::Args& args) override {
-    out_.flush();
-    std::cout << "\n" << base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
-    std::cout.flush();
+    out().flush();
+    Stdout() << "\n" << base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
+    Stdout().flush();
     std::string line;
+    std::istream& in = in_ ? *in_ : Stdin();
     // A line cut short by the end of the input is no answer.
-    if (!std::getline(stdin_, line) || stdin_.eof()) return "";
+    if (!std::getline(in, line) || in.eof()) return "";
     return TrimSpace(line);
   }
 
@@ -60,7 +64,7 @@ class terminalUI : public UI {
     termios hidden = saved;
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     bool hiddenSet = tcsetattr(0, TCSANOW, &hidden) == 0;
-    EchoGuard guard(out_, saved);
+    EchoGuard guard(out(), saved);
     if (!hiddenSet) return "";
     return Ask(tmpl, args);
   }
@@ -73,58 +77,60 @@ class terminalUI : public UI {
   }
 
   [[noreturn]] void FailWithUsage(const UsageContext& context) override {
-    out_ << FailureColor("FAILED") << "\n";
-    out_ << "Incorrect Usage.\n"
+    out() << FailureColor("FAILED") << "\n";
+    out() << "Incorrect Usage.\n"
          << "\n";
-    out_ << context.help;
-    out_ << "\n";
-    out_.flush();
-    std::cout.flush();
+    out() << context.help;
+    out() << "\n";
+    out().flush();
+    Stdout().flush();
     std::exit(1);
   }
 
   [[noreturn]] void Failed(std::string_view tmpl, const base::Args& args) override {
     std::string text = base::Sprintf(tmpl, args);
-    out_ << FailureColor("FAILED") << "\n";
-    out_ << text << "\n";
-    out_ << "\n";
-    out_.flush();
+    out() << FailureColor("FAILED") << "\n";
+    out() << text << "\n";
+    out() << "\n";
+    out().flush();
     trace::Logger().Print("FAILED");
     trace::Logger().Print(text);
     PanicQuietly();
   }
 
-  void Ok() override { out_ << SuccessColor("OK") << "\n"; }
+  void Ok() override { out() << SuccessColor("OK") << "\n"; }
 
   void Prompt(std::string_view tmpl, const base::Args& args) override {
-    out_ << PromptColor(base::Sprintf(tmpl, args)) << "\n";
+    out() << PromptColor(base::Sprintf(tmpl, args)) << "\n";
   }
 
   void Say(std::string_view tmpl, const base::Args& args) override {
-    out_ << base::Sprintf(std::string(tmpl) + "\n", args);
+    out() << base::Sprintf(std::string(tmpl) + "\n", args);
   }
 
   std::unique_ptr<Table> NewTable(std::vector<std::string> headers) override {
-    return std::make_unique<PrintableTable>(out_, std::move(headers));
+    return std::make_unique<PrintableTable>(out(), std::move(headers));
   }
 
   void Warn(std::string_view tmpl, const base::Args& args) override {
-    out_ << WarningColor(base::Sprintf(tmpl, args)) << "\n";
+    out() << WarningColor(base::Sprintf(tmpl, args)) << "\n";
   }
 
  private:
-  std::istream& stdin_;
-  std::ostream& out_;
+  std::ostream& out() { return outStream_ ? *outStream_ : Stdout(); }
+
+  std::istream* in_;
+  std::ostream* outStream_;
 };
 
 }  // namespace
 
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out) {
-  return std::make_unique<terminalUI>(in, out);
+  return std::make_unique<terminalUI>(&in, &out);
 }
 
 UI& StdUI() {
-  static const std::unique_ptr<UI> ui = NewUI(std::cin, std::cout);
+  static const std::unique_ptr<UI> ui = std::make_unique<terminalUI>(nullptr, nullptr);
   return *ui;
 }
 

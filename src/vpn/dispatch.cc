@@ -3,12 +3,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
+#include <ostream>
 #include <limits>
 #include <map>
 
 #include "i18n/translate.h"
 #include "terminal/color.h"
+#include "terminal/std_streams.h"
 #include "terminal/trace.h"
 #include "terminal/ui.h"
 #include "vpn/multi_cmd.h"
@@ -39,13 +40,13 @@ bool ParseExitStatus(std::string_view text, int& status) {
 [[noreturn]] void EndAborted(const std::string& text) {
   int status = 0;
   if (ParseExitStatus(text, status)) {
-    std::cout.flush();
-    std::cerr.flush();
+    terminal::Stdout().flush();
+    terminal::Stderr().flush();
     std::exit(status);
   }
-  if (text != terminal::kQuietAbortMarker) std::cout << text << "\n";
-  std::cout.flush();
-  std::cerr.flush();
+  if (text != terminal::kQuietAbortMarker) terminal::Stdout() << text << "\n";
+  terminal::Stdout().flush();
+  terminal::Stderr().flush();
   std::exit(1);
 }
 

@@ -1,6 +1,6 @@
 #include "vpn/flags.h"
 
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
 
 #include "base/format.h"
@@ -55,7 +55,7 @@ bool ParseBool(std::string_view text, bool& ok) {
   return false;
 }
 
-FlagSet::FlagSet(std::string name) : name_(std::move(name)), out_(&std::cerr) {}
+FlagSet::FlagSet(std::string name) : name_(std::move(name)), out_(nullptr) {}
 
 void FlagSet::StringVar(std::string* target, const std::string& name, const std::string& defValue,
                         const std::string& usage) {
@@ -103,15 +103,15 @@ std::string FlagSet::Defaults() const {
   return out;
 }
 
-void FlagSet::PrintDefaults() const { *out_ << Defaults(); }
+void FlagSet::PrintDefaults() const { Output() << Defaults(); }
 
 void FlagSet::usage() const {
-  *out_ << "Usage of " << name_ << ":\n";
+  Output() << "Usage of " << name_ << ":\n";
   PrintDefaults();
 }
 
 base::Error FlagSet::fail(const std::string& message) {
-  *out_ << message << "\n";
+  Output() << message << "\n";
   usage();
   return base::Error::New(message);
 }

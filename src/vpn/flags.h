@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "terminal/std_streams.h"
 
 namespace vpn {
 
@@ -71,7 +72,8 @@ class FlagSet {
   std::string Defaults() const;
 
   void SetOutput(std::ostream& out) { out_ = &out; }
-  std::ostream& Output() const { return *out_; }
+  // Standard error unless SetOutput chose another stream.
+  std::ostream& Output() const { return out_ ? *out_ : terminal::Stderr(); }
 
   // The error text raised by -h / -help when those are not options.
   static constexpr std::string_view kHelpRequested = "flag: help requested";

@@ -1,10 +1,11 @@
 #include "vpn/options.h"
 
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 
 #include "i18n/translate.h"
 #include "terminal/color.h"
+#include "terminal/std_streams.h"
 #include "terminal/trace.h"
 #include "terminal/ui.h"
 #include "vpn/multi_cmd.h"
@@ -169,9 +170,9 @@ std::pair<std::vector<std::string>, base::Error> MultiCmd::parseFlagset(FlagSetD
   }
 
   if (printDefaults) {
-    flagSet.SetOutput(std::cout);
+    flagSet.SetOutput(terminal::Stdout());
     flagSet.PrintDefaults();
-    std::cout.flush();
+    terminal::Stdout().flush();
     throw base::Abort("0");
   }
 

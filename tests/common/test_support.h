@@ -1,5 +1,5 @@
 // Helpers every unit test shares: scoped environment changes, captured
-// std::cout, temporary directories and whole-file reads.
+// standard output, temporary directories and whole-file reads.
 #pragma once
 
 #include <stdlib.h>
@@ -11,6 +11,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include "terminal/std_streams.h"
 
 namespace test_support {
 
@@ -37,11 +39,11 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// Collects what is written to std::cout.
-class CaptureCout {
+// Collects what is written to terminal::Stdout().
+class CaptureStdout {
  public:
-  CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(old_); }
+  CaptureStdout() : old_(terminal::Stdout().rdbuf(buffer_.rdbuf())) {}
+  ~CaptureStdout() { terminal::Stdout().rdbuf(old_); }
   std::string Text() const { return buffer_.str(); }
 
  private:

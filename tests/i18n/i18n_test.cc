@@ -75,6 +75,34 @@ TEST(TranslateTest, FillsKnownIdsAndKeepsUnknownOnes) {
   EXPECT_EQ(t("Error on getting {{.ResourceType}}.\n", {{"ResourceType", "x"}}), "Error on getting x.\n");
 }
 
+TEST(CatalogTest, ReadsEntriesOfEveryShape) {
+  Catalog catalog{{"kept", "old"}};
+  ASSERT_FALSE(ReadCatalog(R"([
+    {"id": "a", "translation": "A"},
+    {"translation": "B2", "id": "b", "extra": {"id": "nested", "translation": ["x"]}},
+    {"id": "c"},
+    {"id": "d", "translation": 4},
+    {"id": "e", "translation": {"id": "x"}},
+    {"id": 5, "translation": "F"},
+    {"id": "g", "id": "G2", "translation": "last id wins"},
+    ["h", {"id": "in a list", "translation": "no"}],
+    "i", 7, null,
+    {"id": "kept", "translation": "new"}
+  ])",
+                           "t.json", catalog));
+  Catalog want{{"a", "A"}, {"b", "B2"}, {"c", "c"}, {"G2", "last id wins"}, {"kept", "new"}};
+  EXPECT_EQ(catalog, want);
+}
+
+TEST(CatalogTest, TextThatIsNoListChangesNothing) {
+  for (std::string_view bytes : {R"({"id": "a"})", R"("a")", "", R"([{"id": "a"}] x)", R"([{"id": "a")"}) {
+    Catalog catalog{{"kept", "old"}};
+    base::Error err = ReadCatalog(bytes, "t.json", catalog);
+    EXPECT_EQ(err.Message(), "failed to load t.json: not a JSON list of translations") << bytes;
+    EXPECT_EQ(catalog, (Catalog{{"kept", "old"}})) << bytes;
+  }
+}
+
 TEST(TranslateTest, ProcessWideFunctionDefaultsToIdentity) {
   SetT(nullptr);
   EXPECT_EQ(T("Error: {{.Err}}\n", {{"Err", "x"}}), "Error: {{.Err}}\n");

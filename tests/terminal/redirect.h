@@ -16,7 +16,7 @@
 
 namespace terminal_test {
 
-using test_support::CaptureCout;
+using test_support::CaptureStdout;
 using test_support::ReadFile;
 
 // Points descriptor `fd` at `target` until destroyed.

@@ -12,7 +12,7 @@ namespace clitable {
 namespace {
 
 using nlohmann::json;
-using terminal_test::CaptureCout;
+using terminal_test::CaptureStdout;
 using terminal_test::ScopedColor;
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
@@ -23,7 +23,7 @@ class ResultTableTest : public testing::Test {
   ScopedColor color_{false};
 
   static std::string Printed(const Table& table) {
-    CaptureCout cout;
+    CaptureStdout cout;
     table.Print();
     return cout.Text();
   }
@@ -123,7 +123,7 @@ TEST_F(ResultTableTest, PrintTwiceRepeatsEverything) {
   Table table({"id"});
   table.AddRow({{"id", "a"}});
   std::string once = Printed(table);
-  CaptureCout cout;
+  CaptureStdout cout;
   table.Print();
   table.Print();
   EXPECT_EQ(cout.Text(), once + once);

@@ -16,7 +16,7 @@
 namespace terminal {
 namespace {
 
-using terminal_test::CaptureCout;
+using terminal_test::CaptureStdout;
 using terminal_test::Pty;
 using terminal_test::ScopedColor;
 using terminal_test::ScopedFd;
@@ -89,7 +89,7 @@ TEST_F(UITest, FailedPrintsTracesAndAbortsQuietly) {
 
 TEST_F(UITest, AskWritesToStandardOutputAndTrimsTheLine) {
   in_.str("  hello world \t\nnext\n");
-  CaptureCout cout;
+  CaptureStdout cout;
   EXPECT_EQ(ui_->Ask("Name%s", {"?"}), "hello world");
   EXPECT_EQ(ui_->Ask("Again"), "next");
   EXPECT_EQ(cout.Text(), "\nName?> \nAgain> ");
@@ -98,7 +98,7 @@ TEST_F(UITest, AskWritesToStandardOutputAndTrimsTheLine) {
 
 TEST_F(UITest, AskWithoutNewlineIsEmpty) {
   in_.str("partial");
-  CaptureCout cout;
+  CaptureStdout cout;
   EXPECT_EQ(ui_->Ask("Q"), "");
   EXPECT_EQ(ui_->Ask("Q"), "");  // and so is the end of the input
 }
@@ -109,7 +109,7 @@ TEST_F(UITest, ConfirmAcceptsYAndYesOnly) {
       {"Y\n", true},  {"no\n", false}, {"yess\n", false}, {"\n", false},
       {"yes", false}, {"", false},     {"y es\n", false},
   };
-  CaptureCout cout;
+  CaptureStdout cout;
   for (const auto& [input, want] : cases) {
     in_.clear();
     in_.str(input);
@@ -121,7 +121,7 @@ TEST_F(UITest, PasswordFromNonTerminalIsEmptyWithoutPrompt) {
   int null = open("/dev/null", O_RDONLY);
   ASSERT_GE(null, 0);
   in_.str("secret\n");
-  CaptureCout cout;
+  CaptureStdout cout;
   {
     ScopedFd stdin0(0, null);
     EXPECT_EQ(ui_->AskForPassword("Password"), "");
@@ -158,7 +158,7 @@ TEST_F(UITest, PasswordOnTerminalHidesEchoThenRestoresIt) {
   spy.fd = pty.slave;
   std::istream in(&spy);
   auto ui = NewUI(in, out_);
-  CaptureCout cout;
+  CaptureStdout cout;
   {
     ScopedFd stdin0(0, pty.slave);
     EXPECT_EQ(ui->AskForPassword("Password"), "s3cret");

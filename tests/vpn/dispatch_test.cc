@@ -172,9 +172,9 @@ class FamilyTest : public vpn_test::VpnTest {
 TEST_F(FamilyTest, ParseErrorsAreWrapped) {
   Prepare("ike-create", {"vpn-create", "ike", "N", "-peer_id", "P"});
   std::ostringstream report;
-  std::streambuf* old = std::cerr.rdbuf(report.rdbuf());
+  std::streambuf* old = terminal::Stderr().rdbuf(report.rdbuf());
   base::Error err = cmd.create_object();
-  std::cerr.rdbuf(old);
+  terminal::Stderr().rdbuf(old);
   ASSERT_TRUE(err);
   EXPECT_EQ(
       err.Message(),

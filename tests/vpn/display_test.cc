@@ -16,7 +16,7 @@ class DisplayTest : public vpn_test::VpnTest {
  protected:
   // The console output of the display steps that follow a request.
   static std::string Show(json answer, int listFlag, const std::string& objType) {
-    vpn_test::CaptureCout capture;
+    vpn_test::CaptureStdout capture;
     hide_fields(answer, listFlag, objType);
     if (listFlag == 1) {
       printTable_list(answer, objType);
@@ -100,7 +100,7 @@ TEST_F(DisplayTest, HideFieldsOfListAnswers) {
 TEST_F(DisplayTest, ListAnswerWithAnEntryThatIsNoListFails) {
   for (bool hide : {true, false}) {
     json answer = json::parse(R"({"gateways":[],"gwx":{"name":"a"}})");
-    vpn_test::CaptureCout capture;
+    vpn_test::CaptureStdout capture;
     if (hide) {
       EXPECT_THROW(hide_fields(answer, 1, "gateway"), base::Abort);
     } else {

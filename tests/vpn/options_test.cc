@@ -13,7 +13,7 @@
 namespace vpn {
 namespace {
 
-using vpn_test::CaptureCout;
+using vpn_test::CaptureStdout;
 using vpn_test::ScopedEnv;
 
 const char kVerboseHelp[] =
@@ -60,7 +60,7 @@ class ParseFlagsetTest : public vpn_test::VpnTest {
   }
   // Runs a parse that must end the command; returns the abort text.
   std::string ParseAborting(const std::vector<std::string>& commandLine, int n, std::string& out) {
-    CaptureCout capture;
+    CaptureStdout capture;
     try {
       Parse(commandLine, n);
     } catch (const base::Abort& abort) {
@@ -285,7 +285,7 @@ TEST_F(ParseFlagsetTest, CreateListingIsExact) {
     FlagSet set("ike-create");
     RecordOptions options;
     defineCreateOptions(set, options);
-    CaptureCout capture;
+    CaptureStdout capture;
     try {
       Parse(set, 1);
       ADD_FAILURE() << "-pd did not end the command";
@@ -317,7 +317,7 @@ TEST_F(ParseFlagsetTest, CheckArgumentsNamesTheFirstMissingOptionInLexicalOrder)
   set.StringVar(&zz, "zz", "", "last");
   set.StringVar(&aa, "aa", "-1", "first");
   set.StringVar(&description, "description", "", "may be empty");
-  CaptureCout capture;
+  CaptureStdout capture;
   EXPECT_THROW(checkArguments(set), base::Abort);
   EXPECT_EQ(capture.Text(), "FAILED\nMissing value for argument 'aa': first\n\n");
 }

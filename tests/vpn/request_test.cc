@@ -227,7 +227,7 @@ class RequestTest : public vpn_test::VpnTest {
     cmd.serviceEndpointGiven = true;
     json holder = json::object();
     Outcome o;
-    vpn_test::CaptureCout capture;
+    vpn_test::CaptureStdout capture;
     try {
       std::tie(o.response, o.error) =
           cmd.doRequest(Action{method}, path, decode ? &holder : nullptr, data, listFlag, objType);

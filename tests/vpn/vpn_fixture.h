@@ -26,7 +26,7 @@
 
 namespace vpn_test {
 
-using test_support::CaptureCout;
+using test_support::CaptureStdout;
 using test_support::ReadFile;
 using test_support::ScopedEnv;
 
@@ -99,8 +99,8 @@ inline ChildResult RunInChild(const std::function<void()>& body) {
   std::filesystem::create_directories(dir);
   auto outPath = dir / "out";
   auto errPath = dir / "err";
-  std::cout.flush();
-  std::cerr.flush();
+  terminal::Stdout().flush();
+  terminal::Stderr().flush();
   pid_t pid = ::fork();
   if (pid == 0) {
     int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -108,8 +108,8 @@ inline ChildResult RunInChild(const std::function<void()>& body) {
     ::dup2(out, 1);
     ::dup2(err, 2);
     body();
-    std::cout.flush();
-    std::cerr.flush();
+    terminal::Stdout().flush();
+    terminal::Stderr().flush();
     std::exit(0);
   }
   int wstatus = 0;

@@ -1,0 +1,87 @@
+#include "terminal/std_streams.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+
+namespace terminal {
+namespace {
+
+// An unbuffered stream buffer over a C stream, so C++ and C writes keep
+// their order.
+class StdioBuf : public std::streambuf {
+ public:
+  explicit StdioBuf(std::FILE* file) : file_(file) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return std::fflush(file_) == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    }
+    return std::fputc(static_cast<unsigned char>(traits_type::to_char_type(c)), file_) == EOF
+               ? traits_type::eof()
+               : c;
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<size_t>(count), file_));
+  }
+
+  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+  int_type underflow() override {
+    int c = std::getc(file_);
+    if (c == EOF) return traits_type::eof();
+    std::ungetc(c, file_);
+    return traits_type::to_int_type(static_cast<char>(c));
+  }
+
+  int_type uflow() override {
+    int c = std::getc(file_);
+    return c == EOF ? traits_type::eof() : traits_type::to_int_type(static_cast<char>(c));
+  }
+
+  int_type pbackfail(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
+    return std::ungetc(static_cast<unsigned char>(traits_type::to_char_type(c)), file_) == EOF
+               ? traits_type::eof()
+               : c;
+  }
+
+  std::streamsize xsgetn(char* text, std::streamsize count) override {
+    return static_cast<std::streamsize>(std::fread(text, 1, static_cast<size_t>(count), file_));
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace
+
+// Never destroyed: code running at exit may still print.
+std::ostream& Stdout() {
+  static std::ostream* out = new std::ostream(new StdioBuf(stdout));
+  return *out;
+}
+
+std::ostream& Stderr() {
+  static std::ostream* err = [] {
+    auto* stream = new std::ostream(new StdioBuf(stderr));
+    stream->setf(std::ios_base::unitbuf);
+    stream->tie(&Stdout());
+    return stream;
+  }();
+  return *err;
+}
+
+std::istream& Stdin() {
+  static std::istream* in = [] {
+    auto* stream = new std::istream(new StdioBuf(stdin));
+    stream->tie(&Stdout());
+    return stream;
+  }();
+  return *in;
+}
+
+}  // namespace terminal
