@@ -144,7 +144,11 @@ base::Error ReadCatalog(std::string_view bytes, std::string_view name, Catalog& 
   CatalogReader reader(loaded);
   if (!nlohmann::json::sax_parse(bytes, &reader) || reader.notList())
     return base::Error::New("failed to load " + std::string(name) + ": not a JSON list of translations");
-  for (auto& [id, translation] : loaded) catalog[id] = std::move(translation);
+  if (catalog.empty()) {
+    catalog.swap(loaded);
+  } else {
+    for (auto& [id, translation] : loaded) catalog[id] = std::move(translation);
+  }
   return {};
 }
 

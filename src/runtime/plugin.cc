@@ -1,6 +1,8 @@
 #include "runtime/plugin.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "base/format.h"
@@ -9,36 +11,83 @@
 namespace runtime {
 namespace {
 
-nlohmann::ordered_json VersionJson(const VersionType& v) {
-  return {{"Major", v.Major}, {"Minor", v.Minor}, {"Build", v.Build}};
+// Appends `text` as a JSON string; invalid UTF-8 becomes U+FFFD.
+void AppendString(std::string& out, const std::string& text) {
+  // Most texts need no escaping: skip the general serializer for them.
+  bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x7F && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Appends `"name":"value"` and the comma before it unless it comes first.
+void AppendMember(std::string& out, std::string_view name, const std::string& value, bool first = false) {
+  if (!first) out += ',';
+  out += '"';
+  out += name;
+  out += "\":";
+  AppendString(out, value);
+}
+
+void AppendVersion(std::string& out, std::string_view name, const VersionType& v) {
+  out += ",\"";
+  out += name;
+  out += "\":{\"Major\":" + std::to_string(v.Major) + ",\"Minor\":" + std::to_string(v.Minor) +
+         ",\"Build\":" + std::to_string(v.Build) + "}";
 }
 
 }  // namespace
 
 std::string VersionType::String() const { return base::Sprintf("%d.%d.%d", {Major, Minor, Build}); }
 
+// Written member by member in the host's order, without building a document.
 std::string MetadataJson(const PluginMetadata& metadata) {
-  nlohmann::ordered_json doc;
-  doc["Name"] = metadata.Name;
-  doc["Version"] = VersionJson(metadata.Version);
-  doc["MinCliVersion"] = VersionJson(metadata.MinCliVersion);
-  auto& namespaces = doc["Namespaces"] = nlohmann::ordered_json::array();
-  for (const auto& ns : metadata.Namespaces) {
-    namespaces.push_back({{"Name", ns.Name}, {"Description", ns.Description}});
+  std::string out = "{";
+  AppendMember(out, "Name", metadata.Name, true);
+  AppendVersion(out, "Version", metadata.Version);
+  AppendVersion(out, "MinCliVersion", metadata.MinCliVersion);
+  out += ",\"Namespaces\":[";
+  for (size_t i = 0; i < metadata.Namespaces.size(); ++i) {
+    const auto& ns = metadata.Namespaces[i];
+    out += i ? ",{" : "{";
+    AppendMember(out, "Name", ns.Name, true);
+    AppendMember(out, "Description", ns.Description);
+    out += '}';
   }
-  auto& commands = doc["Commands"] = nlohmann::ordered_json::array();
-  for (const auto& c : metadata.Commands) {
-    nlohmann::ordered_json cmd = {{"Namespace", c.Namespace},     {"Name", c.Name},   {"Alias", c.Alias},
-                                  {"Description", c.Description}, {"Usage", c.Usage}, {"Flags", nullptr}};
-    if (c.Flags) {
-      auto& flags = cmd["Flags"] = nlohmann::ordered_json::array();
-      for (const auto& f : *c.Flags) {
-        flags.push_back({{"Name", f.Name}, {"Description", f.Description}, {"HasValue", f.HasValue}});
+  out += "],\"Commands\":[";
+  for (size_t i = 0; i < metadata.Commands.size(); ++i) {
+    const auto& c = metadata.Commands[i];
+    out += i ? ",{" : "{";
+    AppendMember(out, "Namespace", c.Namespace, true);
+    AppendMember(out, "Name", c.Name);
+    AppendMember(out, "Alias", c.Alias);
+    AppendMember(out, "Description", c.Description);
+    AppendMember(out, "Usage", c.Usage);
+    out += ",\"Flags\":";
+    if (!c.Flags) {
+      out += "null";
+    } else {
+      out += '[';
+      for (size_t j = 0; j < c.Flags->size(); ++j) {
+        const auto& f = (*c.Flags)[j];
+        out += j ? ",{" : "{";
+        AppendMember(out, "Name", f.Name, true);
+        AppendMember(out, "Description", f.Description);
+        out += f.HasValue ? ",\"HasValue\":true}" : ",\"HasValue\":false}";
       }
+      out += ']';
     }
-    commands.push_back(std::move(cmd));
+    out += '}';
   }
-  return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out += "]}";
+  return out;
 }
 
 void Start(Plugin& plugin, const std::vector<std::string>& argv) {
