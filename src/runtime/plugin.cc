@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "base/format.h"
 #include "runtime/context.h"

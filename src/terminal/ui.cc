@@ -79,7 +79,7 @@ class terminalUI : public UI {
   [[noreturn]] void FailWithUsage(const UsageContext& context) override {
     out() << FailureColor("FAILED") << "\n";
     out() << "Incorrect Usage.\n"
-         << "\n";
+          << "\n";
     out() << context.help;
     out() << "\n";
     out().flush();

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <functional>
-#include <ostream>
 #include <limits>
 #include <map>
+#include <ostream>
 
 #include "i18n/translate.h"
 #include "terminal/color.h"
