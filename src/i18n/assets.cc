@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/format.h"
 #include "i18n/catalog_data.h"
@@ -26,16 +27,20 @@ base::Error bindataRead(std::string_view data, std::string_view name, std::strin
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return ReadError(name, "gzip: cannot start decompression");
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = static_cast<uInt>(data.size());
-  std::string buf;
-  char chunk[16384];
+  // Inflate straight into the result, growing it as needed.
+  std::string buf(std::max<size_t>(4096, data.size() * 4), '\0');
+  size_t used = 0;
   int rc = Z_OK;
   while (rc == Z_OK) {
-    zs.next_out = reinterpret_cast<Bytef*>(chunk);
-    zs.avail_out = sizeof chunk;
+    if (used == buf.size()) buf.resize(buf.size() * 2);
+    zs.next_out = reinterpret_cast<Bytef*>(buf.data() + used);
+    zs.avail_out = static_cast<uInt>(std::min<size_t>(buf.size() - used, UINT32_MAX));
+    uInt before = zs.avail_out;
     rc = inflate(&zs, Z_NO_FLUSH);
-    buf.append(chunk, sizeof chunk - zs.avail_out);
+    used += before - zs.avail_out;
     if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;
   }
+  buf.resize(used);
   std::string why = rc == Z_STREAM_END ? "" : (zs.msg ? std::string(zs.msg) : std::string("unexpected EOF"));
   inflateEnd(&zs);
   if (rc != Z_STREAM_END) return ReadError(name, why);

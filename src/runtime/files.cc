@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -142,10 +143,13 @@ base::Error DecodeJson(std::string_view text, nlohmann::ordered_json& target) {
 base::Error ReadWholeFile(const std::string& path, std::string& content) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return PathError("open", path, errno);
+  // Read straight into the string: configuration files are small, and a large
+  // buffer on the stack costs every run its pages.
   std::string data;
-  char buf[65536];
+  size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == data.size()) data.resize(std::max<size_t>(4096, data.size() * 2));
+    ssize_t n = ::read(fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -153,9 +157,10 @@ base::Error ReadWholeFile(const std::string& path, std::string& content) {
       return PathError("read", path, e);
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
   ::close(fd);
+  data.resize(used);
   content = std::move(data);
   return {};
 }

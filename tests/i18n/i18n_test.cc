@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,32 @@ TEST(AssetTest, CorruptDataIsReported) {
   auto err = bindataRead("not gzip at all", "a\"b", out);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message().rfind("Read \"a\\\"b\": ", 0), 0u) << err.Message();
+}
+
+std::string Gzip(const std::string& text) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&zs, text.size()), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST(AssetTest, DataThatUnpacksToManyTimesItsSize) {
+  std::string text;
+  for (int i = 0; text.size() < (1u << 20); ++i) text += "line " + std::to_string(i % 7) + "\n";
+  std::string packed = Gzip(text);
+  ASSERT_LT(packed.size() * 100, text.size());
+  std::string out;
+  ASSERT_FALSE(bindataRead(packed, "big", out));
+  EXPECT_EQ(out, text);
+  EXPECT_TRUE(bindataRead(packed.substr(0, packed.size() - 4), "big", out));
+  EXPECT_TRUE(bindataRead("", "big", out));
 }
 
 class FakeDetector : public Detector {
