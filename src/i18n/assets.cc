@@ -27,18 +27,25 @@ base::Error bindataRead(std::string_view data, std::string_view name, std::strin
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return ReadError(name, "gzip: cannot start decompression");
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = static_cast<uInt>(data.size());
-  // Inflate straight into the result, growing it as needed.
-  std::string buf(std::max<size_t>(4096, data.size() * 4), '\0');
+  // The gzip trailer gives the unpacked size: inflating all of it in one call
+  // spares zlib its 32 KiB window. A size deflate cannot reach is ignored.
+  size_t expected = 0;
+  if (data.size() >= 18) {
+    for (int i = 1; i <= 4; ++i) expected = expected << 8 | static_cast<unsigned char>(data[data.size() - i]);
+  }
+  if (expected == 0 || expected / 1032 > data.size()) expected = 4 * data.size();
+  std::string buf(std::max<size_t>(expected, 64), '\0');
   size_t used = 0;
   int rc = Z_OK;
-  while (rc == Z_OK) {
+  for (;;) {
     if (used == buf.size()) buf.resize(buf.size() * 2);
     zs.next_out = reinterpret_cast<Bytef*>(buf.data() + used);
     zs.avail_out = static_cast<uInt>(std::min<size_t>(buf.size() - used, UINT32_MAX));
     uInt before = zs.avail_out;
-    rc = inflate(&zs, Z_NO_FLUSH);
+    rc = inflate(&zs, Z_FINISH);
     used += before - zs.avail_out;
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;
+    // Out of room: grow and go on; anything else ends the stream or the input.
+    if (rc != Z_BUF_ERROR || zs.avail_out != 0) break;
   }
   buf.resize(used);
   std::string why = rc == Z_STREAM_END ? "" : (zs.msg ? std::string(zs.msg) : std::string("unexpected EOF"));

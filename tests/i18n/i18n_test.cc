@@ -61,7 +61,11 @@ TEST(AssetTest, DataThatUnpacksToManyTimesItsSize) {
   std::string out;
   ASSERT_FALSE(bindataRead(packed, "big", out));
   EXPECT_EQ(out, text);
+  // Bytes after the stream hide the stated size: the result grows as it fills.
+  ASSERT_FALSE(bindataRead(packed + std::string("\x01\x00\x00\x00", 4), "big", out));
+  EXPECT_EQ(out, text);
   EXPECT_TRUE(bindataRead(packed.substr(0, packed.size() - 4), "big", out));
+  EXPECT_TRUE(bindataRead(packed.substr(0, packed.size() / 2), "big", out));
   EXPECT_TRUE(bindataRead("", "big", out));
 }
 
