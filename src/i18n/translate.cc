@@ -144,11 +144,9 @@ base::Error ReadCatalog(std::string_view bytes, std::string_view name, Catalog& 
   CatalogReader reader(loaded);
   if (!nlohmann::json::sax_parse(bytes, &reader) || reader.notList())
     return base::Error::New("failed to load " + std::string(name) + ": not a JSON list of translations");
-  if (catalog.empty()) {
-    catalog.swap(loaded);
-  } else {
-    for (auto& [id, translation] : loaded) catalog[id] = std::move(translation);
-  }
+  // The new entries win; the old ones they do not name are kept.
+  loaded.merge(catalog);
+  catalog.swap(loaded);
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <vector>
 
 #include "base/format.h"
 #include "runtime/context.h"
@@ -27,20 +28,36 @@ void AppendString(std::string& out, const std::string& text) {
   out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Appends `"name":"value"` and the comma before it unless it comes first.
-void AppendMember(std::string& out, std::string_view name, const std::string& value, bool first = false) {
+// Appends `"name":` and the comma before it unless it comes first.
+void AppendKey(std::string& out, std::string_view name, bool first = false) {
   if (!first) out += ',';
   out += '"';
   out += name;
   out += "\":";
+}
+
+void AppendMember(std::string& out, std::string_view name, const std::string& value, bool first = false) {
+  AppendKey(out, name, first);
   AppendString(out, value);
 }
 
 void AppendVersion(std::string& out, std::string_view name, const VersionType& v) {
-  out += ",\"";
-  out += name;
-  out += "\":{\"Major\":" + std::to_string(v.Major) + ",\"Minor\":" + std::to_string(v.Minor) +
+  AppendKey(out, name);
+  out += "{\"Major\":" + std::to_string(v.Major) + ",\"Minor\":" + std::to_string(v.Minor) +
          ",\"Build\":" + std::to_string(v.Build) + "}";
+}
+
+// Appends `,"name":[...]` with one object per item, written by `append`.
+template <typename Item, typename Append>
+void AppendObjects(std::string& out, std::string_view name, const std::vector<Item>& items, Append append) {
+  AppendKey(out, name);
+  out += '[';
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += i ? ",{" : "{";
+    append(items[i]);
+    out += '}';
+  }
+  out += ']';
 }
 
 }  // namespace
@@ -53,40 +70,28 @@ std::string MetadataJson(const PluginMetadata& metadata) {
   AppendMember(out, "Name", metadata.Name, true);
   AppendVersion(out, "Version", metadata.Version);
   AppendVersion(out, "MinCliVersion", metadata.MinCliVersion);
-  out += ",\"Namespaces\":[";
-  for (size_t i = 0; i < metadata.Namespaces.size(); ++i) {
-    const auto& ns = metadata.Namespaces[i];
-    out += i ? ",{" : "{";
+  AppendObjects(out, "Namespaces", metadata.Namespaces, [&](const Namespace& ns) {
     AppendMember(out, "Name", ns.Name, true);
     AppendMember(out, "Description", ns.Description);
-    out += '}';
-  }
-  out += "],\"Commands\":[";
-  for (size_t i = 0; i < metadata.Commands.size(); ++i) {
-    const auto& c = metadata.Commands[i];
-    out += i ? ",{" : "{";
+  });
+  AppendObjects(out, "Commands", metadata.Commands, [&](const Command& c) {
     AppendMember(out, "Namespace", c.Namespace, true);
     AppendMember(out, "Name", c.Name);
     AppendMember(out, "Alias", c.Alias);
     AppendMember(out, "Description", c.Description);
     AppendMember(out, "Usage", c.Usage);
-    out += ",\"Flags\":";
     if (!c.Flags) {
+      AppendKey(out, "Flags");
       out += "null";
-    } else {
-      out += '[';
-      for (size_t j = 0; j < c.Flags->size(); ++j) {
-        const auto& f = (*c.Flags)[j];
-        out += j ? ",{" : "{";
-        AppendMember(out, "Name", f.Name, true);
-        AppendMember(out, "Description", f.Description);
-        out += f.HasValue ? ",\"HasValue\":true}" : ",\"HasValue\":false}";
-      }
-      out += ']';
+      return;
     }
-    out += '}';
-  }
-  out += "]}";
+    AppendObjects(out, "Flags", *c.Flags, [&](const Flag& f) {
+      AppendMember(out, "Name", f.Name, true);
+      AppendMember(out, "Description", f.Description);
+      out += f.HasValue ? ",\"HasValue\":true" : ",\"HasValue\":false";
+    });
+  });
+  out += '}';
   return out;
 }
 
