@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "common/fake_context.h"
 #include "fuzz_util.h"
 #include "runtime/plugin.h"
 #include "terminal/trace.h"
@@ -30,32 +31,6 @@ constexpr std::array<const char*, 20> kCommands = {
     "ike",        "ipsec",        "connection",        "gateway",
     "ike-delete", "ipsec-delete", "connection-delete", "gateway-delete",
     "ike-update", "ipsec-update", "connection-update", "gateway-update"};
-
-// A logged-in host context; nothing in it comes from the input.
-class FixedContext : public runtime::PluginContext {
- public:
-  std::string AccessToken() override { return "bearer token"; }
-  std::string ApiEndpoint() override { return "https://api.eu-de.zelcora.cloud"; }
-  std::string ApiVersion() override { return "2.0"; }
-  std::string AuthenticationEndpoint() override { return ""; }
-  runtime::Organization CurrentOrg() override { return {}; }
-  runtime::Space CurrentSpace() override { return {"space-guid", "dev", false}; }
-  std::string DopplerEndpoint() override { return ""; }
-  bool HasAPIEndpoint() override { return true; }
-  bool HasOrganization() override { return true; }
-  bool HasSpace() override { return true; }
-  bool IsLoggedIn() override { return true; }
-  std::string Locale() override { return "en_US"; }
-  std::string LoggregatorEndpoint() override { return ""; }
-  runtime::PluginConfig& GetPluginConfig() override { std::abort(); }
-  std::string PluginDirectory() override { return ""; }
-  std::string RefreshToken() override { return ""; }
-  void SetErrorHandler(runtime::ErrorHandler) override {}
-  std::string UaaEndpoint() override { return ""; }
-  std::string UserEmail() override { return ""; }
-  std::string UserGuid() override { return ""; }
-  std::string Username() override { return ""; }
-};
 
 // The bare parser over a set with every kind of option.
 void ParseAlone(const std::vector<std::string>& words) {
@@ -79,7 +54,8 @@ void ParseAlone(const std::vector<std::string>& words) {
 
 // The family's own option set and parseFlagset, as the handlers build them.
 void ParseAsCommand(const std::vector<std::string>& commandLine) {
-  static FixedContext context;
+  // A logged-in host context; nothing in it comes from the input.
+  static test_support::FakeContext context;
   vpn::MultiCmd cmd;
   cmd.cli = &context;
   cmd.originalCmd = commandLine.at(0);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "common/fake_context.h"
 #include "common/test_support.h"
 #include "i18n/translate.h"
 #include "runtime/plugin.h"
@@ -27,44 +28,9 @@
 namespace vpn_test {
 
 using test_support::CaptureStdout;
+using test_support::FakeContext;
 using test_support::ReadFile;
 using test_support::ScopedEnv;
-
-// A host context with a fixed login state. `onApiEndpoint`, when set, runs
-// first when the endpoint is read (to raise a failure inside a command).
-class FakeContext : public runtime::PluginContext {
- public:
-  std::string apiEndpoint = "https://api.eu-de.zelcora.cloud";
-  runtime::Space space{"space-guid-1", "dev", false};
-  std::function<void()> onApiEndpoint;
-
-  std::string AccessToken() override { return "bearer from-config"; }
-  std::string ApiEndpoint() override {
-    if (onApiEndpoint) onApiEndpoint();
-    return apiEndpoint;
-  }
-  std::string ApiVersion() override { return "2.0"; }
-  std::string AuthenticationEndpoint() override { return ""; }
-  runtime::Organization CurrentOrg() override { return {}; }
-  runtime::Space CurrentSpace() override { return space; }
-  std::string DopplerEndpoint() override { return ""; }
-  bool HasAPIEndpoint() override { return !apiEndpoint.empty(); }
-  bool HasOrganization() override { return true; }
-  bool HasSpace() override { return true; }
-  bool IsLoggedIn() override { return true; }
-  std::string Locale() override { return "en_US"; }
-  std::string LoggregatorEndpoint() override { return ""; }
-  runtime::PluginConfig& GetPluginConfig() override {
-    throw std::logic_error("not used by the VPN commands");
-  }
-  std::string PluginDirectory() override { return ""; }
-  std::string RefreshToken() override { return ""; }
-  void SetErrorHandler(runtime::ErrorHandler) override {}
-  std::string UaaEndpoint() override { return ""; }
-  std::string UserEmail() override { return ""; }
-  std::string UserGuid() override { return ""; }
-  std::string Username() override { return ""; }
-};
 
 // The English catalogue and the option texts, as start-up sets them.
 inline void InitProcessTexts() {
