@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "clitable/result_table.h"
 #include "fuzz_util.h"
-#include "terminal/result_table.h"
 #include "vpn/display.h"
 
 namespace {
@@ -28,16 +28,18 @@ void CheckHidden(const json& object, const std::string& objType) {
 
 // The answer as the request engine shows it.
 void Show(json answer, int listFlag, const std::string& objType) {
+  terminal::UI& ui = terminal::StdUI();
+  const auto shape = listFlag == 1 ? vpn::AnswerShape::List : vpn::AnswerShape::Object;
   try {
-    vpn::hide_fields(answer, listFlag, objType);
-    if (listFlag == 1) {
+    vpn::hide_fields(ui, answer, shape, objType);
+    if (shape == vpn::AnswerShape::List) {
       for (const auto& [key, list] : answer.items()) {
         for (const auto& element : list) CheckHidden(element, objType);
       }
-      vpn::printTable_list(answer, objType);
+      vpn::printTable_list(ui, answer, objType);
     } else {
       CheckHidden(answer, objType);
-      vpn::printTable(answer, objType);
+      vpn::printTable(ui, answer, objType);
     }
   } catch (const base::Abort&) {
     // Failed: an answer the display does not understand ends the command.
@@ -58,7 +60,7 @@ void OwnColumns(const json& answer) {
     if (value.is_object()) table.AddRow(value);
   }
   (void)table.getHead();
-  table.Print();
+  table.Print(terminal::StdUI());
 }
 
 }  // namespace

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "base/error.h"
+#include "cli/command_line.h"
+#include "cli/flags.h"
+#include "cli/options.h"
 #include "common/fake_context.h"
 #include "fuzz_util.h"
 #include "runtime/plugin.h"
-#include "terminal/trace.h"
-#include "vpn/flags.h"
+#include "trace/trace.h"
+#include "vpn/kinds.h"
 #include "vpn/multi_cmd.h"
-#include "vpn/options.h"
 #include "vpn/record_options.h"
 #include "vpn/resources.h"
 
@@ -34,7 +36,7 @@ constexpr std::array<const char*, 20> kCommands = {
 
 // The bare parser over a set with every kind of option.
 void ParseAlone(const std::vector<std::string>& words) {
-  vpn::FlagSet set("fuzz");
+  cli::FlagSet set("fuzz");
   set.SetOutput(fuzz::NullStream());
   vpn::RecordOptions options;
   vpn::defineUpdateOptions(set, options);
@@ -58,12 +60,13 @@ void ParseAsCommand(const std::vector<std::string>& commandLine) {
   static test_support::FakeContext context;
   vpn::MultiCmd cmd;
   cmd.cli = &context;
-  cmd.originalCmd = commandLine.at(0);
-  cmd.args = vpn::rewriteCommandLine(commandLine);
-  const std::string family = vpn::getTrimmedCommand(cmd.args[0]);
-  const std::string typ = cmd.args[1];
+  cmd.ui = &terminal::StdUI();
+  cmd.state.originalCmd = commandLine.at(0);
+  cmd.state.args = cli::rewriteCommandLine(commandLine);
+  const std::string family = cli::getTrimmedCommand(cmd.state.args[0]);
+  const std::string typ = cmd.state.args[1];
 
-  vpn::FlagSet set(cmd.originalCmd);
+  cli::FlagSet set(cmd.state.originalCmd);
   set.SetOutput(fuzz::NullStream());
   vpn::RecordOptions options;
   int positional = 1;
@@ -76,7 +79,7 @@ void ParseAsCommand(const std::vector<std::string>& commandLine) {
   } else if (family != "delete") {
     return;  // the dispatcher refuses it before any parsing
   }
-  vpn::FlagSetDescriptor descriptor{cmd.originalCmd, positional, &set};
+  cli::FlagSetDescriptor descriptor{cmd.state.originalCmd, positional, &set};
   try {
     auto [words, err] = cmd.parseFlagset(descriptor);
     if (err) return;

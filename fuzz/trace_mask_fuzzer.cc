@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "vpn/curl_loader.h"
-#include "vpn/request.h"
-#include "vpn/trace_mask.h"
+#include "http/curl_loader.h"
+#include "http/redaction.h"
+#include "http/request.h"
+#include "vpn/service.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool AllPskMasked(const ordered_json& value) {
     pending.pop_back();
     if (node->is_object()) {
       for (const auto& [key, member] : node->items()) {
-        if (key == "psk" && !(member.is_string() && member.get<std::string>() == vpn::kRedactionMask))
+        if (key == "psk" && !(member.is_string() && member.get<std::string>() == http::kRedactionMask))
           return false;
         pending.push_back(&member);
       }
@@ -39,7 +40,7 @@ bool AllPskMasked(const ordered_json& value) {
 }
 
 void CheckBody(const std::string& body) {
-  std::string masked = vpn::MaskBody(body);
+  std::string masked = http::MaskBody(body);
   auto in = ordered_json::parse(body, nullptr, false);
   if (in.is_discarded()) return;
   auto out = ordered_json::parse(masked, nullptr, false);
@@ -49,7 +50,7 @@ void CheckBody(const std::string& body) {
 
 // Credential header lines carry the mask and nothing else of their value.
 void CheckHeaders(const std::string& head) {
-  std::string masked = vpn::MaskHeaderLines(head);
+  std::string masked = http::MaskHeaderLines(head);
   size_t start = 0;
   while (start < masked.size()) {
     size_t nl = masked.find('\n', start);
@@ -61,8 +62,8 @@ void CheckHeaders(const std::string& head) {
     std::string name = line.substr(0, colon);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
       name.pop_back();
-    if (!vpn::IsCredentialHeader(name)) continue;
-    if (line.substr(colon + 1) != " " + std::string(vpn::kRedactionMask)) {
+    if (!http::IsCredentialHeader(name)) continue;
+    if (line.substr(colon + 1) != " " + std::string(http::kRedactionMask)) {
       fuzz::Violation("credential header value reached the trace: " + line);
     }
   }
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool secretInInput =
       std::string_view(reinterpret_cast<const char*>(data), size).find(kToken) != std::string_view::npos;
 
-  vpn::Request request;
+  http::Request request;
   request.Method = "POST";
   request.URL = "https://vpn.eu-de.zelcora.cloud:443/v3/vpns/ipsec-site-connections";
   request.Header = {{"Accept", "application/json"},
@@ -97,23 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     {"authorization", "Bearer " + std::string(kToken)},
                     {"Content-Type", "application/json"}};
   request.Body = requestBody;
-  vpn::URLParts url{request.URL,
-                    "https",
-                    "vpn.eu-de.zelcora.cloud",
-                    "443",
-                    "vpn.eu-de.zelcora.cloud",
-                    "/v3/vpns/ipsec-site-connections"};
+  http::URLParts url{request.URL,
+                     "https",
+                     "vpn.eu-de.zelcora.cloud",
+                     "443",
+                     "vpn.eu-de.zelcora.cloud",
+                     "/v3/vpns/ipsec-site-connections"};
 
-  vpn::Request shown = vpn::sanitize(request);
+  http::Request shown = http::sanitize(request);
   if (request.Body != requestBody) fuzz::Violation("sanitize changed the request sent");
-  std::string curl = vpn::curlLine(shown);
-  std::string wire = vpn::requestWireForm(shown, url);
+  std::string curl = http::curlLine(shown);
+  std::string wire = http::requestWireForm(shown, url);
   if (!secretInInput && (curl.find(kToken) != std::string::npos || wire.find(kToken) != std::string::npos)) {
     fuzz::Violation("the token reached the request trace");
   }
 
-  vpn::Reply reply{status, head, responseBody, ""};
-  (void)vpn::responseWireForm(reply);
+  http::Reply reply{status, head, responseBody, ""};
+  (void)http::responseWireForm(reply);
   (void)vpn::decodeServerError(responseBody);
   (void)vpn::errorReplyText(status, responseBody, "https://vpn.eu-de.zelcora.cloud:443");
 

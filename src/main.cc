@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "i18n/translate.h"
 #include "runtime/host_config.h"
 #include "runtime/plugin.h"
 #include "terminal/color.h"
-#include "terminal/trace.h"
 #include "terminal/width.h"
+#include "trace/trace.h"
 #include "vpn/multi_cmd.h"
-#include "vpn/options.h"
 
 int main(int argc, char** argv) {
   trace::InitLogger();
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     auto config = runtime::NewCoreConfig([](const base::Error&) {});
     i18n::SetT(i18n::Init(config->Locale(), i18n::SystemLocaleDetector()));
   }
-  vpn::InitOptionTexts();
+  cli::InitOptionTexts();
 
   vpn::MultiCmd plugin;
   runtime::Start(plugin, std::vector<std::string>(argv, argv + argc));

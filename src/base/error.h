@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -33,12 +34,26 @@ class Error {
   std::shared_ptr<const Impl> impl_;
 };
 
-// The one abort path of a command run: thrown by Failed (with the quiet
-// marker), by configuration error handlers and by print-defaults ("0"), and
-// caught at the top of Run, which turns its text into an exit status.
+// The text a quiet abort carries; it is never printed.
+inline constexpr std::string_view kQuietAbortText = "This shouldn't print anything";
+
+// The one abort path of a command run, caught at the top of Run, which ends
+// the process with Status(): a loud abort prints its text first (a
+// configuration failure), a quiet one prints nothing more (Failed, which has
+// printed already, and print-defaults with status 0).
 class Abort : public std::runtime_error {
  public:
-  explicit Abort(std::string text) : std::runtime_error(std::move(text)) {}
+  explicit Abort(std::string text, int status = 1) : std::runtime_error(std::move(text)), status_(status) {}
+  static Abort Quiet(int status = 1) { return Abort(std::string(kQuietAbortText), status, true); }
+
+  int Status() const { return status_; }
+  bool IsQuiet() const { return quiet_; }
+
+ private:
+  Abort(std::string text, int status, bool quiet)
+      : std::runtime_error(std::move(text)), status_(status), quiet_(quiet) {}
+  int status_;
+  bool quiet_ = false;
 };
 
 }  // namespace base

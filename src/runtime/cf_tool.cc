@@ -14,10 +14,11 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/strings.h"
 #include "runtime/files.h"
 #include "runtime/os_error.h"
 #include "terminal/color.h"
-#include "terminal/trace.h"
+#include "trace/trace.h"
 
 extern char** environ;
 
@@ -26,20 +27,10 @@ namespace {
 
 constexpr std::string_view kDumpFailed = "\n\nAn error occurred when dumping cf logs.\n\n";
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 base::Error SpawnError(int errnum) {
   if (errnum == ENOENT) return base::Error::New("exec: \"cf\": executable file not found in $PATH");
   if (errnum == EACCES) return base::Error::New("exec: \"cf\": permission denied");
-  return base::Error::New("fork/exec cf: " + SystemErrorText(errnum));
+  return base::Error::New("fork/exec cf: " + base::SystemErrorText(errnum));
 }
 
 // Copies what arrives on the two pipes to the two sinks until both close;
@@ -83,12 +74,12 @@ bool CopyOutput(int outFd, int errFd, std::ostream& stdoutSink, std::ostream& st
 base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdoutSink, std::ostream& stderrSink) {
   int outPipe[2];
   int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) return base::Error::New("pipe: " + SystemErrorText(errno));
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return base::Error::New("pipe: " + base::SystemErrorText(errno));
   if (::pipe2(errPipe, O_CLOEXEC) != 0) {
     int e = errno;
     ::close(outPipe[0]);
     ::close(outPipe[1]);
-    return base::Error::New("pipe: " + SystemErrorText(e));
+    return base::Error::New("pipe: " + base::SystemErrorText(e));
   }
 
   std::vector<std::string> storage;
@@ -118,7 +109,7 @@ base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdoutSink
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return base::Error::New("wait: " + SystemErrorText(errno));
+    if (errno != EINTR) return base::Error::New("wait: " + base::SystemErrorText(errno));
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return base::Error::New(base::Sprintf("exit status %d", {WEXITSTATUS(status)}));
@@ -173,12 +164,12 @@ std::vector<std::string_view> SplitDots(std::string_view s) {
 
 base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdoutSink,
                      std::ostream& stderrSink) {
-  const std::string setting = ToLowerAscii(Env("ZELCORA_TRACE"));
+  const std::string setting = base::Lower(base::Env("ZELCORA_TRACE"));
   std::string tracePath;
   if (setting.empty() || setting == "true" || setting == "false") {
     ::setenv("CF_TRACE", setting.c_str(), 1);
   } else {
-    std::string dir = Env("TMPDIR");
+    std::string dir = base::Env("TMPDIR");
     if (dir.empty()) dir = "/tmp";
     std::string name = JoinPath({dir, "cf_trace_tmpXXXXXX"});
     int fd = ::mkostemp(name.data(), O_CLOEXEC);

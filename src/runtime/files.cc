@@ -13,16 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/strings.h"
 #include "runtime/cf_tool.h"
 #include "runtime/os_error.h"
 
 namespace runtime {
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 std::string ParentDir(const std::string& path) {
   std::string parent = std::filesystem::path(path).parent_path().string();
@@ -86,14 +82,14 @@ std::string JoinPath(std::initializer_list<std::string> parts) {
 }
 
 std::string UserHomeDir() {
-  std::string home = Env("HOMEDRIVE") + Env("HOMEPATH");
-  if (home.empty()) home = Env("USERPROFILE");
-  if (home.empty()) home = Env("HOME");
+  std::string home = base::Env("HOMEDRIVE") + base::Env("HOMEPATH");
+  if (home.empty()) home = base::Env("USERPROFILE");
+  if (home.empty()) home = base::Env("HOME");
   return home;
 }
 
 std::string ConfigDir() {
-  std::string base = Env("ZELCORA_HOME");
+  std::string base = base::Env("ZELCORA_HOME");
   if (base.empty()) base = UserHomeDir();
   return JoinPath({base, ".zelcora"});
 }
@@ -110,12 +106,7 @@ base::Error ErrNotExist() {
 }
 
 std::string DecodeErrorMessage(const nlohmann::json::exception& e) {
-  std::string_view what = e.what();
-  if (!what.empty() && what.front() == '[') {
-    size_t end = what.find("] ");
-    if (end != std::string_view::npos) what.remove_prefix(end + 2);
-  }
-  return std::string(what);
+  return std::string(base::JsonErrorText(e.what()));
 }
 
 base::Error DecodeJson(std::string_view text, nlohmann::ordered_json& target) {

@@ -2,17 +2,9 @@
 
 #include <cctype>
 
-namespace runtime {
+#include "base/strings.h"
 
-bool EqualFoldAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+namespace runtime {
 
 namespace {
 
@@ -21,7 +13,7 @@ Json* FindIn(Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   Json* found = nullptr;
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (EqualFoldAscii(it.key(), key)) found = &it.value();
+    if (base::EqualFold(it.key(), key)) found = &it.value();
   }
   return found;
 }

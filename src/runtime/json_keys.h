@@ -7,8 +7,6 @@
 
 namespace runtime {
 
-bool EqualFoldAscii(std::string_view a, std::string_view b);
-
 // The member of `object` named `key` in any letter case; null when `object`
 // is not an object or has no such member.
 const nlohmann::ordered_json* FindMember(const nlohmann::ordered_json& object, std::string_view key);

@@ -10,10 +10,11 @@
 #include <ostream>
 #include <string>
 
+#include "base/strings.h"
 #include "terminal/color.h"
 #include "terminal/host_table.h"
 #include "terminal/std_streams.h"
-#include "terminal/trace.h"
+#include "trace/trace.h"
 
 namespace terminal {
 namespace {
@@ -70,9 +71,7 @@ class terminalUI : public UI {
   }
 
   bool Confirm(std::string_view tmpl, const base::Args& args) override {
-    std::string answer = Ask(tmpl, args);
-    std::transform(answer.begin(), answer.end(), answer.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string answer = base::Lower(Ask(tmpl, args));
     return answer == "y" || answer == "yes";
   }
 
@@ -84,7 +83,7 @@ class terminalUI : public UI {
     out() << "\n";
     out().flush();
     Stdout().flush();
-    std::exit(1);
+    throw base::Abort::Quiet(1);
   }
 
   [[noreturn]] void Failed(std::string_view tmpl, const base::Args& args) override {
@@ -134,6 +133,11 @@ UI& StdUI() {
   return *ui;
 }
 
-void PanicQuietly() { throw base::Abort(std::string(kQuietAbortMarker)); }
+void PanicQuietly() { throw base::Abort::Quiet(1); }
+
+void Fail(UI& ui, const std::string& text) {
+  ui.Failed("%s", {text});
+  PanicQuietly();
+}
 
 }  // namespace terminal

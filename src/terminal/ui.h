@@ -15,7 +15,7 @@
 namespace terminal {
 
 // The payload of the quiet abort raised by Failed.
-inline constexpr std::string_view kQuietAbortMarker = "This shouldn't print anything";
+inline constexpr std::string_view kQuietAbortMarker = base::kQuietAbortText;
 
 // What FailWithUsage needs of a command-line framework: the command's name
 // and its help text.
@@ -32,7 +32,7 @@ class UI {
   virtual bool Confirm(std::string_view tmpl, const base::Args& args = {}) = 0;
   [[noreturn]] virtual void FailWithUsage(const UsageContext& context) = 0;
   // Prints FAILED and the message, traces both, then throws the quiet abort
-  // (base::Abort carrying kQuietAbortMarker).
+  // with status 1.
   [[noreturn]] virtual void Failed(std::string_view tmpl, const base::Args& args = {}) = 0;
   virtual void Ok() = 0;
   virtual void Prompt(std::string_view tmpl, const base::Args& args = {}) = 0;
@@ -48,5 +48,9 @@ UI& StdUI();
 
 // Throws the quiet abort.
 [[noreturn]] void PanicQuietly();
+
+// ui.Failed with a finished text, shown exactly; ends the command even
+// through a UI whose Failed returns.
+[[noreturn]] void Fail(UI& ui, const std::string& text);
 
 }  // namespace terminal

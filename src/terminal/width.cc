@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/strings.h"
+
 namespace terminal {
 namespace {
 
@@ -36,8 +38,7 @@ void InitWidth() {
       break;
     }
   }
-  std::string lang = locale.substr(0, locale.find_first_of("_.@-"));
-  for (char& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lang = base::Lower(locale.substr(0, locale.find_first_of("_.@-")));
   AmbiguousWide() = lang == "ja" || lang == "zh" || lang == "ko";
 }
 

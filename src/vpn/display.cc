@@ -1,18 +1,13 @@
 #include "vpn/display.h"
 
-#include <cstdlib>
-
+#include "clitable/result_table.h"
 #include "i18n/translate.h"
-#include "terminal/result_table.h"
-#include "terminal/ui.h"
 
 namespace vpn {
 namespace {
 
-[[noreturn]] void failUnknownType(const std::string& key) {
-  terminal::StdUI().Failed(
-      "%s", {i18n::T("{{.Resource}} is of a type I don't know how to handle.", {{"Resource", key}})});
-  std::abort();  // Failed never returns
+[[noreturn]] void failUnknownType(terminal::UI& ui, const std::string& key) {
+  terminal::Fail(ui, i18n::T("{{.Resource}} is of a type I don't know how to handle.", {{"Resource", key}}));
 }
 
 // A lifetime object gives way to its value; units are dropped. Any other
@@ -40,35 +35,11 @@ nlohmann::json* typedSubnets(nlohmann::json& gateway, std::string& type) {
   return &*subnets;
 }
 
-// In a list the subnets cell shows the entry for the gateway's type itself.
-void listGatewaySubnets(nlohmann::json& gateway) {
-  std::string type;
-  nlohmann::json* subnets = typedSubnets(gateway, type);
-  if (!subnets || (type != "allSingleContainers" && type != "allContainerGroups")) return;
-  auto entry = subnets->find(type);
-  nlohmann::json taken = entry == subnets->end() ? nlohmann::json() : std::move(*entry);
-  *subnets = std::move(taken);
-}
-
-// A single gateway keeps its subnets object, reduced to the entry for its type.
-void singleGatewaySubnets(nlohmann::json& gateway) {
-  std::string type;
-  nlohmann::json* subnets = typedSubnets(gateway, type);
-  if (!subnets) return;
-  if (type == "allSingleContainers") subnets->erase("allContainerGroups");
-  if (type == "allContainerGroups") subnets->erase("allSingleContainers");
-}
-
-void hideObject(nlohmann::json& object, bool inList, const std::string& objType) {
+void hideObject(nlohmann::json& object, bool inList, const Kind* kind) {
   flattenLifetime(object);
-  if (objType == "gateway") {
-    if (inList) {
-      listGatewaySubnets(object);
-    } else {
-      singleGatewaySubnets(object);
-    }
-  }
-  removeKeys(object, hiddenFor(objType));
+  if (!kind) return;
+  if (kind->reshape) kind->reshape(object, inList);
+  removeKeys(object, kind->hidden);
 }
 
 clitable::Table newTable(const std::string& objType) {
@@ -78,56 +49,63 @@ clitable::Table newTable(const std::string& objType) {
   return table;
 }
 
-template <size_t N>
-std::vector<std::string> toStrings(const std::array<std::string_view, N>& list) {
-  return std::vector<std::string>(list.begin(), list.end());
-}
-
 }  // namespace
 
+void reshapeGatewaySubnets(nlohmann::json& gateway, bool inList) {
+  std::string type;
+  nlohmann::json* subnets = typedSubnets(gateway, type);
+  if (!subnets) return;
+  if (inList) {
+    if (type != "allSingleContainers" && type != "allContainerGroups") return;
+    auto entry = subnets->find(type);
+    nlohmann::json taken = entry == subnets->end() ? nlohmann::json() : std::move(*entry);
+    *subnets = std::move(taken);
+    return;
+  }
+  if (type == "allSingleContainers") subnets->erase("allContainerGroups");
+  if (type == "allContainerGroups") subnets->erase("allSingleContainers");
+}
+
 std::vector<std::string> columnsFor(std::string_view objType) {
-  if (objType == "ike") return toStrings(orderingIke);
-  if (objType == "ipsec") return toStrings(orderingIpsec);
-  if (objType == "connection") return toStrings(orderingConnection);
-  if (objType == "gateway") return toStrings(orderingGateway);
-  return {"error"};
+  const Kind* kind = kindByTypeWord(objType);
+  if (!kind) return {"error"};
+  return std::vector<std::string>(kind->columns.begin(), kind->columns.end());
 }
 
 std::span<const std::string_view> hiddenFor(std::string_view objType) {
-  if (objType == "ike") return ikeFieldsHide;
-  if (objType == "ipsec") return ipsecFieldsHide;
-  if (objType == "connection") return connectionFieldsHide;
-  if (objType == "gateway") return gatewayFieldsHide;
-  return {};
+  const Kind* kind = kindByTypeWord(objType);
+  return kind ? kind->hidden : std::span<const std::string_view>();
 }
 
-nlohmann::json& hide_fields(nlohmann::json& mapVal, int listFlag, const std::string& objType) {
+nlohmann::json& hide_fields(terminal::UI& ui, nlohmann::json& mapVal, AnswerShape shape,
+                            const std::string& objType) {
   if (!mapVal.is_object()) return mapVal;
-  if (listFlag != 1) {
-    hideObject(mapVal, false, objType);
+  const Kind* kind = kindByTypeWord(objType);
+  if (shape == AnswerShape::Object) {
+    hideObject(mapVal, false, kind);
     return mapVal;
   }
   for (auto& [key, list] : mapVal.items()) {
-    if (!list.is_array()) failUnknownType(key);
+    if (!list.is_array()) failUnknownType(ui, key);
     // Elements that are not objects are left as they are.
     for (auto& element : list) {
-      if (element.is_object()) hideObject(element, true, objType);
+      if (element.is_object()) hideObject(element, true, kind);
     }
   }
   return mapVal;
 }
 
-void printTable(const nlohmann::json& mapVal, const std::string& objType) {
+void printTable(terminal::UI& ui, const nlohmann::json& mapVal, const std::string& objType) {
   if (!mapVal.is_object() || mapVal.size() < 2) return;
   clitable::Table table = newTable(objType);
   table.AddRow(mapVal);
-  table.Print();
+  table.Print(ui);
 }
 
-void printTable_list(const nlohmann::json& nestedMaps, const std::string& objType) {
+void printTable_list(terminal::UI& ui, const nlohmann::json& nestedMaps, const std::string& objType) {
   if (!nestedMaps.is_object()) return;
   for (const auto& [key, list] : nestedMaps.items()) {
-    if (!list.is_array()) failUnknownType(key);
+    if (!list.is_array()) failUnknownType(ui, key);
   }
   clitable::Table table = newTable(objType);
   for (const auto& [key, list] : nestedMaps.items()) {
@@ -136,7 +114,7 @@ void printTable_list(const nlohmann::json& nestedMaps, const std::string& objTyp
       if (element.is_object()) table.AddRow(element);
     }
   }
-  if (!nestedMaps.empty()) table.Print();
+  if (!nestedMaps.empty()) table.Print(ui);
 }
 
 }  // namespace vpn

@@ -1,11 +1,12 @@
 // Where the VPN service is and the credential for each request.
 #include "vpn/endpoint.h"
 
-#include <cstdlib>
 #include <sstream>
 
 #include "base/deployment.h"
 #include "base/format.h"
+#include "base/strings.h"
+#include "cli/options.h"
 #include "i18n/translate.h"
 #include "runtime/cf_tool.h"
 #include "terminal/color.h"
@@ -14,28 +15,10 @@
 namespace vpn {
 namespace {
 
-constexpr std::string_view kRootCmd = "vpn";
-
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int Unhex(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // A byte that may stand unescaped in a host name.
 bool HostByte(char c) {
@@ -138,7 +121,16 @@ std::string UrlProblem(std::string_view raw, std::string& scheme) {
   return CheckEscapes(fragment, false);
 }
 
+// CF_VPN_ENDPOINT; "" when unset or empty.
+std::string endpointOverride() { return base::Env(cli::getCfEnvVarName("ENDPOINT").c_str()); }
+
 }  // namespace
+
+std::string defaultRequestBase(std::string_view apiEndpoint) {
+  std::string_view api = apiEndpoint;
+  if (api.starts_with("https://")) api.remove_prefix(8);
+  return "https://" + std::string(base::kServiceHostPrefix) + std::string(api) + ":443";
+}
 
 base::Error parseUrlScheme(std::string_view raw, std::string& scheme) {
   scheme.clear();
@@ -148,30 +140,14 @@ base::Error parseUrlScheme(std::string_view raw, std::string& scheme) {
   return base::Error::New("parse " + base::Quote(raw) + ": " + problem);
 }
 
-std::string trimSpace(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return "";
-  size_t end = text.find_last_not_of(kSpace);
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::string getCfEnvVarName(std::string_view name) {
-  std::string root(kRootCmd);
-  for (char& c : root) {
-    if (c == '-') c = '_';
-  }
-  return "CF_" + Upper(root) + "_" + Upper(name);
-}
-
 std::pair<std::string, base::Error> MultiCmd::getCalculatedCFServiceEndpoint() {
-  const char* env = std::getenv(getCfEnvVarName("ENDPOINT").c_str());
-  if (env && *env) {
+  const std::string env = endpointOverride();
+  if (!env.empty()) {
     std::string scheme;
     if (auto err = parseUrlScheme(env, scheme)) return {"", err};
-    std::string lower = Lower(scheme);
+    std::string lower = base::Lower(scheme);
     if (lower != "http" && lower != "https") {
-      return {"", base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", std::string(env)}}))};
+      return {"", base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", env}}))};
     }
     return {env, {}};
   }
@@ -182,15 +158,12 @@ std::pair<std::string, base::Error> MultiCmd::getCalculatedCFServiceEndpoint() {
 }
 
 std::pair<std::string, base::Error> MultiCmd::GetConfigData() {
-  std::string api = cli->ApiEndpoint();
-  if (api.rfind("https://", 0) == 0) api.erase(0, 8);
-  return {"https://" + std::string(base::kServiceHostPrefix) + api + ":443", {}};
+  return {defaultRequestBase(cli->ApiEndpoint()), {}};
 }
 
 std::string MultiCmd::requestBase() {
-  const char* env = std::getenv(getCfEnvVarName("ENDPOINT").c_str());
-  if (serviceEndpointGiven || (env && *env)) {
-    std::string base = serviceEndpoint;
+  if (state.serviceEndpointGiven || !endpointOverride().empty()) {
+    std::string base = state.serviceEndpoint;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base;
   }
@@ -209,7 +182,7 @@ std::pair<std::string, base::Error> MultiCmd::getBearerToken() {
   constexpr std::string_view kBearer = "bearer ";
   size_t at = text.find(kBearer);
   if (at == std::string::npos) return {"", unauthorized()};
-  std::string token = trimSpace(std::string_view(text).substr(at + kBearer.size()));
+  std::string token = base::TrimSpace(std::string_view(text).substr(at + kBearer.size()));
   // An empty token would only be refused by the service.
   if (token.empty()) return {"", unauthorized()};
   return {token, {}};

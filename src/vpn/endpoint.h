@@ -1,4 +1,5 @@
-// The service address and the URL check of CF_VPN_ENDPOINT.
+// The URL check of CF_VPN_ENDPOINT. The service address and the token are
+// MultiCmd's (endpoint.cc).
 #pragma once
 
 #include <string>
@@ -14,7 +15,8 @@ namespace vpn {
 // parse "RAW": reason.
 base::Error parseUrlScheme(std::string_view raw, std::string& scheme);
 
-// `text` without leading and trailing white space.
-std::string trimSpace(std::string_view text);
+// Where requests go when no endpoint overrides it: "https://" + the
+// service's host prefix + the API host + ":443".
+std::string defaultRequestBase(std::string_view apiEndpoint);
 
 }  // namespace vpn

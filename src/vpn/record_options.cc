@@ -1,19 +1,21 @@
 #include "vpn/record_options.h"
 
+#include "cli/options.h"
 #include "i18n/translate.h"
-#include "vpn/options.h"
+#include "vpn/kinds.h"
+#include "vpn/resources.h"
 
 namespace vpn {
 namespace {
 
 // Long option and its alias bound to one text; "" as alias defines none.
-void Define(FlagSet& flagSet, std::string* target, const char* name, const char* alias,
+void Define(cli::FlagSet& flagSet, std::string* target, const char* name, const char* alias,
             const std::string& help) {
-  flagSet.StringVar(target, name, "", help);
-  if (*alias) flagSet.StringVar(target, alias, "", shortHandHelp(help));
+  flagSet.StringVar(target, name, "", help, cli::Empty::Allowed);
+  if (*alias) flagSet.StringVar(target, alias, "", cli::shortHandHelp(help), cli::Empty::Allowed);
 }
 
-void DefineDescriptionToLifetime(FlagSet& fs, RecordOptions& o) {
+void DefineDescriptionToLifetime(cli::FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.description, "description", "d", i18n::T("description"));
   Define(fs, &o.encryption, "encryption", "e", i18n::T("encryption type"));
   Define(fs, &o.pfs, "pfs", "p", i18n::T("pfs value"));
@@ -21,7 +23,7 @@ void DefineDescriptionToLifetime(FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.lifetimeValue, "lifetime-value", "lv", i18n::T("lifetime value"));
 }
 
-void DefineConnectionIdToK(FlagSet& fs, RecordOptions& o) {
+void DefineConnectionIdToK(cli::FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.connectionId, "connection_id", "connid", i18n::T("connection id"));
   Define(fs, &o.space, "space", "s", i18n::T("space: string (optional)"));
   Define(fs, &o.type, "type", "t", i18n::T("type value"));
@@ -38,11 +40,11 @@ void DefineConnectionIdToK(FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.k, "k", "", i18n::T("psk value"));
 }
 
-void DefineGateway(FlagSet& fs, RecordOptions& o) {
+void DefineGateway(cli::FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.gateway, "gateway", "g", i18n::T("gateway name"));
 }
 
-void DefineCustomerIp(FlagSet& fs, RecordOptions& o) {
+void DefineCustomerIp(cli::FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.customerIp, "customer_ip", "cip", i18n::T("customer gateway address"));
 }
 
@@ -95,7 +97,7 @@ constexpr char kAuthAlgorithmHelp[] = "sha1/sha256";
 
 }  // namespace
 
-void defineCreateOptions(FlagSet& fs, RecordOptions& o) {
+void defineCreateOptions(cli::FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.authAlgorithm, "auth_algorithm", "auth", kAuthAlgorithmHelp);
   DefineDescriptionToLifetime(fs, o);
   DefineGateway(fs, o);
@@ -103,7 +105,7 @@ void defineCreateOptions(FlagSet& fs, RecordOptions& o) {
   DefineConnectionIdToK(fs, o);
 }
 
-void defineUpdateOptions(FlagSet& fs, RecordOptions& o) {
+void defineUpdateOptions(cli::FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.authAlgorithm, "auth_algorithm", "auth", kAuthAlgorithmHelp);
   Define(fs, &o.name, "name", "n", i18n::T("name"));
   DefineDescriptionToLifetime(fs, o);
@@ -112,20 +114,33 @@ void defineUpdateOptions(FlagSet& fs, RecordOptions& o) {
   DefineCustomerIp(fs, o);
 }
 
+nlohmann::ordered_json policyCreateBody(const RecordOptions& o, const std::string& name) {
+  return fillPolicy<ike>(o, name).ToJson();
+}
+nlohmann::ordered_json policyUpdateBody(const RecordOptions& o) {
+  return fillPolicy<ikeUpdate>(o, o.name).ToJson();
+}
+nlohmann::ordered_json gatewayCreateBody(const RecordOptions& o, const std::string& name) {
+  return fillGateway<gateway>(o, name).ToJson();
+}
+nlohmann::ordered_json gatewayUpdateBody(const RecordOptions& o) {
+  return fillGateway<gatewayUpdate>(o, o.name).ToJson();
+}
+nlohmann::ordered_json connectionCreateBody(const RecordOptions& o, const std::string& name) {
+  return fillConnection<connection>(o, name).ToJson();
+}
+nlohmann::ordered_json connectionUpdateBody(const RecordOptions& o) {
+  return fillConnection<connectionUpdate>(o, o.name).ToJson();
+}
+
 nlohmann::ordered_json createBody(const std::string& typ, const RecordOptions& o, const std::string& name) {
-  if (typ == "ike") return fillPolicy<ike>(o, name).ToJson();
-  if (typ == "ipsec") return fillPolicy<ipsec>(o, name).ToJson();
-  if (typ == "gateway") return fillGateway<gateway>(o, name).ToJson();
-  if (typ == "connection") return fillConnection<connection>(o, name).ToJson();
-  return nullptr;
+  const Kind* kind = kindByTypeWord(typ);
+  return kind ? kind->createBody(o, name) : nullptr;
 }
 
 nlohmann::ordered_json updateBody(const std::string& typ, const RecordOptions& o) {
-  if (typ == "ike") return fillPolicy<ikeUpdate>(o, o.name).ToJson();
-  if (typ == "ipsec") return fillPolicy<ipsecUpdate>(o, o.name).ToJson();
-  if (typ == "gateway") return fillGateway<gatewayUpdate>(o, o.name).ToJson();
-  if (typ == "connection") return fillConnection<connectionUpdate>(o, o.name).ToJson();
-  return nullptr;
+  const Kind* kind = kindByTypeWord(typ);
+  return kind ? kind->updateBody(o) : nullptr;
 }
 
 }  // namespace vpn

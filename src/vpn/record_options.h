@@ -1,10 +1,10 @@
 // The options of the create and update commands and the records they fill.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include "vpn/flags.h"
-#include "vpn/resources.h"
+#include "cli/flags.h"
 
 namespace vpn {
 
@@ -35,12 +35,22 @@ struct RecordOptions {
   std::string k;  // the pre-shared key
 };
 
-void defineCreateOptions(FlagSet& flagSet, RecordOptions& options);
+// Every one of them may stay empty: only what is given is sent.
+void defineCreateOptions(cli::FlagSet& flagSet, RecordOptions& options);
 // The create options plus name/n.
-void defineUpdateOptions(FlagSet& flagSet, RecordOptions& options);
+void defineUpdateOptions(cli::FlagSet& flagSet, RecordOptions& options);
 
-// The JSON body of the kind `typWord` from the options, or null for a word
-// that names no kind.
+// The bodies of each kind's create (named `name`) and update (named by the
+// name option, when given) records. IKE and IPsec policies share a record.
+nlohmann::ordered_json policyCreateBody(const RecordOptions& o, const std::string& name);
+nlohmann::ordered_json policyUpdateBody(const RecordOptions& o);
+nlohmann::ordered_json gatewayCreateBody(const RecordOptions& o, const std::string& name);
+nlohmann::ordered_json gatewayUpdateBody(const RecordOptions& o);
+nlohmann::ordered_json connectionCreateBody(const RecordOptions& o, const std::string& name);
+nlohmann::ordered_json connectionUpdateBody(const RecordOptions& o);
+
+// The body of the kind `typWord` from the options, or null for a word that
+// names no kind.
 nlohmann::ordered_json createBody(const std::string& typWord, const RecordOptions& o,
                                   const std::string& name);
 nlohmann::ordered_json updateBody(const std::string& typWord, const RecordOptions& o);

@@ -1,16 +1,9 @@
 #include "vpn/resources.h"
 
-#include <array>
+#include "base/strings.h"
 
 namespace vpn {
 namespace {
-
-constexpr std::array<Kind, 4> kKinds = {{
-    {"ike", "ikes", "/ikepolicies", "ikepolicies"},
-    {"ipsec", "ipsecs", "/ipsecpolicies", "ipsecpolicies"},
-    {"connection", "connections", "/connections", "ipsec_site_connections"},
-    {"gateway", "gateways", "/gateways", "gateways"},
-}};
 
 void PutIfSet(nlohmann::ordered_json& j, const char* key, const std::string& value) {
   if (!value.empty()) j[key] = value;
@@ -24,20 +17,6 @@ void PutName(nlohmann::ordered_json& j, const std::string& name, bool update) {
 }
 
 }  // namespace
-
-const Kind* kindByTypeWord(std::string_view word) {
-  for (const Kind& k : kKinds) {
-    if (k.typeWord == word) return &k;
-  }
-  return nullptr;
-}
-
-const Kind* kindByListWord(std::string_view word) {
-  for (const Kind& k : kKinds) {
-    if (k.listWord == word) return &k;
-  }
-  return nullptr;
-}
 
 nlohmann::ordered_json lifetime::ToJson() const {
   auto j = EmptyObject();
@@ -118,15 +97,7 @@ std::vector<std::string> splitSubnets(std::string_view option) {
   size_t begin = option.find_first_not_of(kTrim);
   if (begin == std::string_view::npos) return {};
   size_t end = option.find_last_not_of(kTrim);
-  std::string_view rest = option.substr(begin, end - begin + 1);
-  std::vector<std::string> pieces;
-  while (true) {
-    size_t comma = rest.find(',');
-    pieces.emplace_back(rest.substr(0, comma));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  return pieces;
+  return base::Split(option.substr(begin, end - begin + 1), ',');
 }
 
 std::string normaliseAdminState(std::string_view option) {

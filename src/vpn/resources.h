@@ -1,4 +1,5 @@
-// The four kinds of object of the VPN service and the records sent to it.
+// The records sent to the VPN service, and the text forms of names and
+// options that go into a request.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -7,17 +8,6 @@
 #include <vector>
 
 namespace vpn {
-
-struct Kind {
-  std::string_view typeWord;        // "ike"
-  std::string_view listWord;        // "ikes"
-  std::string_view collectionPath;  // "/ikepolicies"
-  std::string_view listKey;         // "ikepolicies", the key of the list answer
-};
-
-// The kind of a type word or of a list word; nullptr for any other word.
-const Kind* kindByTypeWord(std::string_view word);
-const Kind* kindByListWord(std::string_view word);
 
 struct lifetime {
   std::string Units;

@@ -7,7 +7,7 @@
 
 #include "fixture.h"
 #include "terminal/color.h"
-#include "terminal/trace.h"
+#include "trace/trace.h"
 
 namespace runtime {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "redirect.h"
 #include "scoped_env.h"
-#include "terminal/trace.h"
+#include "trace/trace.h"
 
 namespace terminal {
 namespace {
@@ -77,6 +77,8 @@ TEST_F(UITest, FailedPrintsTracesAndAbortsQuietly) {
       ADD_FAILURE() << "Failed returned";
     } catch (const base::Abort& abort) {
       EXPECT_EQ(abort.what(), std::string(kQuietAbortMarker));
+      EXPECT_TRUE(abort.IsQuiet());
+      EXPECT_EQ(abort.Status(), 1);
     }
     std::string banner = colour ? "\x1B[1;31mFAILED\x1B[0m" : "FAILED";
     EXPECT_EQ(out_.str(), banner + "\nhttps://x/a%20b failed\n\n");
@@ -177,15 +179,17 @@ TEST_F(UITest, NewTableWritesToTheUIStream) {
   EXPECT_EQ(out_.str(), "a   bb   \nx   y   \n");
 }
 
-TEST(FailWithUsageTest, PrintsUsageAndExitsWithOne) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  EXPECT_EXIT(
-      {
-        setenv("ZELCORA_COLOR", "false", 1);
-        InitColorSupport();
-        NewUI(std::cin, std::cerr)->FailWithUsage({"ike-create", "NAME:\n   ike-create\n"});
-      },
-      testing::ExitedWithCode(1), "^FAILED\nIncorrect Usage\\.\n\nNAME:\n   ike-create\n\n$");
+TEST(FailWithUsageTest, PrintsUsageAndEndsWithOne) {
+  ScopedColor color(false);
+  std::ostringstream out;
+  try {
+    NewUI(std::cin, out)->FailWithUsage({"ike-create", "NAME:\n   ike-create\n"});
+    ADD_FAILURE() << "FailWithUsage returned";
+  } catch (const base::Abort& abort) {
+    EXPECT_TRUE(abort.IsQuiet());
+    EXPECT_EQ(abort.Status(), 1);
+  }
+  EXPECT_EQ(out.str(), "FAILED\nIncorrect Usage.\n\nNAME:\n   ike-create\n\n");
 }
 
 }  // namespace

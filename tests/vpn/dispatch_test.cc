@@ -4,53 +4,13 @@
 
 #include "terminal/color.h"
 #include "vpn/multi_cmd.h"
-#include "vpn_fixture.h"
+#include "vpn/vpn_fixture.h"
 
 namespace vpn {
 namespace {
 
 using vpn_test::RunInChild;
 using vpn_test::ScopedEnv;
-
-TEST(TrimmedCommandTest, RemovesEveryVpnDash) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"vpn-show", "show"},
-      {"vpn-vpn-show", "show"},
-      {"vpn-", ""},
-      {"show", "show"},
-      {"vpnvpn-x", "vpnx"},
-      {"vpvpn-n-x", "vpn-x"},
-      {"vpn-create-now", "create-now"},
-      {"VPN-show", "VPN-show"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(getTrimmedCommand(in), out) << in;
-}
-
-TEST(RewriteTest, SplitsTheCommandNameAtTheFirstDash) {
-  struct Case {
-    std::vector<std::string> line;
-    std::vector<std::string> args;
-    std::string family;
-  };
-  const Case cases[] = {
-      {{"ikes"}, {"vpn-show", "ikes"}, "show"},
-      {{"ike", "NAME"}, {"vpn-show", "ike", "NAME"}, "show"},
-      {{"ike-create", "NAME", "-g", "GW"}, {"vpn-create", "ike", "NAME", "-g", "GW"}, "create"},
-      {{"connection-delete", "NAME"}, {"vpn-delete", "connection", "NAME"}, "delete"},
-      {{"gateway-update", "NAME", "-t", "T"}, {"vpn-update", "gateway", "NAME", "-t", "T"}, "update"},
-      {{"ike-foo"}, {"vpn-foo", "ike"}, "foo"},
-      {{"x-vpn-show"}, {"vpn-vpn-show", "x"}, "show"},
-      {{"ike-"}, {"vpn-", "ike"}, ""},
-      {{"connection-create-now"}, {"vpn-create-now", "connection"}, "create-now"},
-      {{"-create", "N"}, {"vpn-create", "", "N"}, "create"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line[0]);
-    auto args = rewriteCommandLine(c.line);
-    EXPECT_EQ(args, c.args);
-    EXPECT_EQ(getTrimmedCommand(args[0]), c.family);
-  }
-}
 
 class DispatchTest : public vpn_test::VpnTest {
  protected:
@@ -59,16 +19,16 @@ class DispatchTest : public vpn_test::VpnTest {
 };
 
 TEST_F(DispatchTest, UsageIsFoundByTheExactCommandName) {
-  cmd.originalCmd = "ikes";
+  cmd.state.originalCmd = "ikes";
   auto [usage, err] = cmd.getUsageForTrimmedCommand();
   EXPECT_FALSE(err);
   EXPECT_EQ(usage, "zelcora vpn ikes");
 
-  cmd.originalCmd = "connection-update";
+  cmd.state.originalCmd = "connection-update";
   EXPECT_EQ(cmd.getUsageForTrimmedCommand().first.substr(0, 47),
             "zelcora vpn connection-update NAME [-n NAME] [-");
 
-  cmd.originalCmd = "IKES";
+  cmd.state.originalCmd = "IKES";
   auto [none, missing] = cmd.getUsageForTrimmedCommand();
   EXPECT_EQ(none, "");
   EXPECT_EQ(missing.Message(), "Could not find usage for command 'IKES'.");
@@ -125,19 +85,20 @@ TEST_F(DispatchTest, PrintDefaultsEndsWithStatusZero) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(DispatchTest, AbortTextDecidesTheExitStatus) {
+TEST_F(DispatchTest, AbortDecidesTheExitStatus) {
   struct Case {
     std::function<void()> fail;
     int status;
     std::string out;
   };
   const Case cases[] = {
-      {[] { throw base::Abort("3"); }, 3, ""},
-      {[] { throw base::Abort("+7"); }, 7, ""},
-      {[] { throw base::Abort("0"); }, 0, ""},
+      {[] { throw base::Abort::Quiet(3); }, 3, ""},
+      {[] { throw base::Abort::Quiet(7); }, 7, ""},
+      {[] { throw base::Abort::Quiet(0); }, 0, ""},
       {[] { throw base::Abort("2x"); }, 1, "2x\n"},
+      {[] { throw base::Abort("3"); }, 1, "3\n"},
       {[] { throw base::Abort("99999999999999999999"); }, 1, "99999999999999999999\n"},
-      {[] { throw base::Abort(std::string(terminal::kQuietAbortMarker)); }, 1, ""},
+      {[] { throw base::Abort::Quiet(); }, 1, ""},
       {[] { throw std::out_of_range("index out of range"); }, 1, "index out of range\n"},
       {[] { throw 42; }, 1, "unexpected failure\n"},
   };
@@ -160,8 +121,8 @@ class FamilyTest : public vpn_test::VpnTest {
     cmd.ui = ui.get();
   }
   void Prepare(const std::string& original, std::vector<std::string> args) {
-    cmd.originalCmd = original;
-    cmd.args = std::move(args);
+    cmd.state.originalCmd = original;
+    cmd.state.args = std::move(args);
   }
   vpn_test::FakeContext context;
   MultiCmd cmd;

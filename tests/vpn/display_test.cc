@@ -15,13 +15,14 @@ using nlohmann::json;
 class DisplayTest : public vpn_test::VpnTest {
  protected:
   // The console output of the display steps that follow a request.
-  static std::string Show(json answer, int listFlag, const std::string& objType) {
+  static std::string Show(json answer, AnswerShape shape, const std::string& objType) {
     vpn_test::CaptureStdout capture;
-    hide_fields(answer, listFlag, objType);
-    if (listFlag == 1) {
-      printTable_list(answer, objType);
+    terminal::UI& ui = terminal::StdUI();
+    hide_fields(ui, answer, shape, objType);
+    if (shape == AnswerShape::List) {
+      printTable_list(ui, answer, objType);
     } else {
-      printTable(answer, objType);
+      printTable(ui, answer, objType);
     }
     return capture.Text();
   }
@@ -66,7 +67,8 @@ TEST_F(DisplayTest, HideFieldsOfOneObject) {
   };
   for (const auto& c : cases) {
     json answer = json::parse(c.answer);
-    EXPECT_EQ(hide_fields(answer, 0, c.objType), json::parse(c.want)) << c.answer;
+    EXPECT_EQ(hide_fields(terminal::StdUI(), answer, AnswerShape::Object, c.objType), json::parse(c.want))
+        << c.answer;
   }
 }
 
@@ -93,7 +95,8 @@ TEST_F(DisplayTest, HideFieldsOfListAnswers) {
   };
   for (const auto& c : cases) {
     json answer = json::parse(c.answer);
-    EXPECT_EQ(hide_fields(answer, 1, c.objType), json::parse(c.want)) << c.answer;
+    EXPECT_EQ(hide_fields(terminal::StdUI(), answer, AnswerShape::List, c.objType), json::parse(c.want))
+        << c.answer;
   }
 }
 
@@ -102,25 +105,26 @@ TEST_F(DisplayTest, ListAnswerWithAnEntryThatIsNoListFails) {
     json answer = json::parse(R"({"gateways":[],"gwx":{"name":"a"}})");
     vpn_test::CaptureStdout capture;
     if (hide) {
-      EXPECT_THROW(hide_fields(answer, 1, "gateway"), base::Abort);
+      EXPECT_THROW(hide_fields(terminal::StdUI(), answer, AnswerShape::List, "gateway"), base::Abort);
     } else {
-      EXPECT_THROW(printTable_list(answer, "gateway"), base::Abort);
+      EXPECT_THROW(printTable_list(terminal::StdUI(), answer, "gateway"), base::Abort);
     }
     EXPECT_EQ(capture.Text(), "FAILED\ngwx is of a type I don't know how to handle.\n\n");
   }
 }
 
 TEST_F(DisplayTest, SingleAnswerNeedsTwoEntriesAfterHiding) {
-  EXPECT_EQ(Show(json::parse(R"({"name":"a","id":"1","tenant_id":"t"})"), 0, "ike"), "");
-  EXPECT_EQ(Show(json::parse(R"({"name":"c","psk":"p","dpd":{},"mtu":"1500","id":"9"})"), 0, "connection"),
+  EXPECT_EQ(Show(json::parse(R"({"name":"a","id":"1","tenant_id":"t"})"), AnswerShape::Object, "ike"), "");
+  EXPECT_EQ(Show(json::parse(R"({"name":"c","psk":"p","dpd":{},"mtu":"1500","id":"9"})"), AnswerShape::Object,
+                 "connection"),
             "");
-  EXPECT_EQ(Show(json::object(), 0, "ike"), "");
+  EXPECT_EQ(Show(json::object(), AnswerShape::Object, "ike"), "");
 }
 
 TEST_F(DisplayTest, SingleIkeShowsTheLifetimeValue) {
   std::string out = Show(json::parse(R"({"name":"ike1","id":"1","pfs":"group5","ike_version":"v1",
                            "lifetime":{"units":"seconds","value":3600},"unlisted":"x"})"),
-                         0, "ike");
+                         AnswerShape::Object, "ike");
   EXPECT_EQ(out,
             "\n"
             "\x1B[1mName  Description  Encryption algorithm  Pfs     Ike version  Negotiation mode  "
@@ -133,9 +137,9 @@ TEST_F(DisplayTest, SingleIkeShowsTheLifetimeValue) {
 TEST_F(DisplayTest, PreSharedKeyIsNeverPrinted) {
   const char* connection =
       R"({"name":"c1","psk":"Very-Secret-42","status":"ACTIVE","ikepolicy_name":"ike1","ipsecpolicy_name":"ips1"})";
-  std::string single = Show(json::parse(connection), 0, "connection");
-  std::string list =
-      Show(json::parse(std::string(R"({"ipsec_site_connections":[)") + connection + "]}"), 1, "connection");
+  std::string single = Show(json::parse(connection), AnswerShape::Object, "connection");
+  std::string list = Show(json::parse(std::string(R"({"ipsec_site_connections":[)") + connection + "]}"),
+                          AnswerShape::List, "connection");
   for (const auto& out : {single, list}) {
     EXPECT_EQ(out.find("Very-Secret-42"), std::string::npos) << out;
     EXPECT_NE(out.find("ike1"), std::string::npos) << out;
@@ -147,24 +151,28 @@ TEST_F(DisplayTest, GatewaySubnetsInAListAndAlone) {
   const char* gateway =
       R"({"name":"gw1","type":"allContainerGroups","gateway_ip":"198.51.100.7",
           "subnets":{"allSingleContainers":"10.0.0.0/24","allContainerGroups":"10.1.0.0/24"}})";
-  std::string single = Show(json::parse(gateway), 0, "gateway");
+  std::string single = Show(json::parse(gateway), AnswerShape::Object, "gateway");
   EXPECT_NE(single.find("allContainerGroups: 10.1.0.0/24 "), std::string::npos) << single;
   EXPECT_EQ(single.find("10.0.0.0/24"), std::string::npos) << single;
 
-  std::string list = Show(json::parse(std::string(R"({"gateways":[)") + gateway + "]}"), 1, "gateway");
+  std::string list =
+      Show(json::parse(std::string(R"({"gateways":[)") + gateway + "]}"), AnswerShape::List, "gateway");
   EXPECT_NE(list.find("198.51.100.7  10.1.0.0/24 "), std::string::npos) << list;
   EXPECT_EQ(list.find("allContainerGroups: "), std::string::npos) << list;
   EXPECT_EQ(list.find("10.0.0.0/24"), std::string::npos) << list;
 }
 
 TEST_F(DisplayTest, ListTables) {
-  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":[]})"), 1, "ike"), "No resource were found.\n\n");
-  EXPECT_EQ(Show(json::object(), 1, "ike"), "");
+  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":[]})"), AnswerShape::List, "ike"),
+            "No resource were found.\n\n");
+  EXPECT_EQ(Show(json::object(), AnswerShape::List, "ike"), "");
   // Only objects become rows.
-  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":["x",1,null]})"), 1, "ike"), "No resource were found.\n\n");
+  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":["x",1,null]})"), AnswerShape::List, "ike"),
+            "No resource were found.\n\n");
 
-  std::string two = Show(
-      json::parse(R"({"a":[{"name":"one"},"skipped"],"b":[{"name":"two"},{"name":"three"}]})"), 1, "gateway");
+  std::string two =
+      Show(json::parse(R"({"a":[{"name":"one"},"skipped"],"b":[{"name":"two"},{"name":"three"}]})"),
+           AnswerShape::List, "gateway");
   EXPECT_EQ(two,
             "\n"
             "\x1B[1mName   Type  Gateway ip  Subnets  \x1B[0m\n"
@@ -176,7 +184,7 @@ TEST_F(DisplayTest, ListTables) {
 
 TEST_F(DisplayTest, UnknownKindHasTheErrorColumn) {
   EXPECT_EQ(columnsFor("ikes"), std::vector<std::string>{"error"});
-  std::string out = Show(json::parse(R"({"name":"a","error":"boom"})"), 0, "ikes");
+  std::string out = Show(json::parse(R"({"name":"a","error":"boom"})"), AnswerShape::Object, "ikes");
   EXPECT_EQ(out, "\n\x1B[1mError  \x1B[0m\nboom   \n\n");
 }
 

@@ -8,7 +8,7 @@
 
 #include "terminal/color.h"
 #include "vpn/multi_cmd.h"
-#include "vpn_fixture.h"
+#include "vpn/vpn_fixture.h"
 
 namespace vpn {
 namespace {
@@ -20,15 +20,16 @@ class EndpointTest : public vpn_test::VpnTest {
   void SetUp() override {
     VpnTest::SetUp();
     cmd.cli = &context;
+    cmd.ui = &terminal::StdUI();
   }
   vpn_test::FakeContext context;
   MultiCmd cmd;
 };
 
 TEST(EnvVarNameTest, PrefixesTheRootCommand) {
-  EXPECT_EQ(getCfEnvVarName("ENDPOINT"), "CF_VPN_ENDPOINT");
-  EXPECT_EQ(getCfEnvVarName("endpoint"), "CF_VPN_ENDPOINT");
-  EXPECT_EQ(getCfEnvVarName("api-url"), "CF_VPN_API-URL");
+  EXPECT_EQ(cli::getCfEnvVarName("ENDPOINT"), "CF_VPN_ENDPOINT");
+  EXPECT_EQ(cli::getCfEnvVarName("endpoint"), "CF_VPN_ENDPOINT");
+  EXPECT_EQ(cli::getCfEnvVarName("api-url"), "CF_VPN_API-URL");
 }
 
 TEST_F(EndpointTest, ServiceEndpointDerivesFromTheApiDomain) {
@@ -120,16 +121,16 @@ TEST_F(EndpointTest, ConfigDataGluesThePrefixToTheApiHost) {
 TEST_F(EndpointTest, RequestBaseFollowsAnOverridingEndpoint) {
   EXPECT_EQ(cmd.requestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
 
-  cmd.serviceEndpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer
+  cmd.state.serviceEndpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer
   EXPECT_EQ(cmd.requestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
 
-  cmd.serviceEndpoint = "http://127.0.0.1:9000//";
-  cmd.serviceEndpointGiven = true;
+  cmd.state.serviceEndpoint = "http://127.0.0.1:9000//";
+  cmd.state.serviceEndpointGiven = true;
   EXPECT_EQ(cmd.requestBase(), "http://127.0.0.1:9000");
 
-  cmd.serviceEndpointGiven = false;
+  cmd.state.serviceEndpointGiven = false;
   ScopedEnv env("CF_VPN_ENDPOINT", "http://localhost:7000/");
-  cmd.serviceEndpoint = "http://localhost:7000/";
+  cmd.state.serviceEndpoint = "http://localhost:7000/";
   EXPECT_EQ(cmd.requestBase(), "http://localhost:7000");
 }
 
@@ -194,12 +195,6 @@ TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
   EXPECT_NE(err.Message().find("\x1B["), std::string::npos);
   ::unsetenv("ZELCORA_COLOR");
   terminal::InitColorSupport();
-}
-
-TEST(TrimSpaceTest, RemovesWhiteSpaceAtBothEnds) {
-  EXPECT_EQ(trimSpace(" \t\r\n a b \v\f\n"), "a b");
-  EXPECT_EQ(trimSpace(" \n"), "");
-  EXPECT_EQ(trimSpace("x"), "x");
 }
 
 }  // namespace

@@ -3,24 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "vpn/record_options.h"
-#include "vpn_fixture.h"
+#include "vpn/vpn_fixture.h"
 
 namespace vpn {
 namespace {
-
-TEST(KindTest, MapsTypeAndListWords) {
-  const Kind* connectionKind = kindByTypeWord("connection");
-  ASSERT_NE(connectionKind, nullptr);
-  EXPECT_EQ(connectionKind->collectionPath, "/connections");
-  EXPECT_EQ(connectionKind->listKey, "ipsec_site_connections");
-  EXPECT_EQ(kindByListWord("connections"), connectionKind);
-  EXPECT_EQ(kindByTypeWord("ike")->collectionPath, "/ikepolicies");
-  EXPECT_EQ(kindByListWord("ipsecs")->collectionPath, "/ipsecpolicies");
-  EXPECT_EQ(kindByTypeWord("gateway")->listWord, "gateways");
-  for (const char* word : {"ikes", "IKE", "", "foo", "gateway "})
-    EXPECT_EQ(kindByTypeWord(word), nullptr) << word;
-  for (const char* word : {"ike", "Ikes", ""}) EXPECT_EQ(kindByListWord(word), nullptr) << word;
-}
 
 TEST(RecordJsonTest, KeepsFieldOrderAndOmitsEmptyFields) {
   ike named;
@@ -103,14 +89,14 @@ TEST(NameQueryTest, PercentEncodesEverythingButUnreservedBytes) {
 class BodyTest : public vpn_test::VpnTest {
  protected:
   nlohmann::ordered_json Create(const std::string& typ, const std::vector<std::string>& words) {
-    FlagSet set("create");
+    cli::FlagSet set("create");
     RecordOptions options;
     defineCreateOptions(set, options);
     EXPECT_FALSE(set.Parse(words));
     return createBody(typ, options, "NAME");
   }
   nlohmann::ordered_json Update(const std::string& typ, const std::vector<std::string>& words) {
-    FlagSet set("update");
+    cli::FlagSet set("update");
     RecordOptions options;
     defineUpdateOptions(set, options);
     EXPECT_FALSE(set.Parse(words));

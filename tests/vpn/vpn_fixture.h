@@ -18,12 +18,12 @@
 #include <string>
 
 #include "base/error.h"
+#include "cli/options.h"
 #include "common/fake_context.h"
 #include "common/test_support.h"
 #include "i18n/translate.h"
 #include "runtime/plugin.h"
 #include "terminal/color.h"
-#include "vpn/options.h"
 
 namespace vpn_test {
 
@@ -35,7 +35,7 @@ using test_support::ScopedEnv;
 // The English catalogue and the option texts, as start-up sets them.
 inline void InitProcessTexts() {
   i18n::SetT(i18n::initWithLocale("en_US"));
-  vpn::InitOptionTexts();
+  cli::InitOptionTexts();
 }
 
 // A neutral environment: no trace, no colour, no endpoint override.

@@ -1,0 +1,189 @@
+#include "cli/flags.h"
+
+#include <ostream>
+#include <stdexcept>
+
+#include "base/format.h"
+
+namespace cli {
+namespace {
+
+class StringValue : public FlagValue {
+ public:
+  explicit StringValue(std::string* target) : target_(target) {}
+  std::string String() const override { return *target_; }
+  base::Error Set(const std::string& text) override {
+    *target_ = text;
+    return {};
+  }
+  std::string TypeName() const override { return "string"; }
+
+ private:
+  std::string* target_;
+};
+
+class BoolValue : public FlagValue {
+ public:
+  explicit BoolValue(bool* target) : target_(target) {}
+  std::string String() const override { return *target_ ? "true" : "false"; }
+  base::Error Set(const std::string& text) override {
+    bool ok = false;
+    bool v = ParseBool(text, ok);
+    if (!ok) return base::Error::New("strconv.ParseBool: parsing " + base::Quote(text) + ": invalid syntax");
+    *target_ = v;
+    return {};
+  }
+  bool IsBool() const override { return true; }
+  std::string TypeName() const override { return ""; }
+
+ private:
+  bool* target_;
+};
+
+bool IsZeroDefault(const std::string& value) { return value == "false" || value.empty() || value == "0"; }
+
+}  // namespace
+
+bool ParseBool(std::string_view text, bool& ok) {
+  ok = true;
+  if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" || text == "True")
+    return true;
+  if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" || text == "False") {
+    return false;
+  }
+  ok = false;
+  return false;
+}
+
+FlagSet::FlagSet(std::string name) : name_(std::move(name)), out_(nullptr) {}
+
+void FlagSet::StringVar(std::string* target, const std::string& name, const std::string& defValue,
+                        const std::string& usage, Empty empty) {
+  *target = defValue;
+  Var(std::make_shared<StringValue>(target), name, usage, empty);
+}
+
+void FlagSet::BoolVar(bool* target, const std::string& name, bool defValue, const std::string& usage) {
+  *target = defValue;
+  Var(std::make_shared<BoolValue>(target), name, usage);
+}
+
+void FlagSet::Var(std::shared_ptr<FlagValue> value, const std::string& name, const std::string& usage,
+                  Empty empty) {
+  if (formal_.count(name)) throw std::logic_error(name_ + " flag redefined: " + name);
+  std::string def = value->String();
+  formal_.emplace(name, Flag{name, usage, std::move(def), std::move(value), empty});
+}
+
+const Flag* FlagSet::Lookup(const std::string& name) const {
+  auto it = formal_.find(name);
+  return it == formal_.end() ? nullptr : &it->second;
+}
+
+std::vector<const Flag*> FlagSet::All() const {
+  std::vector<const Flag*> all;
+  for (const auto& [name, flag] : formal_) all.push_back(&flag);
+  return all;
+}
+
+std::string FlagSet::Defaults() const {
+  std::string out;
+  for (const auto& [name, flag] : formal_) {
+    std::string line = "  -" + name;
+    std::string type = flag.value->TypeName();
+    if (!type.empty()) line += " " + type;
+    // A one-letter boolean keeps its help on the same line.
+    line += line.size() <= 4 ? "\t" : "\n    \t";
+    line += flag.usage;
+    if (!IsZeroDefault(flag.defValue)) {
+      line += type == "string" ? base::Sprintf(" (default %q)", {flag.defValue})
+                               : base::Sprintf(" (default %v)", {flag.defValue});
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+void FlagSet::PrintDefaults() const { Output() << Defaults(); }
+
+void FlagSet::usage() const {
+  Output() << "Usage of " << name_ << ":\n";
+  PrintDefaults();
+}
+
+base::Error FlagSet::fail(const std::string& message) {
+  Output() << message << "\n";
+  usage();
+  return base::Error::New(message);
+}
+
+base::Error FlagSet::Parse(const std::vector<std::string>& arguments) {
+  args_ = arguments;
+  actual_.clear();
+  while (true) {
+    bool done = false;
+    if (auto err = parseOne(done)) return err;
+    if (done) return {};
+  }
+}
+
+base::Error FlagSet::parseOne(bool& done) {
+  done = true;
+  if (args_.empty()) return {};
+  const std::string s = args_.front();
+  if (s.size() < 2 || s[0] != '-') return {};
+  size_t dashes = 1;
+  if (s[1] == '-') {
+    dashes = 2;
+    if (s.size() == 2) {  // "--" ends the options and is consumed
+      args_.erase(args_.begin());
+      return {};
+    }
+  }
+  std::string name = s.substr(dashes);
+  if (name.empty() || name[0] == '-' || name[0] == '=') return fail("bad flag syntax: " + s);
+
+  args_.erase(args_.begin());
+  bool hasValue = false;
+  std::string value;
+  if (auto eq = name.find('=', 1); eq != std::string::npos) {
+    value = name.substr(eq + 1);
+    hasValue = true;
+    name.resize(eq);
+  }
+
+  auto it = formal_.find(name);
+  if (it == formal_.end()) {
+    if (name == "help" || name == "h") {
+      usage();
+      return base::Error::New(std::string(kHelpRequested));
+    }
+    return fail("flag provided but not defined: -" + name);
+  }
+  FlagValue& target = *it->second.value;
+  if (target.IsBool()) {
+    if (hasValue) {
+      if (auto err = target.Set(value)) {
+        return fail(base::Sprintf("invalid boolean value %q for -%s: %v", {value, name, err}));
+      }
+    } else if (auto err = target.Set("true")) {
+      return fail(base::Sprintf("invalid boolean flag %s: %v", {name, err}));
+    }
+  } else {
+    // The next word is the value, even when it starts with a dash.
+    if (!hasValue && !args_.empty()) {
+      value = args_.front();
+      args_.erase(args_.begin());
+      hasValue = true;
+    }
+    if (!hasValue) return fail("flag needs an argument: -" + name);
+    if (auto err = target.Set(value)) {
+      return fail(base::Sprintf("invalid value %q for flag -%s: %v", {value, name, err}));
+    }
+  }
+  actual_.insert(name);
+  done = false;
+  return {};
+}
+
+}  // namespace cli

@@ -1,0 +1,82 @@
+#include "http/client.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/format.h"
+#include "http/redaction.h"
+#include "trace/trace.h"
+
+namespace http {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+// The service's credentials: they belong to the origin they were made for.
+constexpr std::string_view kOriginBoundHeaders[] = {"X-Auth-Token", "X-Auth-Project-Id"};
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+void dropHeader(Request& request, std::string_view name) {
+  std::erase_if(request.Header, [&](const auto& h) { return h.first == name; });
+}
+
+base::Error transportError(const Request& request, const std::string& message) {
+  return base::Error::New(base::Sprintf("%s %q: %s", {request.Method, request.URL, message}));
+}
+
+}  // namespace
+
+const base::Error& ErrReadingBody() {
+  static const base::Error err = base::Error::New("the answer's body could not be read");
+  return err;
+}
+
+base::Error Check(const Curl& curl, const Request& request) {
+  if (auto [url, urlErr] = curl.ParseURL(request.URL); urlErr) return urlErr;
+  return checkRequest(request);
+}
+
+std::pair<Reply, base::Error> Send(const Curl& curl, const Request& request) {
+  auto [url, urlErr] = curl.ParseURL(request.URL);
+  if (urlErr) return {Reply(), urlErr};
+
+  // Masking a large answer costs as much as decoding it: skip it when nothing is traced.
+  const bool tracing = !trace::Discarding();
+  if (tracing) debug(curlLine(sanitize(request)));
+
+  const std::string origin = url.Origin();
+  Request hop = request;
+  for (int redirects = 0;; ++redirects) {
+    Request sent = hop;
+    if (url.Origin() != origin) {
+      for (auto name : kOriginBoundHeaders) dropHeader(sent, name);
+    }
+    if (tracing) debug(requestWireForm(sanitize(sent), url));
+    Exchange exchange = curl.Perform(sent.Method, url, sent.Header, sent.Body);
+    if (exchange.Error && !exchange.Answered)
+      return {Reply(), transportError(sent, exchange.Error.Message())};
+    if (tracing) debug(responseWireForm(exchange.Answer));
+    if (exchange.Error) return {Reply(), base::Error::Wrap(exchange.Error.Message(), ErrReadingBody())};
+
+    Reply reply = std::move(exchange.Answer);
+    if (!IsRedirect(reply.StatusCode) || reply.Location.empty()) return {std::move(reply), base::Error()};
+    if (redirects == kMaxRedirects) {
+      return {Reply(), transportError(hop, base::Sprintf("stopped after %d redirects", {kMaxRedirects}))};
+    }
+    auto [next, nextErr] = curl.ParseURL(reply.Location);
+    if (nextErr) return {Reply(), transportError(hop, nextErr.Message())};
+    url = next;
+    hop.URL = reply.Location;
+    long status = reply.StatusCode;
+    if ((status == 301 || status == 302 || status == 303) && hop.Method != "GET" && hop.Method != "HEAD") {
+      hop.Method = "GET";
+      hop.Body.reset();
+      dropHeader(hop, "Content-Type");
+    }
+  }
+}
+
+}  // namespace http

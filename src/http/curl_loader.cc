@@ -1,0 +1,356 @@
+#include "http/curl_loader.h"
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/format.h"
+#include "base/strings.h"
+
+namespace http {
+
+// The functions of libcurl the engine calls, resolved by name.
+class CurlApi {
+ public:
+  void* handle = nullptr;
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_global_cleanup) global_cleanup = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_url) url_new = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+  decltype(&::curl_url_get) url_get = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&::curl_url_strerror) url_strerror = nullptr;
+  decltype(&::curl_free) free = nullptr;
+};
+
+namespace {
+
+constexpr const char* kLibrary = "libcurl.so.4";
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
+// Answers are small JSON documents; this only stops a runaway server.
+constexpr size_t kMaxBodyBytes = 64u << 20;
+constexpr const char* kSystemCertDir = "/etc/ssl/certs";
+
+template <typename F>
+bool Resolve(void* handle, const char* name, F& out, std::string& missing) {
+  void* sym = dlsym(handle, name);
+  if (!sym) {
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+    return false;
+  }
+  out = reinterpret_cast<F>(sym);
+  return true;
+}
+
+// What the transfer callbacks share.
+struct Transfer {
+  const CurlApi* api = nullptr;
+  CURL* easy = nullptr;
+  bool https = false;
+  std::string head;
+  long lastStatus = 0;
+  bool headComplete = false;
+  std::string body;
+  bool bodyTooLarge = false;
+  std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
+  std::optional<std::chrono::steady_clock::time_point> connectedAt;
+  bool handshakeTimedOut = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    // A new response starts (after an interim 1xx answer): keep only the last.
+    t->head.clear();
+    t->headComplete = false;
+    auto sp = line.find(' ');
+    t->lastStatus = sp == std::string_view::npos
+                        ? 0
+                        : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+  }
+  t->head.append(line);
+  if ((line == "\r\n" || line == "\n") && t->lastStatus >= 200) t->headComplete = true;
+  return size * count;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->body.size() + n > kMaxBodyBytes) {
+    t->bodyTooLarge = true;
+    return 0;
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+// The transfer's own sockets, so that the progress callback can tell when
+// TCP is connected: libcurl reports its connect time only after TLS.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(user);
+  int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  t->sockets.push_back(fd);
+  return fd;
+}
+
+int OnCloseSocket(void* user, curl_socket_t fd) {
+  auto* t = static_cast<Transfer*>(user);
+  std::erase(t->sockets, fd);
+  return ::close(fd);
+}
+
+bool TcpConnected(const Transfer& t) {
+  return std::any_of(t.sockets.begin(), t.sockets.end(), [](curl_socket_t fd) {
+    sockaddr_storage peer;
+    socklen_t len = sizeof peer;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+  });
+}
+
+// Limits the TLS handshake: connected over TCP but no TLS session yet.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!t->https) return 0;
+  curl_off_t handshaken = 0;
+  t->api->easy_getinfo(t->easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
+  if (handshaken > 0 || !TcpConnected(*t)) {
+    t->connectedAt.reset();
+    return 0;
+  }
+  auto now = std::chrono::steady_clock::now();
+  if (!t->connectedAt) t->connectedAt = now;
+  if (now - *t->connectedAt > kHandshakeTimeout) {
+    t->handshakeTimedOut = true;
+    return 1;
+  }
+  return 0;
+}
+
+// Header lines for libcurl; "Name;" is its way of sending an empty value.
+std::string HeaderLine(const std::string& name, const std::string& value) {
+  return value.empty() ? name + ";" : name + ": " + value;
+}
+
+}  // namespace
+
+Curl::Curl(std::unique_ptr<CurlApi> api) : api_(std::move(api)) {}
+
+Curl::~Curl() {
+  api_->global_cleanup();
+  dlclose(api_->handle);
+}
+
+std::pair<std::unique_ptr<Curl>, base::Error> Curl::Open() {
+  // Never unloaded: the TLS library it pulls in keeps exit handlers.
+  void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle) {
+    const char* why = dlerror();
+    return {nullptr, base::Error::New(std::string("cannot load libcurl: ") + (why ? why : kLibrary))};
+  }
+  auto api = std::make_unique<CurlApi>();
+  api->handle = handle;
+  std::string missing;
+  Resolve(handle, "curl_global_init", api->global_init, missing);
+  Resolve(handle, "curl_global_cleanup", api->global_cleanup, missing);
+  Resolve(handle, "curl_easy_init", api->easy_init, missing);
+  Resolve(handle, "curl_easy_setopt", api->easy_setopt, missing);
+  Resolve(handle, "curl_easy_perform", api->easy_perform, missing);
+  Resolve(handle, "curl_easy_getinfo", api->easy_getinfo, missing);
+  Resolve(handle, "curl_easy_cleanup", api->easy_cleanup, missing);
+  Resolve(handle, "curl_easy_strerror", api->easy_strerror, missing);
+  Resolve(handle, "curl_slist_append", api->slist_append, missing);
+  Resolve(handle, "curl_slist_free_all", api->slist_free_all, missing);
+  Resolve(handle, "curl_url", api->url_new, missing);
+  Resolve(handle, "curl_url_set", api->url_set, missing);
+  Resolve(handle, "curl_url_get", api->url_get, missing);
+  Resolve(handle, "curl_url_cleanup", api->url_cleanup, missing);
+  Resolve(handle, "curl_url_strerror", api->url_strerror, missing);
+  Resolve(handle, "curl_free", api->free, missing);
+  if (!missing.empty()) {
+    dlclose(handle);
+    return {nullptr, base::Error::New("cannot load libcurl: " + std::string(kLibrary) + " lacks " + missing)};
+  }
+  if (CURLcode rc = api->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
+    std::string why = api->easy_strerror(rc);
+    dlclose(handle);
+    return {nullptr, base::Error::New("cannot load libcurl: " + why)};
+  }
+  return {std::unique_ptr<Curl>(new Curl(std::move(api))), base::Error()};
+}
+
+std::pair<URLParts, base::Error> Curl::ParseURL(const std::string& url) const {
+  CURLU* u = api_->url_new();
+  if (!u) return {{}, base::Error::New("out of memory")};
+  auto fail = [&](CURLUcode rc) {
+    std::string why = api_->url_strerror(rc);
+    api_->url_cleanup(u);
+    return std::pair<URLParts, base::Error>{{}, base::Error::New(base::Sprintf("parse %q: %s", {url, why}))};
+  };
+  if (CURLUcode rc = api_->url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) return fail(rc);
+  // Reads one part; `flags` as for curl_url_get. Missing parts give "".
+  auto get = [&](CURLUPart part, unsigned flags, std::string& out) -> CURLUcode {
+    char* text = nullptr;
+    CURLUcode rc = api_->url_get(u, part, &text, flags);
+    if (rc == CURLUE_OK) {
+      out = text;
+      api_->free(text);
+    } else {
+      out.clear();
+    }
+    return rc;
+  };
+  URLParts parts;
+  std::string explicitPort, query;
+  if (CURLUcode rc = get(CURLUPART_URL, 0, parts.Normalized); rc != CURLUE_OK) return fail(rc);
+  get(CURLUPART_SCHEME, 0, parts.Scheme);
+  if (CURLUcode rc = get(CURLUPART_HOST, 0, parts.Host); rc != CURLUE_OK) return fail(rc);
+  get(CURLUPART_PORT, CURLU_DEFAULT_PORT, parts.Port);
+  get(CURLUPART_PORT, 0, explicitPort);
+  get(CURLUPART_PATH, 0, parts.RequestURI);
+  get(CURLUPART_QUERY, 0, query);
+  api_->url_cleanup(u);
+
+  parts.Scheme = base::Lower(parts.Scheme);
+  parts.Host = base::Lower(parts.Host);
+  if (parts.Scheme != "http" && parts.Scheme != "https") {
+    return {{}, base::Error::New(base::Sprintf("unsupported protocol scheme %q", {parts.Scheme}))};
+  }
+  const char* defaultPort = parts.Scheme == "https" ? "443" : "80";
+  parts.HostHeader = parts.Host;
+  if (!explicitPort.empty() && explicitPort != defaultPort) parts.HostHeader += ":" + explicitPort;
+  if (parts.RequestURI.empty()) parts.RequestURI = "/";
+  if (!query.empty()) parts.RequestURI += "?" + query;
+  return {parts, base::Error()};
+}
+
+Exchange Curl::Perform(const std::string& method, const URLParts& url, const HeaderList& headers,
+                       const std::optional<std::string>& body) const {
+  Exchange result;
+  CURL* easy = api_->easy_init();
+  if (!easy) {
+    result.Error = base::Error::New("cannot start an HTTP transfer");
+    return result;
+  }
+  Transfer t;
+  t.api = api_.get();
+  t.easy = easy;
+  t.https = url.Scheme == "https";
+
+  curl_slist* list = nullptr;
+  bool listOk = true;
+  for (const auto& [name, value] : headers) {
+    curl_slist* next = api_->slist_append(list, HeaderLine(name, value).c_str());
+    if (!next) {
+      listOk = false;
+      break;
+    }
+    list = next;
+  }
+  // Without this libcurl asks for "100 Continue" before larger bodies.
+  if (listOk) {
+    curl_slist* next = api_->slist_append(list, "Expect:");
+    listOk = next != nullptr;
+    if (next) list = next;
+  }
+
+  char errorText[CURL_ERROR_SIZE] = {0};
+  auto set = api_->easy_setopt;
+  CURLcode rc = listOk ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+  auto opt = [&](CURLcode r) {
+    if (rc == CURLE_OK) rc = r;
+  };
+  opt(set(easy, CURLOPT_ERRORBUFFER, errorText));
+  opt(set(easy, CURLOPT_URL, url.Normalized.c_str()));
+  opt(set(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  opt(set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+  opt(set(easy, CURLOPT_NOSIGNAL, 1L));
+  opt(set(easy, CURLOPT_FOLLOWLOCATION, 0L));
+  opt(set(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
+  opt(set(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  opt(set(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  const char* certFile = std::getenv("SSL_CERT_FILE");
+  if (certFile && *certFile) opt(set(easy, CURLOPT_CAINFO, certFile));
+  const char* certDir = std::getenv("SSL_CERT_DIR");
+  std::string capath = certDir && *certDir ? std::string(certDir) + ":" + kSystemCertDir : kSystemCertDir;
+  opt(set(easy, CURLOPT_CAPATH, capath.c_str()));
+  opt(set(easy, CURLOPT_ACCEPT_ENCODING, ""));
+  opt(set(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str()));
+  opt(set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  opt(set(easy, CURLOPT_HTTPHEADER, list));
+  if (body) {
+    opt(set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())));
+    opt(set(easy, CURLOPT_POSTFIELDS, body->data()));
+  } else if (method == "HEAD") {
+    opt(set(easy, CURLOPT_NOBODY, 1L));
+  } else {
+    opt(set(easy, CURLOPT_HTTPGET, 1L));
+  }
+  opt(set(easy, CURLOPT_CUSTOMREQUEST, method.c_str()));
+  opt(set(easy, CURLOPT_HEADERFUNCTION, OnHeader));
+  opt(set(easy, CURLOPT_HEADERDATA, &t));
+  opt(set(easy, CURLOPT_WRITEFUNCTION, OnBody));
+  opt(set(easy, CURLOPT_WRITEDATA, &t));
+  opt(set(easy, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket));
+  opt(set(easy, CURLOPT_OPENSOCKETDATA, &t));
+  opt(set(easy, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket));
+  opt(set(easy, CURLOPT_CLOSESOCKETDATA, &t));
+  opt(set(easy, CURLOPT_XFERINFOFUNCTION, OnProgress));
+  opt(set(easy, CURLOPT_XFERINFODATA, &t));
+  opt(set(easy, CURLOPT_NOPROGRESS, 0L));
+
+  if (rc == CURLE_OK) rc = api_->easy_perform(easy);
+
+  result.Answered = t.headComplete;
+  result.Answer.Head = std::move(t.head);
+  result.Answer.Body = std::move(t.body);
+  long status = 0;
+  api_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  result.Answer.StatusCode = status;
+  if (t.headComplete) {
+    char* location = nullptr;
+    if (api_->easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+      result.Answer.Location = location;
+    }
+  }
+  if (rc == CURLE_OK && !t.headComplete) {
+    // libcurl takes a reply cut off inside its headers for a whole one.
+    result.Error = base::Error::New("connection closed before the answer's headers were complete");
+  } else if (rc != CURLE_OK) {
+    std::string why;
+    if (t.handshakeTimedOut) {
+      why = "TLS handshake timeout";
+    } else if (t.bodyTooLarge) {
+      why = "response body larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
+    } else if (errorText[0]) {
+      why = errorText;
+    } else {
+      why = api_->easy_strerror(rc);
+    }
+    result.Error = base::Error::New(why);
+  }
+  api_->easy_cleanup(easy);
+  api_->slist_free_all(list);
+  return result;
+}
+
+}  // namespace http

@@ -1,0 +1,76 @@
+#include "http/request.h"
+
+#include <algorithm>
+
+#include "base/format.h"
+#include "http/redaction.h"
+#include "trace/trace.h"
+
+namespace http {
+namespace {
+
+// RFC 9110 token characters, the alphabet of methods and header names.
+bool IsToken(std::string_view s) {
+  static constexpr std::string_view kSpecials = "!#$%&'*+-.^_`|~";
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+           kSpecials.find(c) != std::string_view::npos;
+  });
+}
+
+}  // namespace
+
+base::Error checkRequest(const Request& request) {
+  if (!IsToken(request.Method)) return base::Error::New(base::Sprintf("invalid method %q", {request.Method}));
+  for (const auto& [name, value] : request.Header) {
+    if (!IsToken(name)) return base::Error::New(base::Sprintf("invalid header field name %q", {name}));
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      return base::Error::New(base::Sprintf("invalid header field value for %q", {name}));
+    }
+  }
+  return base::Error();
+}
+
+std::string getHeadersForCurl(const Request& request) {
+  std::string out;
+  for (const auto& [name, value] : request.Header) {
+    if (!out.empty()) out += ' ';
+    out += base::Sprintf("-H '%s: %s'", {name, value});
+  }
+  return out;
+}
+
+Request sanitize(const Request& request) {
+  Request copy = request;
+  for (auto& [name, value] : copy.Header) {
+    if (IsCredentialHeader(name)) value = std::string(kRedactionMask);
+  }
+  if (copy.Body) copy.Body = MaskBody(*copy.Body);
+  return copy;
+}
+
+std::string curlLine(const Request& sanitized) {
+  std::string data = sanitized.Body ? base::Sprintf("--data '%s'", {*sanitized.Body}) : "";
+  return base::Sprintf("curl -s -L -X %s %s %s %s",
+                       {sanitized.Method, getHeadersForCurl(sanitized), data, sanitized.URL});
+}
+
+std::string requestWireForm(const Request& sanitized, const URLParts& url) {
+  std::string out = sanitized.Method + " " + url.RequestURI + " HTTP/1.1\r\n";
+  out += "Host: " + url.HostHeader + "\r\n";
+  out += "User-Agent: " + std::string(kUserAgent) + "\r\n";
+  if (sanitized.Body) out += "Content-Length: " + std::to_string(sanitized.Body->size()) + "\r\n";
+  for (const auto& [name, value] : sanitized.Header) out += name + ": " + value + "\r\n";
+  out += "\r\n";
+  if (sanitized.Body) out += *sanitized.Body;
+  return out;
+}
+
+std::string responseWireForm(const Reply& reply) {
+  return MaskHeaderLines(reply.Head) + MaskBody(reply.Body);
+}
+
+void debug(std::string_view text) { trace::Logger().Printf("%s\n\n", {text}); }
+
+}  // namespace http

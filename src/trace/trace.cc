@@ -1,0 +1,103 @@
+#include "trace/trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "base/strings.h"
+
+namespace trace {
+namespace {
+
+// A line logger on a descriptor it owns: no prefix, one write per entry.
+class loggerImpl : public PrinterCloser {
+ public:
+  explicit loggerImpl(int fd) : fd_(fd) {}
+  // A replaced file logger releases its file; standard error stays open.
+  ~loggerImpl() override {
+    if (fd_ > 2) ::close(fd_);
+  }
+
+  void Print(std::string_view text) override { output(std::string(text)); }
+  void Printf(std::string_view format, const base::Args& args) override {
+    output(base::Sprintf(format, args));
+  }
+  void Println(std::string_view text) override { output(std::string(text) + "\n"); }
+
+  base::Error Close() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ < 0) return base::Error::New("close: file already closed");
+    int fd = fd_;
+    fd_ = -1;  // nothing is written after the close, even when it fails
+    if (::close(fd) != 0) return base::Error::New("close: " + base::SystemErrorText(errno));
+    return {};
+  }
+
+ private:
+  void output(std::string entry) {
+    if (entry.empty() || entry.back() != '\n') entry += '\n';
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ < 0) return;
+    const char* p = entry.data();
+    size_t left = entry.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // the callers ignore write errors
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+
+  std::mutex mu_;
+  int fd_;
+};
+
+std::unique_ptr<Printer>& Current() {
+  static std::unique_ptr<Printer> logger = std::make_unique<NullLogger>();
+  return logger;
+}
+
+}  // namespace
+
+std::unique_ptr<Printer> NewLogger(std::string_view setting) {
+  std::string lower = base::Lower(setting);
+  if (lower.empty() || lower == "false") return std::make_unique<NullLogger>();
+  if (lower == "true") return std::make_unique<loggerImpl>(2);
+  return NewFileLogger(std::string(setting));
+}
+
+std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    std::string message = "open " + path + ": " + base::SystemErrorText(errno);
+    auto logger = std::make_unique<loggerImpl>(2);
+    logger->Printf("An error occurred when creating log file '%s':\n%v\n\n", {path, message});
+    return logger;
+  }
+  return std::make_unique<loggerImpl>(fd);
+}
+
+Printer& Logger() { return *Current(); }
+
+void InitLogger() {
+  const char* setting = std::getenv("ZELCORA_TRACE");
+  SetLogger(NewLogger(setting ? setting : ""));
+}
+
+void SetLogger(std::unique_ptr<Printer> logger) {
+  Current() = logger ? std::move(logger) : std::make_unique<NullLogger>();
+}
+
+bool Discarding() { return dynamic_cast<NullLogger*>(Current().get()) != nullptr; }
+
+void CloseLogger() {
+  if (auto* closer = dynamic_cast<PrinterCloser*>(Current().get())) closer->Close();
+}
+
+}  // namespace trace

@@ -1,0 +1,112 @@
+// Run: the command-mode entry, the one place where a run ends; and the
+// façade methods that tie option parsing and the service call to the run.
+#include "vpn/multi_cmd.h"
+
+#include <cstdlib>
+#include <ostream>
+
+#include "cli/command_line.h"
+#include "i18n/translate.h"
+#include "terminal/color.h"
+#include "terminal/std_streams.h"
+#include "trace/trace.h"
+#include "vpn/commands.h"
+#include "vpn/display.h"
+#include "vpn/service.h"
+
+namespace vpn {
+namespace {
+
+// Ends the process: a loud abort prints its text first.
+[[noreturn]] void EndRun(int status, const std::string* text) {
+  if (text) terminal::Stdout() << *text << "\n";
+  terminal::Stdout().flush();
+  terminal::Stderr().flush();
+  std::exit(status);
+}
+
+}  // namespace
+
+std::pair<std::string, base::Error> MultiCmd::getUsageForTrimmedCommand() const {
+  // The catalogue reads no state of the object.
+  for (const auto& command : MultiCmd().GetMetadata().Commands) {
+    if (command.Name == state.originalCmd) return {command.Usage, {}};
+  }
+  return {"", base::Error::New(i18n::T("Could not find usage for command '{{.Cmd}}'.",
+                                       {{"Cmd", terminal::CommandColor(state.originalCmd)}}))};
+}
+
+void MultiCmd::Run(runtime::PluginContext& context, const std::vector<std::string>& commandLine) {
+  try {
+    if (!ui) ui = &terminal::StdUI();
+    cli = &context;
+    if (commandLine.empty()) throw base::Abort(i18n::T("Error: no command given"));
+    state.originalCmd = commandLine[0];
+    state.args = cli::rewriteCommandLine(commandLine);
+    if (auto err = runFamily(*this, cli::getTrimmedCommand(state.args[0])))
+      terminal::Fail(*ui, err.Message());
+  } catch (const base::Abort& abort) {
+    std::string text = abort.what();
+    EndRun(abort.Status(), abort.IsQuiet() ? nullptr : &text);
+  } catch (const std::exception& e) {
+    std::string text = e.what();
+    EndRun(1, &text);
+  } catch (...) {
+    std::string text = "unexpected failure";
+    EndRun(1, &text);
+  }
+  trace::CloseLogger();
+}
+
+std::pair<std::vector<std::string>, base::Error> MultiCmd::parseFlagset(cli::FlagSetDescriptor& descriptor) {
+  auto [endpoint, endpointErr] = getCalculatedCFServiceEndpoint();
+  if (endpointErr) {
+    terminal::Fail(*ui, i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", endpointErr}}));
+  }
+  auto [usage, usageErr] = getUsageForTrimmedCommand();
+  if (usageErr) {
+    return {
+        {},
+        base::Error::Wrap(i18n::T("Error occurred on parsing command line. Could not find usage for command "
+                                  "'{{.Cmd}}': {{.Err}}\n",
+                                  {{"Cmd", state.originalCmd}, {"Err", usageErr}}),
+                          usageErr)};
+  }
+
+  cli::CommonOptions common;
+  auto [positional, err] = cli::parseCommandLine(descriptor, state.args, usage, endpoint, common);
+  state.debugFlag = common.debugFlag;
+  state.serviceEndpoint = common.serviceEndpoint;
+  state.serviceEndpointGiven = common.serviceEndpointGiven;
+  state.printDefaults = common.printDefaults;
+  if (err) return {{}, err};
+  if (auto missing = cli::checkArguments(*descriptor.flagSet)) terminal::Fail(*ui, missing.Message());
+
+  runtime::Space space = cli->CurrentSpace();
+  state.spaceGuid = space.Guid;
+  state.spaceName = space.Name;
+  return {positional, {}};
+}
+
+std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
+    const Action& action, const std::string& path, nlohmann::json* response,
+    const nlohmann::ordered_json* data, AnswerShape shape, const std::string& objType) {
+  Service service(
+      *ui, [this] { return getBearerToken(); }, requestBase(), state.spaceGuid);
+  auto [answer, err] = service.Call(action, path, data, response);
+  if (err || !response) return {answer, err};
+  hide_fields(*ui, *response, shape, objType);
+  if (shape == AnswerShape::List) {
+    printTable_list(*ui, *response, objType);
+  } else {
+    printTable(*ui, *response, objType);
+  }
+  return {answer, err};
+}
+
+base::Error MultiCmd::show_object() { return showObject(*this); }
+base::Error MultiCmd::create_object() { return changeObject(*this, kCreate); }
+base::Error MultiCmd::update_object() { return changeObject(*this, kUpdate); }
+base::Error MultiCmd::delete_object() { return changeObject(*this, kDelete); }
+
+}  // namespace vpn

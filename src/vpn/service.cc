@@ -1,0 +1,108 @@
+#include "vpn/service.h"
+
+#include "base/format.h"
+#include "base/strings.h"
+#include "http/client.h"
+#include "http/redaction.h"
+#include "i18n/translate.h"
+
+namespace vpn {
+namespace {
+
+using i18n::T;
+
+// The decoder's message without its library prefix and without the text it
+// last read, which may hold a pre-shared key of the answer.
+std::string decodeMessage(const nlohmann::json::exception& e) {
+  std::string_view what = base::JsonErrorText(e.what());
+  return std::string(what.substr(0, what.find("; last read:")));
+}
+
+}  // namespace
+
+std::optional<UpdateServerError> decodeServerError(std::string_view body) {
+  auto doc = nlohmann::json::parse(body, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  UpdateServerError record;
+  const std::pair<const char*, std::string*> fields[] = {{"statusText", &record.StatusText},
+                                                         {"moreInfo", &record.MoreInfo},
+                                                         {"message", &record.Message},
+                                                         {"exception", &record.Exception}};
+  for (const auto& [key, field] : fields) {
+    auto it = doc.find(key);
+    if (it == doc.end()) continue;
+    if (!it->is_string()) return std::nullopt;
+    *field = it->get<std::string>();
+  }
+  return record;
+}
+
+std::string errorReplyText(long status, std::string_view body, std::string_view endpoint) {
+  auto record = decodeServerError(body);
+  if (!record) {
+    return T(
+        "Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
+        "{{.ErrMsg}}",
+        {{"Endpoint", endpoint}, {"ErrCode", status}, {"ErrMsg", http::MaskBody(body)}});
+  }
+  std::string text = record->Message;
+  if (status == 401)
+    text += T("\nUNAUTHORIZED. Containers are not ready or the container network may be down.");
+  return text;
+}
+
+std::optional<std::string> newRequestBody(const nlohmann::ordered_json* data) {
+  if (!data) return std::nullopt;
+  return data->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+Service::Service(terminal::UI& ui, TokenSource token, std::string base, std::string projectId)
+    : ui_(ui), token_(std::move(token)), base_(std::move(base)), projectId_(std::move(projectId)) {}
+
+void Service::Fail(const std::string& text) { terminal::Fail(ui_, text); }
+
+std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::Action& action,
+                                                                    const std::string& path,
+                                                                    const nlohmann::ordered_json* data,
+                                                                    nlohmann::json* decoded) {
+  auto [token, tokenErr] = token_();
+  if (tokenErr) Fail(T("Error on creating request: {{.Err}}", {{"Err", tokenErr}}));
+
+  http::Request request;
+  request.Method = action.String();
+  request.URL = base::Sprintf("%s/v3/vpns%s", {base_, path});
+  try {
+    request.Body = newRequestBody(data);
+  } catch (const nlohmann::json::exception& e) {
+    Fail(T("Error on marshalling data into JSON: {{.Err}}", {{"Err", e.what()}}));
+  }
+  request.Header = {
+      {"Accept", "application/json"}, {"X-Auth-Token", token}, {"X-Auth-Project-Id", projectId_}};
+  if (data) request.Header.emplace_back("Content-Type", "application/json");
+
+  auto [curl, loadErr] = http::Curl::Open();
+  if (loadErr) return {std::nullopt, loadErr};
+  if (auto err = http::Check(*curl, request)) Fail(T("Error on creating request: {{.Err}}", {{"Err", err}}));
+
+  auto [reply, sendErr] = http::Send(*curl, request);
+  if (sendErr.Is(http::ErrReadingBody())) {
+    return {std::nullopt,
+            base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", sendErr}}))};
+  }
+  if (sendErr) return {std::nullopt, sendErr};
+
+  http::Response answer{reply.StatusCode, std::move(reply.Body)};
+  if (answer.StatusCode >= 400) {
+    return {answer, base::Error::New(errorReplyText(answer.StatusCode, answer.Body, base_))};
+  }
+  if (!decoded) return {std::move(answer), base::Error()};
+  try {
+    *decoded = nlohmann::json::parse(answer.Body);
+  } catch (const nlohmann::json::exception& e) {
+    Fail(T("Error on umarshalling response body: {{.Err}}", {{"Err", decodeMessage(e)}}));
+  }
+  if (!decoded->is_object()) Fail(T("JSON was not understood!"));
+  return {std::move(answer), base::Error()};
+}
+
+}  // namespace vpn

@@ -1,0 +1,159 @@
+#include "clitable/result_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminal/redirect.h"
+#include "terminal/scoped_env.h"
+#include "terminal/width.h"
+
+namespace clitable {
+namespace {
+
+using nlohmann::json;
+using terminal_test::CaptureStdout;
+using terminal_test::ScopedColor;
+
+std::string Spaces(size_t n) { return std::string(n, ' '); }
+
+class ResultTableTest : public testing::Test {
+ protected:
+  ResultTableTest() { terminal::InitWidth(); }
+  ScopedColor color_{false};
+
+  static std::string Printed(const Table& table) {
+    CaptureStdout cout;
+    table.Print(terminal::StdUI());
+    return cout.Text();
+  }
+};
+
+TEST(CellTextTest, TextFormsOfValues) {
+  const std::pair<json, std::string> cases[] = {
+      {nullptr, ""},
+      {"text 100%", "text 100%"},
+      {true, "true"},
+      {false, "false"},
+      {600, "600"},
+      {-3, "-3"},
+      {1000000, "1e+06"},
+      {1.5, "1.5"},
+      {0.00001, "1e-05"},
+      {18446744073709551615u, "1.8446744073709552e+19"},
+      {json::array({"a", "b"}), "[a b]"},
+      {json::array(), "[]"},
+      {json::array({1, nullptr, true, json::array({"x"}), {{"k", 2}}}), "[1  true [x] k: 2.000 ]"},
+      {{{"value", 3600}, {"units", "seconds"}}, "units: seconds value: 3600.000 "},
+      {{{"a", 1.5}, {"b", 0.5}, {"c", -2}}, "a: 1.500 b: 0.500 c: -2.000 "},
+      {{{"t", true}, {"n", nullptr}, {"l", {1, 2}}, {"o", {{"x", 1}}}},
+       "l: [1,2] n: null o: {\"x\":1} t: true "},
+      {json::object(), ""},
+  };
+  for (const auto& [value, want] : cases) EXPECT_EQ(CellText(value), want) << value.dump();
+}
+
+// A service answer may nest deeper than the stack could follow.
+TEST(CellTextTest, DeepNestingNeedsNoStack) {
+  constexpr size_t kDepth = 200000;
+  json lists = json::array();
+  json objects = 1;
+  for (size_t i = 0; i < kDepth; ++i) {
+    lists = json::array({std::move(lists)});
+    objects = json{{"a", std::move(objects)}};
+  }
+  EXPECT_EQ(CellText(lists), std::string(kDepth + 1, '[') + std::string(kDepth + 1, ']'));
+  std::string text = CellText(json{{"k", std::move(objects)}, {"v", 1}});
+  EXPECT_EQ(text.size(), 3 + 5 * kDepth + 1 + kDepth + 10);
+  EXPECT_EQ(text.substr(0, 13), "k: {\"a\":{\"a\":");
+  EXPECT_EQ(text.substr(text.size() - 13), "}}} v: 1.000 ");
+}
+
+TEST(CellTextTest, InvalidUtf8DoesNotThrow) {
+  json nested = {{"k", json::array({std::string("\xFF")})}};
+  EXPECT_NO_THROW(CellText(nested));
+  EXPECT_EQ(CellText(std::string("a\xFF")), "a\xFF");
+}
+
+TEST_F(ResultTableTest, NoRowsPrintsTheMessage) {
+  EXPECT_EQ(Printed(Table({"name"})), "No resource were found.\n\n");
+  Table noFields({});
+  noFields.AddRow({{"name", "x"}});
+  EXPECT_EQ(Printed(noFields), "No resource were found.\n\n");
+}
+
+TEST_F(ResultTableTest, OneRowWithHeader) {
+  Table table({"name", "lifetime", "gateway_ip"});
+  table.AddRow({{"name", "ike1"}, {"lifetime", {{"units", "seconds"}, {"value", 3600}}}, {"other", 1}});
+  // name: 4+2; lifetime: 31+2; gateway_ip: 10+2 (missing field, empty cell)
+  std::string row =
+      "ike1  "
+      "units: seconds value: 3600.000   " +
+      Spaces(12);
+  std::string head = "\x1B[1mName  Lifetime(s) " + Spaces(21) + "Gateway ip  \x1B[0m";
+  EXPECT_EQ(Printed(table), "\n" + head + "\n" + row + "\n\n");
+
+  table.HideHead = true;
+  EXPECT_EQ(Printed(table), row + "\n\n");
+}
+
+TEST_F(ResultTableTest, HeaderIsColouredWhenColourIsOn) {
+  ScopedColor on(true);
+  Table table({"id"});
+  table.AddRow({{"id", "7"}});
+  EXPECT_EQ(Printed(table), "\n\x1B[1;38m\x1B[1mId  \x1B[0m\x1B[0m\n7   \n\n");
+}
+
+TEST_F(ResultTableTest, ColumnWidths) {
+  Table table({"name", "x", "y"});
+  table.AddRow({{"name", "abcdefghij"}, {"x", "\xE4\xB8\xAD\xE6\x96\x87"}, {"y", nullptr}});
+  table.AddRow({{"name", "ab"}, {"x", "abcd"}, {"y", 1.5}});
+  table.HideHead = true;
+  // ten characters under a four-letter name: 12; two ideographs as wide as four letters
+  EXPECT_EQ(Printed(table),
+            "abcdefghij  "
+            "\xE4\xB8\xAD\xE6\x96\x87  "
+            "     \n"
+            "ab          "
+            "abcd  "
+            "1.5  \n\n");
+}
+
+TEST_F(ResultTableTest, PrintTwiceRepeatsEverything) {
+  Table table({"id"});
+  table.AddRow({{"id", "a"}});
+  std::string once = Printed(table);
+  CaptureStdout cout;
+  table.Print(terminal::StdUI());
+  table.Print(terminal::StdUI());
+  EXPECT_EQ(cout.Text(), once + once);
+}
+
+TEST_F(ResultTableTest, Headings) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"encryption_algorithm", "Encryption algorithm"},
+      {"ikepolicy_name", "Ikepolicy name"},
+      {"lifetime", "Lifetime(s)"},
+      {"x_yz", "X yz"},
+      {"peer-address", "Peer-Address"},
+      {"a.b c/d", "A.B C/D"},
+      {"2fa", "2fa"},
+      {"\xC3\xA9lan vital", "\xC3\x89lan Vital"},
+      {"\xFFx y", "\xFFx Y"},
+  };
+  for (const auto& [field, want] : cases) {
+    Table table({field});
+    EXPECT_EQ(table.getHead(), "\x1B[1m" + want + " \x1B[0m") << field;
+  }
+}
+
+TEST_F(ResultTableTest, InvalidUtf8CountsBytes) {
+  Table table({"name"});
+  table.AddRow({{"name", std::string("\xFF\xFE")}});
+  table.AddRow({{"name", std::string("\xE4\xB8")}});
+  table.HideHead = true;
+  EXPECT_EQ(Printed(table), "\xFF\xFE    \n\xE4\xB8    \n\n");
+}
+
+}  // namespace
+}  // namespace clitable
