@@ -77,10 +77,10 @@ void Guarded(F read) {
 }
 
 void ReadCore(runtime::coreConfig& config, bool setters) {
-  (void)config.AccessToken();
-  (void)config.ApiEndpoint();
-  (void)config.ApiVersion();
-  (void)config.AuthenticationEndpoint();
+  (void)config.LoginState().AccessToken();
+  (void)config.LoginState().ApiEndpoint();
+  (void)config.LoginState().ApiVersion();
+  (void)config.LoginState().AuthorizationEndpoint();
   (void)config.CliDownloadPage();
   (void)config.CliInfoEndpoint();
   (void)config.CliLatestVersion();
@@ -97,25 +97,25 @@ void ReadCore(runtime::coreConfig& config, bool setters) {
     fuzz::Violation("CompareVersion is not an order: " + a + " / " + b);
   }
   (void)config.Locale();
-  (void)config.LoggregatorEndpoint();
+  (void)config.LoginState().LoggregatorEndpoint();
   (void)config.MinCliVersion();
-  (void)config.OrganizationFields();
+  (void)config.LoginState().OrganizationFields();
   auto repos = config.PluginRepos();
   for (const auto& repo : repos) (void)config.PluginRepo(repo.Name);
   (void)config.PluginRepo("zelcora");
-  (void)config.RefreshToken();
-  (void)config.SpaceFields();
-  (void)config.UaaEndpoint();
-  (void)config.UserEmail();
-  (void)config.UserGuid();
-  (void)config.Username();
+  (void)config.LoginState().RefreshToken();
+  (void)config.LoginState().SpaceFields();
+  (void)config.LoginState().UaaEndpoint();
+  (void)config.LoginState().UserEmail();
+  (void)config.LoginState().UserGuid();
+  (void)config.LoginState().Username();
   if (!setters) return;
   config.SetLocale(config.Locale() + "x");
   config.SetPluginRepo({"extra", "https://example.invalid"});
   if (!repos.empty()) config.UnSetPluginRepo(repos.front().Name);
-  config.SetApiEndpoint(config.ApiEndpoint());
-  config.SetSpaceFields(config.SpaceFields());
-  config.ClearSession();
+  config.LoginState().SetApiEndpoint(config.LoginState().ApiEndpoint());
+  config.LoginState().SetSpaceFields(config.LoginState().SpaceFields());
+  config.LoginState().ClearSession();
 }
 
 void ReadContext(runtime::PluginContext& context) {

@@ -17,13 +17,15 @@ class pluginContext : public PluginContext {
         onError_([](const base::Error& err) { throw base::Abort(err.Message()); }),
         coreConfig_(NewCoreConfig([this](const base::Error& err) { Forward(err); })) {}
 
-  std::string AccessToken() override { return coreConfig_->AccessToken(); }
-  std::string ApiEndpoint() override { return coreConfig_->ApiEndpoint(); }
-  std::string ApiVersion() override { return coreConfig_->ApiVersion(); }
-  std::string AuthenticationEndpoint() override { return coreConfig_->AuthenticationEndpoint(); }
-  Organization CurrentOrg() override { return coreConfig_->OrganizationFields(); }
+  // Each value from where it is kept: the login state of the Cloud Foundry
+  // file, or the host's own file and what follows from it.
+  std::string AccessToken() override { return login().AccessToken(); }
+  std::string ApiEndpoint() override { return login().ApiEndpoint(); }
+  std::string ApiVersion() override { return login().ApiVersion(); }
+  std::string AuthenticationEndpoint() override { return login().AuthorizationEndpoint(); }
+  Organization CurrentOrg() override { return login().OrganizationFields(); }
   Space CurrentSpace() override {
-    SpaceFields fields = coreConfig_->SpaceFields();
+    SpaceFields fields = login().SpaceFields();
     return Space{fields.Guid, fields.Name, false};
   }
   std::string DopplerEndpoint() override { return coreConfig_->DopplerEndpoint(); }
@@ -32,17 +34,19 @@ class pluginContext : public PluginContext {
   bool HasSpace() override { return coreConfig_->HasSpace(); }
   bool IsLoggedIn() override { return coreConfig_->IsLoggedIn(); }
   std::string Locale() override { return coreConfig_->Locale(); }
-  std::string LoggregatorEndpoint() override { return coreConfig_->LoggregatorEndpoint(); }
+  std::string LoggregatorEndpoint() override { return login().LoggregatorEndpoint(); }
   PluginConfig& GetPluginConfig() override { return *pluginConfig_; }
   std::string PluginDirectory() override { return pluginPath_; }
-  std::string RefreshToken() override { return coreConfig_->RefreshToken(); }
+  std::string RefreshToken() override { return login().RefreshToken(); }
   void SetErrorHandler(ErrorHandler handler) override { onError_ = std::move(handler); }
-  std::string UaaEndpoint() override { return coreConfig_->UaaEndpoint(); }
-  std::string UserEmail() override { return coreConfig_->UserEmail(); }
-  std::string UserGuid() override { return coreConfig_->UserGuid(); }
-  std::string Username() override { return coreConfig_->Username(); }
+  std::string UaaEndpoint() override { return login().UaaEndpoint(); }
+  std::string UserEmail() override { return login().UserEmail(); }
+  std::string UserGuid() override { return login().UserGuid(); }
+  std::string Username() override { return login().Username(); }
 
  private:
+  CFConfig& login() { return coreConfig_->LoginState(); }
+
   // Looks at the handler current at the time of the error; none drops it.
   void Forward(const base::Error& err) {
     if (!onError_) return;

@@ -12,34 +12,29 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// `text` decoded, with `map` applied to every code point.
+template <typename Map>
+std::u32string MapCodePoints(std::string_view text, Map map) {
+  std::u32string mapped;
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* end = p + text.size();
+  while (p < end) {
+    ucs4_t uc = 0;
+    int n = u8_mbtouc(&uc, p, static_cast<size_t>(end - p));
+    mapped.push_back(map(uc));
+    p += n > 0 ? n : 1;
+  }
+  return mapped;
+}
+
 // Unicode simple case folding: each code point stands for its whole case
 // class. The Turkic dotted and dotless i fold only to themselves.
 std::u32string SimpleFold(std::string_view text) {
-  std::u32string folded;
-  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-  const uint8_t* end = p + text.size();
-  while (p < end) {
-    ucs4_t uc = 0;
-    int n = u8_mbtouc(&uc, p, static_cast<size_t>(end - p));
-    if (uc != 0x130 && uc != 0x131) uc = uc_tolower(uc_toupper(uc));
-    folded.push_back(uc);
-    p += n > 0 ? n : 1;
-  }
-  return folded;
+  return MapCodePoints(
+      text, [](ucs4_t uc) { return uc == 0x130 || uc == 0x131 ? uc : uc_tolower(uc_toupper(uc)); });
 }
 
-std::u32string Lower(std::string_view text) {
-  std::u32string lowered;
-  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-  const uint8_t* end = p + text.size();
-  while (p < end) {
-    ucs4_t uc = 0;
-    int n = u8_mbtouc(&uc, p, static_cast<size_t>(end - p));
-    lowered.push_back(uc_tolower(uc));
-    p += n > 0 ? n : 1;
-  }
-  return lowered;
-}
+std::u32string Lower(std::string_view text) { return MapCodePoints(text, uc_tolower); }
 
 base::Error TypeError(const Json& value, const std::string& field, const std::string& type) {
   return base::Error::New("json: cannot unmarshal " + JsonTypeName(value) + " into field " + field +
@@ -174,11 +169,6 @@ void coreConfig::Write(Change change) {
   if (err && onError_) onError_(err);
 }
 
-std::string coreConfig::AccessToken() { return cf_.AccessToken(); }
-std::string coreConfig::ApiEndpoint() { return cf_.ApiEndpoint(); }
-std::string coreConfig::ApiVersion() { return cf_.ApiVersion(); }
-std::string coreConfig::AuthenticationEndpoint() { return cf_.AuthorizationEndpoint(); }
-
 std::string coreConfig::CliDownloadPage() {
   std::string page = Read(&ZelcoraConfigData::CliDownloadPage);
   return page.empty() ? std::string(base::kCliDownloadPage) : page;
@@ -218,12 +208,10 @@ bool coreConfig::IsMinCliVersion(const std::string& version) {
 }
 
 std::string coreConfig::Locale() { return Read(&ZelcoraConfigData::Locale); }
-std::string coreConfig::LoggregatorEndpoint() { return cf_.LoggregatorEndpoint(); }
 std::string coreConfig::MinCliVersion() { return Read(&ZelcoraConfigData::MinCliVersion); }
 std::string coreConfig::MinRecommendedCliVersion() {
   return Read(&ZelcoraConfigData::MinRecommendedCliVersion);
 }
-runtime::OrganizationFields coreConfig::OrganizationFields() { return cf_.OrganizationFields(); }
 
 std::pair<runtime::PluginRepo, bool> coreConfig::PluginRepo(const std::string& name) {
   const std::u32string wanted = SimpleFold(name);
@@ -236,28 +224,6 @@ std::pair<runtime::PluginRepo, bool> coreConfig::PluginRepo(const std::string& n
 std::vector<runtime::PluginRepo> coreConfig::PluginRepos() {
   return Read(&ZelcoraConfigData::PluginRepos).value_or(std::vector<runtime::PluginRepo>{});
 }
-
-std::string coreConfig::RefreshToken() { return cf_.RefreshToken(); }
-runtime::SpaceFields coreConfig::SpaceFields() { return cf_.SpaceFields(); }
-std::string coreConfig::UaaEndpoint() { return cf_.UaaEndpoint(); }
-std::string coreConfig::UserEmail() { return cf_.UserEmail(); }
-std::string coreConfig::UserGuid() { return cf_.UserGuid(); }
-std::string coreConfig::Username() { return cf_.Username(); }
-
-void coreConfig::SetApiEndpoint(const std::string& endpoint) { cf_.SetApiEndpoint(endpoint); }
-void coreConfig::SetAuthenticationEndpoint(const std::string& endpoint) {
-  cf_.SetAuthorizationEndpoint(endpoint);
-}
-void coreConfig::SetLoggregatorEndpoint(const std::string& endpoint) { cf_.SetLoggregatorEndpoint(endpoint); }
-void coreConfig::SetDopplerEndpoint(const std::string& endpoint) { cf_.SetDopplerEndpoint(endpoint); }
-void coreConfig::SetUaaEndpoint(const std::string& endpoint) { cf_.SetUaaEndpoint(endpoint); }
-void coreConfig::SetAccessToken(const std::string& token) { cf_.SetAccessToken(token); }
-void coreConfig::SetRefreshToken(const std::string& token) { cf_.SetRefreshToken(token); }
-void coreConfig::SetOrganizationFields(const runtime::OrganizationFields& org) {
-  cf_.SetOrganizationFields(org);
-}
-void coreConfig::SetSpaceFields(const runtime::SpaceFields& space) { cf_.SetSpaceFields(space); }
-void coreConfig::ClearSession() { cf_.ClearSession(); }
 
 void coreConfig::SetCliInfoEndpoint(const std::string& endpoint) {
   Write([&](ZelcoraConfigData& d) { d.CliInfoEndpoint = endpoint; });

@@ -37,82 +37,36 @@ nlohmann::ordered_json ToJson(const ZelcoraConfigData& data);
 // error, while every other member is still taken.
 base::Error FromJson(const nlohmann::ordered_json& json, ZelcoraConfigData& data);
 
-// The read-only view of the host configuration.
-class Reader {
- public:
-  virtual ~Reader() = default;
-  virtual std::string AccessToken() = 0;
-  virtual std::string ApiEndpoint() = 0;
-  virtual std::string ApiVersion() = 0;
-  virtual std::string AuthenticationEndpoint() = 0;
-  virtual std::string CliDownloadPage() = 0;
-  virtual std::string CliInfoEndpoint() = 0;
-  virtual std::string CliLatestVersion() = 0;
-  virtual std::string DopplerEndpoint() = 0;
-  virtual bool HasAPIEndpoint() = 0;
-  virtual bool HasOrganization() = 0;
-  virtual bool HasSpace() = 0;
-  virtual bool IsLoggedIn() = 0;
-  virtual bool IsMinCliVersion(const std::string& version) = 0;
-  virtual std::string Locale() = 0;
-  virtual std::string LoggregatorEndpoint() = 0;
-  virtual std::string MinCliVersion() = 0;
-  virtual std::string MinRecommendedCliVersion() = 0;
-  virtual runtime::OrganizationFields OrganizationFields() = 0;
-  virtual std::pair<runtime::PluginRepo, bool> PluginRepo(const std::string& name) = 0;
-  virtual std::vector<runtime::PluginRepo> PluginRepos() = 0;
-  virtual std::string RefreshToken() = 0;
-  virtual runtime::SpaceFields SpaceFields() = 0;
-  virtual std::string UaaEndpoint() = 0;
-  virtual std::string UserEmail() = 0;
-  virtual std::string UserGuid() = 0;
-  virtual std::string Username() = 0;
-};
-
-// Loads the host file once, on the first host value asked for, creating it
-// with the default repository when missing. Failures go to the handler,
-// which may run while the lock is held and must not call back into it.
-class coreConfig : public Reader {
+// The host configuration: the host's own file, loaded once, on the first
+// host value asked for, and created with the default repository when
+// missing; and beside it the login state of the Cloud Foundry file, which
+// LoginState() reads. Failures go to the handler, which may run while the
+// lock is held and must not call back into it.
+class coreConfig {
  public:
   coreConfig(std::string path, ErrorHandler errHandler);
 
-  std::string AccessToken() override;
-  std::string ApiEndpoint() override;
-  std::string ApiVersion() override;
-  std::string AuthenticationEndpoint() override;
-  std::string CliDownloadPage() override;
-  std::string CliInfoEndpoint() override;
-  std::string CliLatestVersion() override;
-  std::string DopplerEndpoint() override;
-  bool HasAPIEndpoint() override;
-  bool HasOrganization() override;
-  bool HasSpace() override;
-  bool IsLoggedIn() override;
-  bool IsMinCliVersion(const std::string& version) override;
-  std::string Locale() override;
-  std::string LoggregatorEndpoint() override;
-  std::string MinCliVersion() override;
-  std::string MinRecommendedCliVersion() override;
-  runtime::OrganizationFields OrganizationFields() override;
-  std::pair<runtime::PluginRepo, bool> PluginRepo(const std::string& name) override;
-  std::vector<runtime::PluginRepo> PluginRepos() override;
-  std::string RefreshToken() override;
-  runtime::SpaceFields SpaceFields() override;
-  std::string UaaEndpoint() override;
-  std::string UserEmail() override;
-  std::string UserGuid() override;
-  std::string Username() override;
+  // The login state (API endpoint, tokens, organisation and space).
+  CFConfig& LoginState() { return cf_; }
 
-  void SetApiEndpoint(const std::string& endpoint);
-  void SetAuthenticationEndpoint(const std::string& endpoint);
-  void SetLoggregatorEndpoint(const std::string& endpoint);
-  void SetDopplerEndpoint(const std::string& endpoint);
-  void SetUaaEndpoint(const std::string& endpoint);
-  void SetAccessToken(const std::string& token);
-  void SetRefreshToken(const std::string& token);
-  void SetOrganizationFields(const runtime::OrganizationFields& org);
-  void SetSpaceFields(const runtime::SpaceFields& space);
-  void ClearSession();
+  // Values of the host's file.
+  std::string CliDownloadPage();
+  std::string CliInfoEndpoint();
+  std::string CliLatestVersion();
+  bool IsMinCliVersion(const std::string& version);
+  std::string Locale();
+  std::string MinCliVersion();
+  std::string MinRecommendedCliVersion();
+  std::pair<runtime::PluginRepo, bool> PluginRepo(const std::string& name);
+  std::vector<runtime::PluginRepo> PluginRepos();
+
+  // Facts derived from the login state.
+  std::string DopplerEndpoint();
+  bool HasAPIEndpoint();
+  bool HasOrganization();
+  bool HasSpace();
+  bool IsLoggedIn();
+
   void SetCliInfoEndpoint(const std::string& endpoint);
   void SetCliDownloadPage(const std::string& url);
   void SetCliLatestVersion(const std::string& version);
@@ -144,5 +98,9 @@ class coreConfig : public Reader {
 // Over ConfigFilePath() and the default Cloud Foundry file.
 std::unique_ptr<coreConfig> NewCoreConfig(ErrorHandler errHandler);
 std::unique_ptr<coreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler errHandler);
+
+// The read-only view the host's contract names: the same object, whose
+// setters a reader leaves alone.
+using Reader = coreConfig;
 
 }  // namespace runtime

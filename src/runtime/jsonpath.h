@@ -1,4 +1,5 @@
-// Key paths such as proxy.port or servers[0].name over JSON documents.
+// Key paths such as proxy.port or servers[0].name over JSON documents: the
+// addressing of the settings store, which the VPN commands never open.
 #pragma once
 
 #include <cstdint>

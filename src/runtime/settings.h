@@ -1,5 +1,7 @@
 // The plug-in's own settings: one JSON object in its directory's config.json,
-// read and written by key path.
+// read and written by key path. The host contract hands every plug-in this
+// store through its context; the VPN commands keep no settings and never
+// open it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The host-style table: left-aligned columns three spaces apart, printed in
-// batches of rows under a header written once.
+// batches of rows under a header written once. UI::NewTable hands it to
+// plug-ins as the host contract requires; the VPN commands print answers
+// with clitable instead.
 #pragma once
 
 #include <ostream>

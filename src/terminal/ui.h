@@ -27,6 +27,8 @@ struct UsageContext {
 class UI {
  public:
   virtual ~UI() = default;
+  // Questions (Ask, AskForPassword, Confirm, Prompt) are part of the host
+  // contract; the VPN commands never ask anything.
   virtual std::string Ask(std::string_view tmpl, const base::Args& args = {}) = 0;
   virtual std::string AskForPassword(std::string_view tmpl, const base::Args& args = {}) = 0;
   virtual bool Confirm(std::string_view tmpl, const base::Args& args = {}) = 0;

@@ -51,9 +51,9 @@ TEST_F(HostConfigTest, FirstReadCreatesTheDefaultFile) {
 TEST_F(HostConfigTest, DelegatedValuesNeverTouchTheHostFile) {
   auto config = Make();
   EXPECT_FALSE(config->IsLoggedIn());
-  EXPECT_EQ(config->AccessToken(), "");
-  EXPECT_EQ(config->Username(), "");
-  EXPECT_EQ(config->SpaceFields().Guid, "");
+  EXPECT_EQ(config->LoginState().AccessToken(), "");
+  EXPECT_EQ(config->LoginState().Username(), "");
+  EXPECT_EQ(config->LoginState().SpaceFields().Guid, "");
   EXPECT_FALSE(std::filesystem::exists(hostFile()));
   EXPECT_TRUE(errors_.empty());
 }
@@ -168,13 +168,13 @@ TEST_F(HostConfigTest, DerivedLoginValues) {
   auto config = Make();
   EXPECT_EQ(config->DopplerEndpoint(), "wss://doppler.loggregator.example.com:443");
   EXPECT_FALSE(config->HasAPIEndpoint());
-  EXPECT_EQ(config->ApiVersion(), "2.1");
+  EXPECT_EQ(config->LoginState().ApiVersion(), "2.1");
   EXPECT_FALSE(config->HasOrganization());
   EXPECT_TRUE(config->HasSpace());
   EXPECT_TRUE(config->IsLoggedIn());
-  EXPECT_EQ(config->Username(), "");
+  EXPECT_EQ(config->LoginState().Username(), "");
 
-  config->SetApiEndpoint("https://api");
+  config->LoginState().SetApiEndpoint("https://api");
   EXPECT_TRUE(config->HasAPIEndpoint());
 }
 
