@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/format.h"
+#include "http/curl_loader.h"
 #include "http/redaction.h"
 #include "trace/trace.h"
 
@@ -34,12 +35,22 @@ const base::Error& ErrReadingBody() {
   return err;
 }
 
-base::Error Check(const Curl& curl, const Request& request) {
-  if (auto [url, urlErr] = curl.ParseURL(request.URL); urlErr) return urlErr;
+std::pair<std::unique_ptr<Client>, base::Error> Client::Open() {
+  auto [curl, err] = Curl::Open();
+  if (err) return {nullptr, err};
+  return {std::unique_ptr<Client>(new Client(std::move(curl))), base::Error()};
+}
+
+Client::Client(std::unique_ptr<Curl> curl) : curl_(std::move(curl)) {}
+Client::~Client() = default;
+
+base::Error Client::Check(const Request& request) const {
+  if (auto [url, urlErr] = curl_->ParseURL(request.URL); urlErr) return urlErr;
   return checkRequest(request);
 }
 
-std::pair<Reply, base::Error> Send(const Curl& curl, const Request& request) {
+std::pair<Reply, base::Error> Client::Send(const Request& request) const {
+  const Curl& curl = *curl_;
   auto [url, urlErr] = curl.ParseURL(request.URL);
   if (urlErr) return {Reply(), urlErr};
 

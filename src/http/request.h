@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "http/curl_loader.h"
+#include "http/message.h"
 
 namespace http {
 

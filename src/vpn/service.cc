@@ -80,11 +80,11 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
       {"Accept", "application/json"}, {"X-Auth-Token", token}, {"X-Auth-Project-Id", projectId_}};
   if (data) request.Header.emplace_back("Content-Type", "application/json");
 
-  auto [curl, loadErr] = http::Curl::Open();
+  auto [client, loadErr] = http::Client::Open();
   if (loadErr) return {std::nullopt, loadErr};
-  if (auto err = http::Check(*curl, request)) Fail(T("Error on creating request: {{.Err}}", {{"Err", err}}));
+  if (auto err = client->Check(request)) Fail(T("Error on creating request: {{.Err}}", {{"Err", err}}));
 
-  auto [reply, sendErr] = http::Send(*curl, request);
+  auto [reply, sendErr] = client->Send(request);
   if (sendErr.Is(http::ErrReadingBody())) {
     return {std::nullopt,
             base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", sendErr}}))};

@@ -1,0 +1,48 @@
+// The plain values of one HTTP exchange: headers, the parts of a URL, an
+// answer as it came off the wire.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+
+namespace http {
+
+// Sent with every request and shown in the trace's request line block.
+inline constexpr std::string_view kUserAgent = "vpn-plugin";
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// The parts of an absolute URL that the engine needs.
+struct URLParts {
+  std::string Normalized;  // what is handed to the client
+  std::string Scheme;      // lower case
+  std::string Host;        // lower case, IPv6 in brackets
+  std::string Port;        // explicit or the scheme's default
+  std::string HostHeader;  // host, plus ":port" when not the scheme's default
+  std::string RequestURI;  // path, plus "?" and the query when there is one
+
+  // Scheme, host and port: credentials never cross a change of it.
+  std::string Origin() const { return Scheme + "://" + Host + ":" + Port; }
+};
+
+// One answer as it came off the wire.
+struct Reply {
+  long StatusCode = 0;
+  std::string Head;      // status line and header lines as received, blank line included
+  std::string Body;      // decoded when the server used a content encoding
+  std::string Location;  // absolute redirect target, empty when none
+};
+
+// The result of one exchange. `Error` without `Answered` is a transport
+// failure; with `Answered` the head arrived but the body could not be read.
+struct Exchange {
+  Reply Answer;
+  bool Answered = false;
+  base::Error Error;
+};
+
+}  // namespace http
