@@ -1,4 +1,5 @@
 // The process entry: process-wide state in its fixed order, then Start.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "runtime/host_config.h"
 #include "runtime/plugin.h"
 #include "terminal/color.h"
+#include "terminal/std_streams.h"
 #include "terminal/width.h"
 #include "trace/trace.h"
 #include "vpn/multi_cmd.h"
@@ -24,5 +26,10 @@ int main(int argc, char** argv) {
 
   vpn::MultiCmd plugin;
   runtime::Start(plugin, std::vector<std::string>(argv, argv + argc));
+  // A list saved to a full disk, or metadata sent to a closed pipe, is no success.
+  if (std::string lost = terminal::FlushStdout(); !lost.empty()) {
+    terminal::Stderr() << "vpn-plugin: " << lost << "\n";
+    return 1;
+  }
   return 0;
 }

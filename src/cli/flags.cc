@@ -119,31 +119,32 @@ base::Error FlagSet::fail(const std::string& message) {
 
 base::Error FlagSet::Parse(const std::vector<std::string>& arguments) {
   args_ = arguments;
+  next_ = 0;
   actual_.clear();
-  while (true) {
-    bool done = false;
-    if (auto err = parseOne(done)) return err;
-    if (done) return {};
-  }
+  base::Error err;
+  for (bool done = false; !done && !err;) err = parseOne(done);
+  // The words are consumed by position and dropped once: erasing one at a time is quadratic.
+  args_.erase(args_.begin(), args_.begin() + static_cast<std::ptrdiff_t>(next_));
+  return err;
 }
 
 base::Error FlagSet::parseOne(bool& done) {
   done = true;
-  if (args_.empty()) return {};
-  const std::string s = args_.front();
+  if (next_ == args_.size()) return {};
+  const std::string& s = args_[next_];
   if (s.size() < 2 || s[0] != '-') return {};
   size_t dashes = 1;
   if (s[1] == '-') {
     dashes = 2;
     if (s.size() == 2) {  // "--" ends the options and is consumed
-      args_.erase(args_.begin());
+      ++next_;
       return {};
     }
   }
   std::string name = s.substr(dashes);
   if (name.empty() || name[0] == '-' || name[0] == '=') return fail("bad flag syntax: " + s);
 
-  args_.erase(args_.begin());
+  ++next_;
   bool hasValue = false;
   std::string value;
   if (auto eq = name.find('=', 1); eq != std::string::npos) {
@@ -171,9 +172,8 @@ base::Error FlagSet::parseOne(bool& done) {
     }
   } else {
     // The next word is the value, even when it starts with a dash.
-    if (!hasValue && !args_.empty()) {
-      value = args_.front();
-      args_.erase(args_.begin());
+    if (!hasValue && next_ < args_.size()) {
+      value = args_[next_++];
       hasValue = true;
     }
     if (!hasValue) return fail("flag needs an argument: -" + name);

@@ -93,6 +93,7 @@ class FlagSet {
   std::map<std::string, Flag> formal_;
   std::set<std::string> actual_;
   std::vector<std::string> args_;
+  size_t next_ = 0;  // the first word of args_ not yet parsed
   std::ostream* out_;
 };
 

@@ -117,7 +117,7 @@ std::pair<std::vector<std::string>, base::Error> parseCommandLine(const FlagSetD
   if (common.printDefaults) {
     flagSet.SetOutput(terminal::Stdout());
     flagSet.PrintDefaults();
-    terminal::Stdout().flush();
+    // The end of the run flushes, and turns a lost listing into a failure.
     throw base::Abort::Quiet(0);
   }
   return {std::vector<std::string>(args.begin() + 2, args.begin() + static_cast<std::ptrdiff_t>(n + 2)), {}};

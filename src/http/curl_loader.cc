@@ -293,7 +293,7 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   const char* certDir = std::getenv("SSL_CERT_DIR");
   std::string capath = certDir && *certDir ? std::string(certDir) + ":" + kSystemCertDir : kSystemCertDir;
   opt(set(easy, CURLOPT_CAPATH, capath.c_str()));
-  opt(set(easy, CURLOPT_ACCEPT_ENCODING, ""));
+  opt(set(easy, CURLOPT_ACCEPT_ENCODING, std::string(kAcceptEncoding).c_str()));
   opt(set(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str()));
   opt(set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
   opt(set(easy, CURLOPT_HTTPHEADER, list));

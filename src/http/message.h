@@ -13,6 +13,8 @@ namespace http {
 
 // Sent with every request and shown in the trace's request line block.
 inline constexpr std::string_view kUserAgent = "vpn-plugin";
+// The encodings asked for, named here so that the trace shows what is sent.
+inline constexpr std::string_view kAcceptEncoding = "deflate, gzip";
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 

@@ -32,11 +32,26 @@ base::Error checkRequest(const Request& request) {
   return base::Error();
 }
 
+std::string shellQuote(std::string_view word) {
+  static constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@%+=:,./-_";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) return std::string(word);
+  std::string out = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
 std::string getHeadersForCurl(const Request& request) {
   std::string out;
   for (const auto& [name, value] : request.Header) {
     if (!out.empty()) out += ' ';
-    out += base::Sprintf("-H '%s: %s'", {name, value});
+    out += "-H " + shellQuote(name + ": " + value);
   }
   return out;
 }
@@ -51,15 +66,17 @@ Request sanitize(const Request& request) {
 }
 
 std::string curlLine(const Request& sanitized) {
-  std::string data = sanitized.Body ? base::Sprintf("--data '%s'", {*sanitized.Body}) : "";
-  return base::Sprintf("curl -s -L -X %s %s %s %s",
-                       {sanitized.Method, getHeadersForCurl(sanitized), data, sanitized.URL});
+  std::string data = sanitized.Body ? "--data " + shellQuote(*sanitized.Body) : "";
+  return base::Sprintf(
+      "curl -s -L -X %s %s %s %s",
+      {shellQuote(sanitized.Method), getHeadersForCurl(sanitized), data, shellQuote(sanitized.URL)});
 }
 
 std::string requestWireForm(const Request& sanitized, const URLParts& url) {
   std::string out = sanitized.Method + " " + url.RequestURI + " HTTP/1.1\r\n";
   out += "Host: " + url.HostHeader + "\r\n";
   out += "User-Agent: " + std::string(kUserAgent) + "\r\n";
+  out += "Accept-Encoding: " + std::string(kAcceptEncoding) + "\r\n";
   if (sanitized.Body) out += "Content-Length: " + std::to_string(sanitized.Body->size()) + "\r\n";
   for (const auto& [name, value] : sanitized.Header) out += name + ": " + value + "\r\n";
   out += "\r\n";

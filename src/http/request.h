@@ -33,6 +33,10 @@ struct Request {
 // names a header but never shows its value.
 base::Error checkRequest(const Request& request);
 
+// `word` as one word of a POSIX shell: as it is when it holds only
+// characters the shell takes literally, else in single quotes.
+std::string shellQuote(std::string_view word);
+
 // "-H 'Name: value'" for every header, joined by single spaces.
 std::string getHeadersForCurl(const Request& request);
 

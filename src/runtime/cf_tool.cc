@@ -12,11 +12,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/format.h"
 #include "base/strings.h"
 #include "runtime/files.h"
 #include "runtime/os_error.h"
+#include "runtime/temp_files.h"
 #include "terminal/color.h"
 #include "trace/trace.h"
 
@@ -180,6 +182,8 @@ base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdoutS
   }
   ::setenv("CF_COLOR", terminal::ColorsEnabled() ? "true" : "false", 1);
 
+  std::optional<TempFileGuard> guard;
+  if (!tracePath.empty()) guard.emplace(tracePath);
   base::Error err = RunCF(args, stdoutSink, stderrSink);
   if (!tracePath.empty()) DumpTrace(tracePath);
   return err;

@@ -16,6 +16,7 @@
 #include "base/strings.h"
 #include "runtime/cf_tool.h"
 #include "runtime/os_error.h"
+#include "runtime/temp_files.h"
 
 namespace runtime {
 namespace {
@@ -169,6 +170,7 @@ base::Error WriteFileAtomic(const std::string& path, const std::string& content)
   std::string tmp = dir + "/." + std::filesystem::path(target).filename().string() + ".tmp-XXXXXX";
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created with mode 0600
   if (fd < 0) return PathError("open", path, errno);
+  TempFileGuard guard(tmp);
 
   base::Error err;
   if (exists) {

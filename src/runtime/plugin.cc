@@ -99,8 +99,8 @@ void Start(Plugin& plugin, const std::vector<std::string>& argv) {
   PluginMetadata metadata = plugin.GetMetadata();
   if (argv.size() == 2 && argv[1] == "SendMetadata") {
     std::string json = MetadataJson(metadata);
+    // The caller flushes, and learns there whether the host got it all.
     std::fwrite(json.data(), 1, json.size(), stdout);
-    std::fflush(stdout);
     return;
   }
   auto context = NewPluginContext(metadata.Name);

@@ -1,6 +1,8 @@
 #include "terminal/std_streams.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <streambuf>
@@ -58,6 +60,15 @@ class StdioBuf : public std::streambuf {
 };
 
 }  // namespace
+
+std::string FlushStdout() {
+  errno = 0;
+  bool failed = std::fflush(stdout) != 0;
+  int err = errno;
+  if (!failed && !std::ferror(stdout)) return "";
+  // A failed write earlier left its error flag; errno may be gone by now.
+  return "write error: " + std::string(err ? std::strerror(err) : "output could not be written");
+}
 
 // Never destroyed: code running at exit may still print.
 std::ostream& Stdout() {

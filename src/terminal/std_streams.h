@@ -5,6 +5,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 namespace terminal {
 
@@ -14,5 +15,10 @@ std::ostream& Stdout();
 std::ostream& Stderr();
 // Reads from stdin; flushes Stdout first.
 std::istream& Stdin();
+
+// Flushes standard output and reports whether everything written reached
+// it: "write error: REASON" when a write failed (a full disk, a closed
+// descriptor), so a run never ends in success with its output lost.
+std::string FlushStdout();
 
 }  // namespace terminal

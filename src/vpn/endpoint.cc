@@ -10,6 +10,7 @@
 #include "i18n/translate.h"
 #include "runtime/cf_tool.h"
 #include "terminal/color.h"
+#include "trace/trace.h"
 #include "vpn/multi_cmd.h"
 
 namespace vpn {
@@ -126,6 +127,12 @@ std::string endpointOverride() { return base::Env(cli::getCfEnvVarName("ENDPOINT
 
 }  // namespace
 
+base::Error checkEndpointTarget(std::string_view endpoint) {
+  if (endpoint.find_first_of("?#") == std::string_view::npos) return {};
+  return base::Error::New("parse " + base::Quote(endpoint) +
+                          ": a service endpoint takes no query and no fragment");
+}
+
 std::string defaultRequestBase(std::string_view apiEndpoint) {
   std::string_view api = apiEndpoint;
   if (api.starts_with("https://")) api.remove_prefix(8);
@@ -149,6 +156,7 @@ std::pair<std::string, base::Error> MultiCmd::getCalculatedCFServiceEndpoint() {
     if (lower != "http" && lower != "https") {
       return {"", base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", env}}))};
     }
+    if (auto err = checkEndpointTarget(env)) return {"", err};
     return {env, {}};
   }
   std::string api = cli->ApiEndpoint();
@@ -177,7 +185,11 @@ std::pair<std::string, base::Error> MultiCmd::getBearerToken() {
     return base::Error::New(i18n::T("UNAUTHORIZED. Use '{{.Cmd}}' to login.",
                                     {{"Cmd", terminal::CommandColor("zelcora login")}}));
   };
-  if (auto runErr = runtime::InvokeCF({"oauth-token"}, out, err)) return {"", unauthorized()};
+  if (auto runErr = runtime::InvokeCF({"oauth-token"}, out, err)) {
+    // The user sees the usual advice; the trace keeps what really went wrong.
+    trace::Logger().Print("cf oauth-token: " + runErr.Message());
+    return {"", unauthorized()};
+  }
   const std::string text = out.str();
   constexpr std::string_view kBearer = "bearer ";
   size_t at = text.find(kBearer);

@@ -15,6 +15,10 @@ namespace vpn {
 // parse "RAW": reason.
 base::Error parseUrlScheme(std::string_view raw, std::string& scheme);
 
+// Paths are appended to the endpoint: a query or a fragment in it would
+// change the request's target, so it is refused.
+base::Error checkEndpointTarget(std::string_view endpoint);
+
 // Where requests go when no endpoint overrides it: "https://" + the
 // service's host prefix + the API host + ":443".
 std::string defaultRequestBase(std::string_view apiEndpoint);

@@ -12,15 +12,20 @@
 #include "trace/trace.h"
 #include "vpn/commands.h"
 #include "vpn/display.h"
+#include "vpn/endpoint.h"
 #include "vpn/service.h"
 
 namespace vpn {
 namespace {
 
-// Ends the process: a loud abort prints its text first.
+// Ends the process: a loud abort prints its text first. Output that could
+// not be written turns success into failure.
 [[noreturn]] void EndRun(int status, const std::string* text) {
   if (text) terminal::Stdout() << *text << "\n";
-  terminal::Stdout().flush();
+  if (std::string lost = terminal::FlushStdout(); !lost.empty()) {
+    terminal::Stderr() << "vpn-plugin: " << lost << "\n";
+    if (status == 0) status = 1;
+  }
   terminal::Stderr().flush();
   std::exit(status);
 }
@@ -81,6 +86,9 @@ std::pair<std::vector<std::string>, base::Error> MultiCmd::parseFlagset(cli::Fla
   state.printDefaults = common.printDefaults;
   if (err) return {{}, err};
   if (auto missing = cli::checkArguments(*descriptor.flagSet)) terminal::Fail(*ui, missing.Message());
+  if (auto bad = state.serviceEndpointGiven ? checkEndpointTarget(state.serviceEndpoint) : base::Error()) {
+    terminal::Fail(*ui, i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", bad}}));
+  }
 
   runtime::Space space = cli->CurrentSpace();
   state.spaceGuid = space.Guid;

@@ -5,6 +5,7 @@
 #include "http/client.h"
 #include "http/redaction.h"
 #include "i18n/translate.h"
+#include "terminal/std_streams.h"
 
 namespace vpn {
 namespace {
@@ -65,6 +66,8 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
                                                                     const std::string& path,
                                                                     const nlohmann::ordered_json* data,
                                                                     nlohmann::json* decoded) {
+  // The progress line must be out before a slow exchange, even on a pipe.
+  (void)terminal::FlushStdout();
   auto [token, tokenErr] = token_();
   if (tokenErr) Fail(T("Error on creating request: {{.Err}}", {{"Err", tokenErr}}));
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "http/redaction.h"
@@ -22,6 +23,31 @@ TEST(RequestFormTest, SanitizeLeavesTheOriginalAlone) {
   EXPECT_EQ(*s.Body, R"({"psk":")" + kMask + R"("})");
   EXPECT_EQ(r.Header[0].second, "t");
   EXPECT_EQ(*r.Body, R"({"psk":"k"})");
+}
+
+// The traced curl line can be pasted into a shell: every word comes back
+// exactly, and nothing in a value runs.
+TEST(RequestFormTest, CurlLineIsShellSafe) {
+  const std::string description = "it's $(touch /tmp/pwned) `id` \"q\" \\ ;|&<>*?~ \n end";
+  Request r{"POST",
+            "https://h/v3/vpns/ikepolicies?name=a b",
+            {{"X-Note", "a'b"}},
+            "{\"description\":\"" + description + "\"}"};
+  const std::string line = curlLine(r);
+  EXPECT_TRUE(line.starts_with("curl -s -L -X POST -H 'X-Note: a'\\''b' --data '")) << line;
+  // The shell splits the line into exactly the words curl would get.
+  const std::string script = "set -- " + line.substr(5) + "; for w; do printf '%s\\0' \"$w\"; done";
+  FILE* out = ::popen(("sh -c " + shellQuote(script)).c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string words;
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) words.append(buf, n);
+  EXPECT_EQ(::pclose(out), 0);
+  const std::string want =
+      std::string("-s\0-L\0-X\0POST\0-H\0X-Note: a'b\0--data\0", 36) + *r.Body + '\0' + r.URL + '\0';
+  EXPECT_EQ(words, want);
+  EXPECT_EQ(shellQuote("https://h:1/v3/vpns/gateways"), "https://h:1/v3/vpns/gateways");
+  EXPECT_EQ(shellQuote(""), "''");
 }
 
 }  // namespace

@@ -61,7 +61,12 @@ TEST_F(EndpointTest, EndpointVariableIsCheckedAndReturnedUnchanged) {
       {"HTTPS://VPN.example.com:8443/base/", nullptr},
       {"Http://127.0.0.1:9000", nullptr},
       {"http://[::1]:8080", nullptr},
-      {"http://user:pw@host/a b?q=%zz", nullptr},  // spaces in a path and the query are not checked
+      {"http://user:pw@host/a b", nullptr},  // spaces in a path are not checked
+      // A query or a fragment would change every request's target.
+      {"http://user:pw@host/a b?q=%zz",
+       "parse \"http://user:pw@host/a b?q=%zz\": a service endpoint takes no query and no fragment"},
+      {"https://h/base#x", "parse \"https://h/base#x\": a service endpoint takes no query and no fragment"},
+      {"https://h?x=1", "parse \"https://h?x=1\": a service endpoint takes no query and no fragment"},
       {"ftp://vpn.example.com", "Invalid URL: ftp://vpn.example.com"},
       {"mailto:ops@example.com", "Invalid URL: mailto:ops@example.com"},
       {"vpn.example.com", "parse \"vpn.example.com\": missing protocol scheme"},

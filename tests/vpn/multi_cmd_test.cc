@@ -1,9 +1,10 @@
+#include "vpn/multi_cmd.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "terminal/color.h"
-#include "vpn/multi_cmd.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {

@@ -273,20 +273,24 @@ TEST_F(RequestTest, GetSendsTheHeadersAndTracesTheExchangeInOrder) {
   EXPECT_EQ(got[0].header("Accept"), "application/json");
   EXPECT_EQ(got[0].header("Content-Type"), std::nullopt);
   EXPECT_EQ(got[0].header("Expect"), std::nullopt);
+  // The trace shows the encodings that were really asked for.
+  EXPECT_EQ(got[0].header("Accept-Encoding"), "deflate, gzip");
   EXPECT_EQ(got[0].body, "");
 
   const std::string url = server.url() + "/v3/vpns/ikepolicies";
   const std::string host = server.url().substr(7);
-  const std::string want =
-      "curl -s -L -X GET -H 'Accept: application/json' -H 'X-Auth-Token: " + kMask +
-      "' -H 'X-Auth-Project-Id: space-guid-1'  " + url +
-      "\n\n"
-      "GET /v3/vpns/ikepolicies HTTP/1.1\r\nHost: " +
-      host + "\r\nUser-Agent: vpn-plugin\r\nAccept: application/json\r\nX-Auth-Token: " + kMask +
-      "\r\nX-Auth-Project-Id: space-guid-1\r\n\r\n\n\n"
-      "HTTP/1.1 200 Status\r\nContent-Length: 18\r\nConnection: close\r\nContent-Type: "
-      "application/json\r\n\r\n" +
-      body + "\n\n";
+  const std::string want = "curl -s -L -X GET -H 'Accept: application/json' -H 'X-Auth-Token: " + kMask +
+                           "' -H 'X-Auth-Project-Id: space-guid-1'  " + url +
+                           "\n\n"
+                           "GET /v3/vpns/ikepolicies HTTP/1.1\r\nHost: " +
+                           host +
+                           "\r\nUser-Agent: vpn-plugin\r\nAccept-Encoding: deflate, gzip\r\nAccept: "
+                           "application/json\r\nX-Auth-Token: " +
+                           kMask +
+                           "\r\nX-Auth-Project-Id: space-guid-1\r\n\r\n\n\n"
+                           "HTTP/1.1 200 Status\r\nContent-Length: 18\r\nConnection: close\r\nContent-Type: "
+                           "application/json\r\n\r\n" +
+                           body + "\n\n";
   EXPECT_EQ(Trace(), want);
 }
 
