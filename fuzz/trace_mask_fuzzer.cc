@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   http::Reply reply{status, head, responseBody, ""};
-  (void)http::responseWireForm(reply);
+  (void)http::responseWireForm(reply, base::Secrets());
   (void)vpn::decodeServerError(responseBody);
   (void)vpn::errorReplyText(status, responseBody, "https://vpn.eu-de.zelcora.cloud:443");
 

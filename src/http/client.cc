@@ -24,8 +24,19 @@ void dropHeader(Request& request, std::string_view name) {
   std::erase_if(request.Header, [&](const auto& h) { return h.first == name; });
 }
 
+// The URL may hold a password, and the reason may quote the URL.
 base::Error transportError(const Request& request, const std::string& message) {
-  return base::Error::New(base::Sprintf("%s %q: %s", {request.Method, request.URL, message}));
+  return base::Error::New(
+      request.secrets.Mask(base::Sprintf("%s %q: %s", {request.Method, request.URL, message})));
+}
+
+bool HoldsCredentials(const Request& request) {
+  return !base::UrlPassword(request.URL).empty() ||
+         std::any_of(request.Header.begin(), request.Header.end(), [](const auto& h) {
+           return IsCredentialHeader(h.first) ||
+                  std::find(std::begin(kOriginBoundHeaders), std::end(kOriginBoundHeaders), h.first) !=
+                      std::end(kOriginBoundHeaders);
+         });
 }
 
 }  // namespace
@@ -65,12 +76,14 @@ std::pair<Reply, base::Error> Client::Send(const Request& request) const {
     if (url.Origin() != origin) {
       for (auto name : kOriginBoundHeaders) dropHeader(sent, name);
     }
-    if (tracing) debug(requestWireForm(sanitize(sent), url));
+    if (tracing) debug(request.secrets.Mask(requestWireForm(sanitize(sent), url)));
     Exchange exchange = curl.Perform(sent.Method, url, sent.Header, sent.Body);
     if (exchange.Error && !exchange.Answered)
       return {Reply(), transportError(sent, exchange.Error.Message())};
-    if (tracing) debug(responseWireForm(exchange.Answer));
-    if (exchange.Error) return {Reply(), base::Error::Wrap(exchange.Error.Message(), ErrReadingBody())};
+    if (tracing) debug(responseWireForm(exchange.Answer, request.secrets));
+    if (exchange.Error) {
+      return {Reply(), base::Error::Wrap(request.secrets.Mask(exchange.Error.Message()), ErrReadingBody())};
+    }
 
     Reply reply = std::move(exchange.Answer);
     if (!IsRedirect(reply.StatusCode) || reply.Location.empty()) return {std::move(reply), base::Error()};
@@ -79,10 +92,19 @@ std::pair<Reply, base::Error> Client::Send(const Request& request) const {
     }
     auto [next, nextErr] = curl.ParseURL(reply.Location);
     if (nextErr) return {Reply(), transportError(hop, nextErr.Message())};
+    long status = reply.StatusCode;
+    const bool keepsBody =
+        !((status == 301 || status == 302 || status == 303) && hop.Method != "GET" && hop.Method != "HEAD");
+    // Plain http would carry the token, or a key, in the clear.
+    if (url.Scheme == "https" && next.Scheme == "http" && (HoldsCredentials(request) || request.secretBody)) {
+      return {Reply(), transportError(hop, "refused to follow a redirect from https to http")};
+    }
+    if (keepsBody && hop.Body && request.secretBody && next.Origin() != origin) {
+      return {Reply(), transportError(hop, "refused to send a body that holds a secret to another origin")};
+    }
     url = next;
     hop.URL = reply.Location;
-    long status = reply.StatusCode;
-    if ((status == 301 || status == 302 || status == 303) && hop.Method != "GET" && hop.Method != "HEAD") {
+    if (!keepsBody) {
       hop.Method = "GET";
       hop.Body.reset();
       dropHeader(hop, "Content-Type");

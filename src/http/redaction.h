@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/secrets.h"
+
 namespace http {
 
-// Stands in the trace for every masked value.
-inline constexpr std::string_view kRedactionMask = "[PRIVATE DATA HIDDEN]";
+using base::kRedactionMask;
 
 // X-Auth-Token and Authorization, in any letter case.
 bool IsCredentialHeader(std::string_view name);

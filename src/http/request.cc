@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/format.h"
+#include "base/strings.h"
 #include "http/redaction.h"
 #include "trace/trace.h"
 
@@ -59,9 +60,10 @@ std::string getHeadersForCurl(const Request& request) {
 Request sanitize(const Request& request) {
   Request copy = request;
   for (auto& [name, value] : copy.Header) {
-    if (IsCredentialHeader(name)) value = std::string(kRedactionMask);
+    value = IsCredentialHeader(name) ? std::string(kRedactionMask) : request.secrets.Mask(value);
   }
-  if (copy.Body) copy.Body = MaskBody(*copy.Body);
+  copy.URL = request.secrets.Mask(copy.URL);
+  if (copy.Body) copy.Body = request.secrets.Mask(MaskBody(*copy.Body));
   return copy;
 }
 
@@ -84,10 +86,49 @@ std::string requestWireForm(const Request& sanitized, const URLParts& url) {
   return out;
 }
 
-std::string responseWireForm(const Reply& reply) {
-  return MaskHeaderLines(reply.Head) + MaskBody(reply.Body);
+namespace {
+
+// Appends `text` escaped piece by piece, so a large body is not escaped into
+// a copy of its own first.
+void AppendEscaped(std::string& out, std::string_view text) {
+  constexpr size_t kPiece = 1 << 16;
+  while (!text.empty()) {
+    size_t n = std::min(text.size(), kPiece);
+    // Never split a two-byte character: its second byte may make it a control.
+    while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    if (n == 0) n = std::min(text.size(), kPiece);
+    out += base::EscapeControls(text.substr(0, n), false);
+    text.remove_prefix(n);
+  }
 }
 
-void debug(std::string_view text) { trace::Logger().Printf("%s\n\n", {text}); }
+}  // namespace
+
+std::string responseWireForm(const Reply& reply, const base::Secrets& secrets) {
+  std::string head = secrets.Mask(MaskHeaderLines(reply.Head));
+  std::string body = MaskBody(reply.Body);
+  if (!secrets.empty()) body = secrets.Mask(body);
+  std::string out;
+  out.reserve(head.size() + body.size() + 2);
+  // Each line escaped on its own, so its line end stays a line end.
+  for (size_t i = 0; i < head.size();) {
+    size_t end = head.find("\r\n", i);
+    if (end == std::string::npos) {
+      AppendEscaped(out, std::string_view(head).substr(i));
+      break;
+    }
+    AppendEscaped(out, std::string_view(head).substr(i, end - i));
+    out += "\r\n";
+    i = end + 2;
+  }
+  AppendEscaped(out, body);
+  return out;
+}
+
+void debug(std::string text) {
+  // Appended in place: an entry may be as large as the answer.
+  text += "\n\n";
+  trace::Logger().Print(text);
+}
 
 }  // namespace http

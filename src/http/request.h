@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/secrets.h"
 #include "http/message.h"
 
 namespace http {
@@ -27,6 +28,10 @@ struct Request {
   std::string URL;
   HeaderList Header;
   std::optional<std::string> Body;
+  // Values no trace line or error may show, wherever they turn up.
+  base::Secrets secrets;
+  // The body holds a secret: it never follows a redirect to another origin.
+  bool secretBody = false;
 };
 
 // A method and headers the HTTP layer can send as they are; the message
@@ -41,7 +46,7 @@ std::string shellQuote(std::string_view word);
 std::string getHeadersForCurl(const Request& request);
 
 // The request as the trace shows it: credential header values and every
-// "psk" of the body masked.
+// "psk" of the body masked, and every secret wherever it stands.
 Request sanitize(const Request& request);
 
 // "curl -s -L -X METHOD HEADERS DATA URL" of a sanitized request.
@@ -52,10 +57,11 @@ std::string curlLine(const Request& sanitized);
 std::string requestWireForm(const Request& sanitized, const URLParts& url);
 
 // The answer's status line and headers as received, then its body, both
-// masked.
-std::string responseWireForm(const Reply& reply);
+// masked, with control bytes shown escaped: the answer is the service's
+// text and must not steer the terminal that shows the trace.
+std::string responseWireForm(const Reply& reply, const base::Secrets& secrets);
 
 // Writes one trace entry followed by an empty line.
-void debug(std::string_view text);
+void debug(std::string text);
 
 }  // namespace http

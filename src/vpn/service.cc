@@ -44,9 +44,11 @@ std::string errorReplyText(long status, std::string_view body, std::string_view 
     return T(
         "Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
         "{{.ErrMsg}}",
-        {{"Endpoint", endpoint}, {"ErrCode", status}, {"ErrMsg", http::MaskBody(body)}});
+        {{"Endpoint", endpoint},
+         {"ErrCode", status},
+         {"ErrMsg", base::EscapeControls(http::MaskBody(body), false)}});
   }
-  std::string text = record->Message;
+  std::string text = base::EscapeControls(record->Message, false);
   if (status == 401)
     text += T("\nUNAUTHORIZED. Containers are not ready or the container network may be down.");
   return text;
@@ -82,6 +84,14 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
   request.Header = {
       {"Accept", "application/json"}, {"X-Auth-Token", token}, {"X-Auth-Project-Id", projectId_}};
   if (data) request.Header.emplace_back("Content-Type", "application/json");
+  request.secrets.Add(token);
+  request.secrets.Add(base::UrlPassword(base_));
+  if (data) {
+    if (auto psk = data->find("psk"); psk != data->end() && psk->is_string()) {
+      request.secrets.Add(psk->get_ref<const std::string&>());
+      request.secretBody = true;
+    }
+  }
 
   auto [client, loadErr] = http::Client::Open();
   if (loadErr) return {std::nullopt, loadErr};
@@ -96,7 +106,8 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
 
   http::Response answer{reply.StatusCode, std::move(reply.Body)};
   if (answer.StatusCode >= 400) {
-    return {answer, base::Error::New(errorReplyText(answer.StatusCode, answer.Body, base_))};
+    return {answer,
+            base::Error::New(request.secrets.Mask(errorReplyText(answer.StatusCode, answer.Body, base_)))};
   }
   if (!decoded) return {std::move(answer), base::Error()};
   try {
@@ -105,6 +116,8 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
     Fail(T("Error on umarshalling response body: {{.Err}}", {{"Err", decodeMessage(e)}}));
   }
   if (!decoded->is_object()) Fail(T("JSON was not understood!"));
+  // The service may echo a secret anywhere; no table may show it.
+  request.secrets.Mask(*decoded);
   return {std::move(answer), base::Error()};
 }
 

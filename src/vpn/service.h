@@ -29,7 +29,8 @@ struct UpdateServerError {
 std::optional<UpdateServerError> decodeServerError(std::string_view body);
 
 // The error text of an answer with a status of 400 or more; `endpoint` is
-// the base address the request went to.
+// the base address the request went to. The service's text comes with its
+// control bytes escaped.
 std::string errorReplyText(long status, std::string_view body, std::string_view endpoint);
 
 // The compact JSON of `data`; no body without data. Invalid UTF-8 in a

@@ -9,7 +9,7 @@ import subprocess
 
 import bad_server
 from bad_server import BadServer, closed_port, response, send
-from harness import PLUGIN, PSK, PYTHON, SPACE_GUID, TOKEN, FaultTestCase
+from harness import PLUGIN, PSK, PYTHON, SPACE_GUID, TOKEN, FaultTestCase, failed
 
 # Runs argv[2:] and writes its exit status and peak resident size (KiB) to argv[1].
 MEASURE = """import resource, subprocess, sys
@@ -206,7 +206,7 @@ class CertificateTest(FaultTestCase):
                 # Refused at the handshake: not a byte of the request was sent.
                 self.assertEqual(server.requests, [])
 
-    def test_redirect_from_https_to_http_on_the_same_port_drops_credentials(self):
+    def test_redirect_from_https_to_http_is_refused(self):
         def behaviour(server, conn, request):
             if request.tls:
                 conn.sendall(response(307, headers=[("Location", f"http://127.0.0.1:{server.port}{MOVED}")]))
@@ -215,12 +215,11 @@ class CertificateTest(FaultTestCase):
 
         with BadServer(behaviour, tls=self.certs["good"], plain_too=True) as server:
             rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url, "SSL_CERT_FILE": self.ca})
-        self.assertEqual((rc, out), (0, NO_IKES))
-        first, second = server.requests
+        # Plain http would carry the token in the clear: the redirect is not followed.
+        self.assertEqual((rc, out), (1, LISTING + failed(
+            f'GET "{server.url}/v3/vpns/ikepolicies": refused to follow a redirect from https to http')))
+        first, = server.requests
         self.assertEqual((first.tls, first.header("X-Auth-Token")), (True, TOKEN))
-        self.assertEqual((second.tls, second.target), (False, MOVED))
-        self.assertIsNone(second.header("X-Auth-Token"))
-        self.assertIsNone(second.header("X-Auth-Project-Id"))
 
 
 class HugeAnswerTest(FaultTestCase):
@@ -319,7 +318,8 @@ class EncodingTest(FaultTestCase):
             ("raw NUL in a value", ok(b'{"name":"a","description":"raw \x00 nul"}'), []),
             ("lone surrogate", ok(b'{"name":"a","description":"\\ud800"}'), []),
             ("invalid UTF-8 in an error", error(b'{"message":"no \xff such"}'), ["no ", " such"]),
-            ("escaped NUL in an error", error(b'{"message":"no \\u0000 such"}'), ["no \0 such"]),
+            # The service's text never reaches the terminal as a control byte.
+            ("escaped NUL in an error", error(b'{"message":"no \\u0000 such"}'), ["no \\x00 such"]),
         ]
         for label, behaviour, texts in cases:
             with self.subTest(label):

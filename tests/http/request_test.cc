@@ -16,13 +16,41 @@ TEST(RequestFormTest, SanitizeLeavesTheOriginalAlone) {
   Request r{"POST",
             "https://h/v3/vpns/connections",
             {{"X-Auth-Token", "t"}, {"Authorization", "Bearer t"}, {"X-Auth-Project-Id", "s"}},
-            R"({"psk":"k"})"};
+            R"({"psk":"k"})",
+            {},
+            true};
   Request s = sanitize(r);
   EXPECT_EQ(getHeadersForCurl(s),
             "-H 'X-Auth-Token: " + kMask + "' -H 'Authorization: " + kMask + "' -H 'X-Auth-Project-Id: s'");
   EXPECT_EQ(*s.Body, R"({"psk":")" + kMask + R"("})");
   EXPECT_EQ(r.Header[0].second, "t");
   EXPECT_EQ(*r.Body, R"({"psk":"k"})");
+}
+
+// A secret is masked by value wherever it stands: in a URL's userinfo, in
+// another header, inside any text of the body.
+TEST(RequestFormTest, SanitizeMasksKnownSecretsEverywhere) {
+  Request r{"PUT",
+            "https://u:pw-9@h/v3/vpns/connections?name=c",
+            {{"X-Note", "tok-1"}},
+            R"({"d":"has k-77 in it"})",
+            {},
+            true};
+  r.secrets.Add("pw-9");
+  r.secrets.Add("tok-1");
+  r.secrets.Add("k-77");
+  Request s = sanitize(r);
+  const std::string line = curlLine(s);
+  for (const char* secret : {"pw-9", "tok-1", "k-77"})
+    EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  EXPECT_NE(line.find("has " + kMask + " in it"), std::string::npos) << line;
+  const std::string wire =
+      responseWireForm({200, "HTTP/1.1 200 OK\r\nSet-Cookie: s=tok-1\r\nX-Title: \x1b]0;owned\x07\r\n\r\n",
+                        "{\"PSK\":\"k-77\",\"m\":\"\x1b[2J\"}", ""},
+                       r.secrets);
+  EXPECT_EQ(wire, "HTTP/1.1 200 OK\r\nSet-Cookie: s=" + kMask +
+                      "\r\nX-Title: \\x1b]0;owned\\x07\r\n\r\n{\"PSK\":\"" + kMask +
+                      "\",\"m\":\"\\x1b[2J\"}");
 }
 
 // The traced curl line can be pasted into a shell: every word comes back
@@ -32,7 +60,9 @@ TEST(RequestFormTest, CurlLineIsShellSafe) {
   Request r{"POST",
             "https://h/v3/vpns/ikepolicies?name=a b",
             {{"X-Note", "a'b"}},
-            "{\"description\":\"" + description + "\"}"};
+            "{\"description\":\"" + description + "\"}",
+            {},
+            false};
   const std::string line = curlLine(r);
   EXPECT_TRUE(line.starts_with("curl -s -L -X POST -H 'X-Note: a'\\''b' --data '")) << line;
   // The shell splits the line into exactly the words curl would get.
