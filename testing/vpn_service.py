@@ -361,7 +361,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return 405, {"message": f"method {self.command} not allowed on a collection"}
         if not query.startswith("name="):
             raise BadRequest(f"unsupported query '{query}'")
-        name = urllib.parse.unquote(query[len("name="):], errors="strict")
+        try:
+            name = urllib.parse.unquote(query[len("name="):], errors="strict")
+        except UnicodeDecodeError:
+            raise BadRequest("name is not UTF-8")
         if name not in items:
             return 404, {"message": f"{label} '{name}' not found"}
         if self.command == "GET":

@@ -1,5 +1,7 @@
 #include "base/strings.h"
 
+#include <unistr.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,10 @@ std::string SystemErrorText(int errnum) {
   std::string text = std::strerror(errnum);
   if (!text.empty()) text[0] = LowerByte(text[0]);
   return text;
+}
+
+bool ValidUtf8(std::string_view text) {
+  return u8_check(reinterpret_cast<const uint8_t*>(text.data()), text.size()) == nullptr;
 }
 
 std::string_view JsonErrorText(std::string_view what) {

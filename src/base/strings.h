@@ -31,6 +31,9 @@ std::string SystemErrorText(int errnum);
 // stays on one line); without, they stay. Invalid UTF-8 is left as it is.
 std::string EscapeControls(std::string_view text, bool escapeLineBreaks);
 
+// True when `text` is well-formed UTF-8.
+bool ValidUtf8(std::string_view text);
+
 // A JSON library message without its "[json.exception.kind.id] " prefix.
 std::string_view JsonErrorText(std::string_view what);
 

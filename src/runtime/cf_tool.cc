@@ -15,7 +15,9 @@
 #include <optional>
 
 #include "base/format.h"
+#include "base/secrets.h"
 #include "base/strings.h"
+#include "runtime/cf_config.h"
 #include "runtime/files.h"
 #include "runtime/os_error.h"
 #include "runtime/temp_files.h"
@@ -125,13 +127,44 @@ base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdoutSink
   return {};
 }
 
+// Adds every value that follows one of `keys` in `text` up to a byte of
+// `ends`; keys match in any letter case.
+void AddValuesAfter(const std::string& text, std::initializer_list<std::string_view> keys,
+                    std::string_view ends, base::Secrets& secrets) {
+  const std::string lower = base::Lower(text);
+  for (std::string_view key : keys) {
+    for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+      size_t begin = at + key.size();
+      while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+      size_t end = text.find_first_of(ends, begin);
+      secrets.Add(std::string_view(text).substr(begin, end == std::string::npos ? end : end - begin));
+    }
+  }
+}
+
+// cf's own trace shows the tokens it sent and received: whatever follows
+// "bearer", an Authorization header or a token member, and the tokens of
+// the Cloud Foundry file, are masked wherever they stand.
+std::string MaskCfTrace(const std::string& text) {
+  base::Secrets secrets;
+  AddValuesAfter(text, {"bearer "}, " \t\r\n\"',;&", secrets);
+  AddValuesAfter(text, {"authorization:"}, "\r\n", secrets);
+  AddValuesAfter(text, {"\"access_token\":\"", "\"refresh_token\":\"", "\"id_token\":\""}, "\"", secrets);
+  AddValuesAfter(text, {"access_token=", "refresh_token=", "password="}, "& \t\r\n", secrets);
+  CFConfig file(CFConfig::DefaultPath(), nullptr);
+  std::string access = file.AccessToken();
+  secrets.Add(access.starts_with("bearer ") ? std::string_view(access).substr(7) : std::string_view(access));
+  secrets.Add(file.RefreshToken());
+  return secrets.Mask(text);
+}
+
 // Appends cf's own trace to the trace log and removes the file.
 void DumpTrace(const std::string& path) {
   std::string content;
   if (ReadWholeFile(path, content)) {
     trace::Logger().Print(kDumpFailed);
   } else {
-    trace::Logger().Print(content);
+    trace::Logger().Print(MaskCfTrace(content));
   }
   ::unlink(path.c_str());
 }

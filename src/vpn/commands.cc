@@ -1,5 +1,8 @@
 #include "vpn/commands.h"
 
+#include "base/format.h"
+#include "base/strings.h"
+#include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
 #include "vpn/kinds.h"
@@ -45,12 +48,49 @@ nlohmann::ordered_json updateBody(const Kind& kind, const RecordOptions& options
   return kind.updateBody(options);
 }
 
+// The first text of `body` that is no valid UTF-8, named by where it came
+// from: sent as it is it would be changed, so two keys could end up equal.
+base::Error unencodableValue(const nlohmann::ordered_json& body, const cli::FlagSet& flagSet,
+                             const std::string& name, const std::string& keySource) {
+  std::vector<const nlohmann::ordered_json*> open{&body};
+  while (!open.empty()) {
+    const nlohmann::ordered_json* value = open.back();
+    open.pop_back();
+    if (value->is_structured()) {
+      // Reversed onto the stack, so the first bad text in body order is named.
+      std::vector<const nlohmann::ordered_json*> children;
+      for (const auto& element : *value) children.push_back(&element);
+      open.insert(open.end(), children.rbegin(), children.rend());
+      continue;
+    }
+    if (!value->is_string()) continue;
+    const auto& text = value->get_ref<const std::string&>();
+    if (base::ValidUtf8(text)) continue;
+    std::string source = "a value";
+    if (!name.empty() && text == name) {
+      source = "NAME";
+    } else {
+      for (const cli::Flag* flag : flagSet.All()) {
+        std::string given = flag->value->String();
+        if (flag->name != "k" && flagSet.IsSet(flag->name) && given.find(text) != std::string::npos) {
+          source = "-" + flag->name;
+          break;
+        }
+      }
+      if (source == "a value") source = keySource;
+    }
+    return base::Error::New(base::Sprintf("%s is not valid UTF-8", {source}));
+  }
+  return {};
+}
+
 }  // namespace
 
 const Verb kCreate = {"POST",
                       false,
                       "Creating {{.typ}} '{{.name}}' in space {{.SpaceName}}...",
                       nullptr,
+                      true,
                       201,
                       &Kind::created,
                       &Kind::createFailed,
@@ -64,6 +104,7 @@ const Verb kUpdate = {"PUT",
                       true,
                       "Updating {{.typ}} '{{.name}}' in space {{.SpaceName}}...",
                       "Error: missing name",
+                      false,
                       200,
                       &Kind::updated,
                       &Kind::updateFailed,
@@ -77,6 +118,7 @@ const Verb kDelete = {"DELETE",
                       true,
                       "Deleting {{.typ}} '{{.name}}' in space {{.SpaceName}}...",
                       "Error: missing ID",
+                      false,
                       200,
                       nullptr,
                       nullptr,
@@ -108,6 +150,19 @@ base::Error changeObject(MultiCmd& cmd, const Verb& verb) {
   const std::string typ = state.args[1];
   const std::string& name = positional[0];
   if (verb.missingName && name.empty()) return base::Error::New(T(verb.missingName));
+  // A key on the command line is seen by every user of the machine: it may
+  // come from the environment or, on a terminal, from a hidden prompt.
+  std::string keySource = "-k";
+  const Kind* keyKind = kindByTypeWord(typ);
+  if (verb.defineOptions && keyKind && keyKind->takesKey && !flagSet.IsSet("k")) {
+    if (std::string env = base::Env(cli::getCfEnvVarName("PSK").c_str()); !env.empty()) {
+      options.k = env;
+      keySource = cli::getCfEnvVarName("PSK");
+    } else if (verb.asksForKey) {
+      options.k = cmd.ui->AskForPassword(T("Pre-shared key"));
+      keySource = "the pre-shared key";
+    }
+  }
   sayProgress(*cmd.ui, verb.progress, typ, name, state.spaceName);
 
   const Kind* kind = kindByTypeWord(typ);
@@ -115,7 +170,12 @@ base::Error changeObject(MultiCmd& cmd, const Verb& verb) {
   std::string path(kind->collectionPath);
   if (verb.nameInQuery) path += nameQuery(name);
   std::optional<nlohmann::ordered_json> body;
-  if (verb.body) body = verb.body(*kind, options, name);
+  if (verb.body) {
+    body = verb.body(*kind, options, name);
+    if (auto bad = unencodableValue(*body, flagSet, verb.nameInQuery ? "" : name, keySource)) {
+      terminal::Fail(*cmd.ui, T("Error on marshalling data into JSON: {{.Err}}", {{"Err", bad}}));
+    }
+  }
 
   nlohmann::json response;
   auto [answer, err] =

@@ -22,6 +22,7 @@ struct Verb {
   bool nameInQuery;                 // the object is named by "?name=" after the collection path
   const char* progress;             // the progress line's template
   const char* missingName;          // the error for an empty NAME, or nullptr when none is checked
+  bool asksForKey;                  // a missing key is asked for on a terminal
   long expectedStatus;              // the status that means success
   std::string_view Kind::*success;  // the kind's success text, or nullptr for an empty line
   std::string_view Kind::*failure;  // the kind's failure template, or nullptr for failedTemplate

@@ -44,6 +44,10 @@ struct Kind {
   std::string_view collectionPath;  // "/ikepolicies"
   std::string_view listKey;         // "ikepolicies", the key of the list answer
 
+  // Its records carry a pre-shared key ("psk"), which may come from
+  // CF_VPN_PSK or a prompt instead of the command line.
+  bool takesKey;
+
   std::span<const std::string_view> columns;
   std::span<const std::string_view> hidden;
   // Rewrites an answer object before hiding, or nullptr; `inList` is true

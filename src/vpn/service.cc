@@ -56,7 +56,8 @@ std::string errorReplyText(long status, std::string_view body, std::string_view 
 
 std::optional<std::string> newRequestBody(const nlohmann::ordered_json* data) {
   if (!data) return std::nullopt;
-  return data->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // Strict: text changed on the way would store a value the user never gave.
+  return data->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
 }
 
 Service::Service(terminal::UI& ui, TokenSource token, std::string base, std::string projectId)
@@ -79,7 +80,7 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
   try {
     request.Body = newRequestBody(data);
   } catch (const nlohmann::json::exception& e) {
-    Fail(T("Error on marshalling data into JSON: {{.Err}}", {{"Err", e.what()}}));
+    Fail(T("Error on marshalling data into JSON: {{.Err}}", {{"Err", base::JsonErrorText(e.what())}}));
   }
   request.Header = {
       {"Accept", "application/json"}, {"X-Auth-Token", token}, {"X-Auth-Project-Id", projectId_}};

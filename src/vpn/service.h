@@ -34,7 +34,7 @@ std::optional<UpdateServerError> decodeServerError(std::string_view body);
 std::string errorReplyText(long status, std::string_view body, std::string_view endpoint);
 
 // The compact JSON of `data`; no body without data. Invalid UTF-8 in a
-// text becomes U+FFFD instead of failing.
+// text throws the JSON library's type error.
 std::optional<std::string> newRequestBody(const nlohmann::ordered_json* data);
 
 class Service {

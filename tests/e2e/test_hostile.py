@@ -3,12 +3,15 @@ refuses, what it removes, and what it reports instead of a false success."""
 
 import glob
 import os
+import pty
 import signal
 import subprocess
 import time
 
-from harness import PLUGIN, FaultTestCase, failed
+from bad_server import BadServer, closed_port, response, send
+from harness import PLUGIN, PSK, TOKEN, FaultTestCase, failed
 
+MASK = "[PRIVATE DATA HIDDEN]"
 LISTING = "Getting ikes in space dev...\n"
 ENDPOINT_REFUSED = "Error on getting service endpoint: parse \"{}\": a service endpoint takes no query and no fragment"
 
@@ -113,3 +116,143 @@ class LongCommandLines(FaultTestCase):
         rc, out, _ = self.run_fault(*args, timeout=60)
         self.assertEqual(rc, 0, out[-500:])
         self.assertEqual(self.service.requests()[0].json()["description"], "x")
+
+
+class Secrets(FaultTestCase):
+    """The token and the key are masked by value wherever they turn up."""
+
+    def create(self, *extra, env=None):
+        return self.run_fault("connection-create", "c1", "-g", "gw", "-subnets", "10.0.0.0/24", "-cip", "1.2.3.4",
+                              *extra, env=env)
+
+    def test_a_key_echoed_anywhere_is_never_shown(self):
+        echoes = {"PSK": PSK, "pre_shared_key": PSK, "message": f"stored key {PSK} for you",
+                  "nested": {"psk": PSK}, "list": [f"psk: {PSK}"]}
+        self.service.fault(status=201, json=dict({"name": "c1", "status": "ACTIVE", "description": f"k={PSK}"},
+                                                 **echoes),
+                           headers={"Set-Cookie": f"session={PSK}", "X-Echo": PSK})
+        rc, out, err = self.create("-k", PSK)  # run_fault checks stdout, stderr and the trace
+        self.assertEqual(rc, 0, out)
+        self.assertIn(f"k={MASK}", out)
+        self.assertIn(f"X-Echo: {MASK}", self.trace_text())
+        self.assertEqual(self.one_request().json()["psk"], PSK)  # the service still gets the real key
+
+    def test_a_key_in_an_error_message_is_masked(self):
+        self.service.fault(status=409, json={"message": f"key {PSK} is weak"})
+        rc, out, _ = self.create("-k", PSK)
+        self.assertEqual(rc, 1)
+        self.assertIn(f"key {MASK} is weak", out)
+
+    def test_the_cf_trace_shows_no_token(self):
+        rc, out, _ = self.run_fault("ikes")
+        self.assertEqual(rc, 0, out)
+        text = self.trace_text()
+        self.assertIn("cf trace line", text)
+        for secret in (TOKEN, "refresh-x"):
+            self.assertNotIn(secret, text)
+        self.assertIn(f"refresh_token={MASK}", text)
+
+    def test_a_password_in_the_endpoint_is_never_shown(self):
+        host = self.service.url.split("://", 1)[1]
+        port = closed_port()
+        for endpoint in (f"http://ops:S3cretPass@{host}", f"http://ops:S3cretPass@127.0.0.1:{port}"):
+            with self.subTest(endpoint=endpoint):
+                self.service.fault(status=500, body="<html>down</html>", content_type="text/html")
+                rc, out, err = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": endpoint})
+                self.assertEqual(rc, 1)
+                for text in (out, err, self.trace_text()):
+                    self.assertNotIn("S3cretPass", text)
+                self.assertIn(f"ops:{MASK}@", out)
+                self.service.clear_requests()
+
+
+class KeyInput(FaultTestCase):
+    """The key need not be on the command line."""
+
+    ARGS = ("connection-create", "c1", "-g", "gw", "-subnets", "10.0.0.0/24", "-cip", "1.2.3.4")
+
+    def test_where_the_key_comes_from(self):
+        cases = [
+            # (command-line key, CF_VPN_PSK, key sent)
+            (None, PSK, PSK),
+            ("from-the-command-line-1", PSK, "from-the-command-line-1"),
+            (None, None, None),  # no terminal: no prompt, no key, as before
+        ]
+        for given, env, sent in cases:
+            with self.subTest(given=given, env=env):
+                self.service.reset()
+                extra = ("-k", given) if given else ()
+                rc, out, _ = self.run_fault(*self.ARGS, *extra, env={"CF_VPN_PSK": env})
+                self.assertEqual(rc, 0, out)
+                self.assertEqual(self.one_request().json().get("psk"), sent)
+                if sent:
+                    self.assertIn(f'"psk":"{MASK}"', self.trace_text())
+
+    def test_update_takes_the_key_from_the_environment(self):
+        self.service.create("connections", {"name": "c1"})
+        rc, out, _ = self.run_fault("connection-update", "c1", "-d", "x", env={"CF_VPN_PSK": PSK})
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(self.one_request().json()["psk"], PSK)
+
+    def test_create_on_a_terminal_asks_for_the_key_without_echo(self):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(self.tmp)
+            os.execve(PLUGIN, [PLUGIN, *self.ARGS], self.plugin_env({"CF_VPN_PSK": None}))
+        seen = b""
+        deadline = time.time() + 20
+        while b"Pre-shared key" not in seen and time.time() < deadline:
+            seen += os.read(fd, 1024)
+        os.write(fd, PSK.encode() + b"\n")
+        while time.time() < deadline:
+            try:
+                chunk = os.read(fd, 1024)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
+        self.assertNotIn(PSK.encode(), seen)  # typed without echo, never printed
+        self.assertEqual(self.one_request().json()["psk"], PSK)
+
+
+class InvalidUtf8(FaultTestCase):
+    """Text that is not UTF-8 is refused, not rewritten, and nothing is sent."""
+
+    def test_values_of_the_body_must_be_utf8(self):
+        bad = "k\udcff-1"  # the byte 0xFF, through the file system encoding
+        cases = [
+            (["connection-create", "c1", "-g", "gw", "-k", bad], {}, "-k"),
+            (["connection-create", "c1", "-g", "gw"], {"CF_VPN_PSK": bad}, "CF_VPN_PSK"),
+            (["ike-create", bad, "-g", "gw"], {}, "NAME"),
+            (["ike-update", "i1", "-d", bad], {}, "-d"),
+            (["gateway-create", "g1", "-t", "x", "-connection_id", bad], {}, "-connection_id"),
+        ]
+        for args, env, named in cases:
+            with self.subTest(args=args, env=env):
+                self.service.clear_requests()
+                rc, out, _ = self.run_fault(*args, env=env)
+                self.assertEqual(rc, 1)
+                self.assertTrue(out.endswith(failed(
+                    f"Error on marshalling data into JSON: {named} is not valid UTF-8")), out)
+                self.assertEqual(self.service.requests(), [])
+
+    def test_a_name_that_only_goes_into_the_query_keeps_its_bytes(self):
+        rc, out, _ = self.run_fault("gateway-delete", "g\udcff")
+        self.assertEqual(rc, 1)  # the stand-in takes only UTF-8 names
+        self.assertEqual(self.one_request().path, "/v3/vpns/gateways?name=g%FF")
+
+
+class Redirects(FaultTestCase):
+    def test_a_key_never_follows_a_redirect_to_another_origin(self):
+        def behaviour(server, conn, request):
+            conn.sendall(response(307, headers=[("Location", f"http://127.0.0.1:{other.port}/v3/vpns/connections")]))
+
+        with BadServer(send(response(201, b'{"name":"c1"}'))) as other, BadServer(behaviour) as first:
+            rc, out, _ = self.run_fault("connection-create", "c1", "-g", "gw", "-k", PSK,
+                                        env={"CF_VPN_ENDPOINT": first.url})
+            self.assertEqual(rc, 1)
+            self.assertIn("refused to send a body that holds a secret to another origin", out)
+            self.assertEqual(other.requests, [])

@@ -595,11 +595,11 @@ TEST_F(RequestTest, ServerCertificatesAreVerified) {
   }
 }
 
-TEST(RequestFormTest, BodyOfInvalidUtf8IsStillSent) {
+TEST(RequestFormTest, BodyOfInvalidUtf8IsRefused) {
   ordered_json data = {{"name", "a\xff"}};
-  std::optional<std::string> body;
-  ASSERT_NO_THROW(body = newRequestBody(&data));
-  EXPECT_EQ(*body, "{\"name\":\"a\xEF\xBF\xBD\"}");
+  EXPECT_THROW(newRequestBody(&data), nlohmann::json::type_error);
+  data["name"] = "a\xC3\xA9";
+  EXPECT_EQ(*newRequestBody(&data), "{\"name\":\"a\xC3\xA9\"}");
   EXPECT_EQ(newRequestBody(nullptr), std::nullopt);
 }
 
