@@ -38,7 +38,7 @@ class Error {
 // caught at the top of Run, which turns its text into an exit status.
 class Abort : public std::runtime_error {
  public:
-  explicit Abort(std::string text) : std::runtime_error(std::move(text)) {}
+  explicit Abort(const std::string& text) : std::runtime_error(text) {}
 };
 
 }  // namespace base
