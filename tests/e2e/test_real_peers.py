@@ -135,10 +135,13 @@ class ForwardProxyTest(E2ETestCase):
                 self.assertEqual(self.connects() - before, 1 if via_proxy else 0, self.proxy.log_text())
 
     def test_plain_http_goes_through_the_proxy(self):
-        self.run_plugin("gateway-create", "gw", "-t", "allSingleContainers", env={"http_proxy": self.proxy_url})
+        rc, out, err = self.run_plugin("gateway-create", "gw", "-t", "allSingleContainers",
+                                       env={"http_proxy": self.proxy_url})
+        self.assertEqual((rc, err), (0, ""), out)
         reqs = self.service.requests()
         self.assertEqual(len(reqs), 1, reqs)
-        self.assertRequest(reqs[0], "POST", "/v3/vpns/gateways", {"name": "gw", "type": "allSingleContainers"})
+        self.assertRequest(reqs[0], "POST", "/v3/vpns/gateways",
+                           {"name": "gw", "type": "allSingleContainers"})
         self.assertIn("e2e-proxy", reqs[0].header("Via") or "", reqs[0].headers)
 
     def test_a_proxy_that_refuses_the_tunnel_is_a_failure(self):
@@ -185,8 +188,9 @@ class TlsTerminatorTest(E2ETestCase):
                     "      proxy_set_header X-Forwarded-Proto https;\n"
                     "    }\n  }\n}\n")
         try:
-            cls.nginx = Server([find_program("nginx"), "-p", directory, "-e", os.path.join(directory, "error.log"),
-                                "-c", conf, "-g", "daemon off;"], port, log)
+            cmd = [find_program("nginx"), "-p", directory, "-e", os.path.join(directory, "error.log"),
+                   "-c", conf, "-g", "daemon off;"]
+            cls.nginx = Server(cmd, port, log)
         except BaseException:
             super().tearDownClass()
             raise
