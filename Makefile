@@ -1,11 +1,16 @@
-# Set-up, build, tests, demo and benchmarks. Every target installs what it needs.
+# Set-up, build, tests, demo, package, lint and benchmarks. Every target installs what it needs.
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+PKG_BUILD ?= build-package
 JOBS ?= $(shell nproc)
+# CI builds the tests in Release with warnings as errors: make test BUILD_TYPE=Release WERROR=ON
+BUILD_TYPE ?= RelWithDebInfo
+WERROR ?= OFF
 PACKAGES := g++ cmake ninja-build pkg-config gzip libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev \
-            libunistring-dev libgtest-dev python3 openssl ca-certificates hyperfine clang libclang-rt-14-dev
+            libunistring-dev libgtest-dev python3 openssl ca-certificates hyperfine clang libclang-rt-14-dev \
+            clang-format-14 clang-tidy-14 man-db groff-base dpkg-dev tinyproxy nginx-light
 
-.PHONY: deps build test test-sanitize demo bench fuzz clean
+.PHONY: deps build test test-sanitize demo package lint format release release-gcc release-clang bench fuzz clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -15,7 +20,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVPN_WERROR=$(WERROR) >/dev/null
 
 build: deps $(BUILD)/build.ninja
 	ninja -C $(BUILD) -j$(JOBS)
@@ -29,8 +34,36 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j$(JOBS)
 
-demo: build
+# Only the executable: the tests are built by `make test`.
+demo: deps $(BUILD)/build.ninja
+	ninja -C $(BUILD) -j$(JOBS) vpn-plugin
 	testing/demo.sh $(BUILD)/vpn-plugin
+
+# The Debian package, from a Release build without the tests.
+package: deps
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPN_TESTS=OFF >/dev/null
+	ninja -C $(PKG_BUILD) -j$(JOBS)
+	cd $(PKG_BUILD) && cpack -G DEB
+	@ls $(PKG_BUILD)/*.deb
+
+# Formatting and static analysis; tidy reads the compile commands of $(BUILD).
+lint: deps $(BUILD)/build.ninja
+	tools/lint.sh $(BUILD)
+
+# Rewrites the C++ sources in the project's style.
+format: deps
+	tools/lint.sh --fix
+
+# The plug-in and the unit tests in Release with GCC and with clang, warnings as errors.
+release: release-gcc release-clang
+
+release-gcc: deps
+	CC=gcc CXX=g++ cmake -S . -B build-release-gcc -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPN_WERROR=ON >/dev/null
+	ninja -C build-release-gcc -j$(JOBS)
+
+release-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B build-release-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPN_WERROR=ON >/dev/null
+	ninja -C build-release-clang -j$(JOBS)
 
 bench: build
 	bench/startup.sh $(BUILD)/vpn-plugin
@@ -41,4 +74,4 @@ fuzz: deps
 	fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(PKG_BUILD) build-release-gcc build-release-clang

@@ -43,15 +43,14 @@ inline constexpr std::string_view kQuietAbortText = "This shouldn't print anythi
 // printed already, and print-defaults with status 0).
 class Abort : public std::runtime_error {
  public:
-  explicit Abort(std::string text, int status = 1) : std::runtime_error(std::move(text)), status_(status) {}
+  explicit Abort(const std::string& text, int status = 1) : std::runtime_error(text), status_(status) {}
   static Abort Quiet(int status = 1) { return Abort(std::string(kQuietAbortText), status, true); }
 
   int Status() const { return status_; }
   bool IsQuiet() const { return quiet_; }
 
  private:
-  Abort(std::string text, int status, bool quiet)
-      : std::runtime_error(std::move(text)), status_(status), quiet_(quiet) {}
+  Abort(const std::string& text, int status, bool quiet) : std::runtime_error(text), status_(status), quiet_(quiet) {}
   int status_;
   bool quiet_ = false;
 };

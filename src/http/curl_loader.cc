@@ -238,7 +238,8 @@ std::pair<URLParts, base::Error> Curl::ParseURL(const std::string& url) const {
   const char* defaultPort = parts.Scheme == "https" ? "443" : "80";
   parts.HostHeader = parts.Host;
   if (!explicitPort.empty() && explicitPort != defaultPort) parts.HostHeader += ":" + explicitPort;
-  if (parts.RequestURI.empty()) parts.RequestURI = "/";
+  // Appending, not assigning "/": GCC 12 at -O3 misreads the assignment as an overlapping copy.
+  if (parts.RequestURI.empty()) parts.RequestURI.push_back('/');
   if (!query.empty()) parts.RequestURI += "?" + query;
   return {parts, base::Error()};
 }

@@ -41,8 +41,11 @@ class CatalogReader : public nlohmann::json_sax<nlohmann::json> {
   bool binary(binary_t&) override { return scalar(); }
   bool string(string_t& value) override {
     if (inEntry()) {
-      if (key_ == "id") id_ = {Member::kString, std::move(value)};
-      if (key_ == "translation") translation_ = {Member::kString, std::move(value)};
+      if (key_ == "id") {
+        id_ = {Member::kString, std::move(value)};
+      } else if (key_ == "translation") {
+        translation_ = {Member::kString, std::move(value)};
+      }
       return true;
     }
     return scalar();

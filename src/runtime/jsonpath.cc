@@ -177,7 +177,7 @@ std::pair<json, base::Error> Get(const json& document, std::string_view path) {
   if (base::Error err = ParsePath(path, tokens)) return {json(), err};
   json out;
   if (base::Error err = Lookup(document, tokens, out)) return {json(), err};
-  return {std::move(out), {}};
+  return {std::move(out), base::Error()};
 }
 
 base::Error Set(json& document, std::string_view path, const json& value) {

@@ -41,14 +41,14 @@ std::pair<nlohmann::json, base::Error> pluginConfigImpl::Get(const std::string& 
     return {nlohmann::json(),
             base::Error::Wrap(base::Sprintf("Failed to get the value of '%s' - %v", {path, err}), err)};
   }
-  return {std::move(value), {}};
+  return {std::move(value), base::Error()};
 }
 
 std::pair<nlohmann::json, base::Error> pluginConfigImpl::GetWithDefault(const std::string& path,
                                                                         const nlohmann::json& defaultVal) {
   auto [value, err] = Get(path);
   if (err) return {defaultVal, err};
-  return {std::move(value), {}};
+  return {std::move(value), base::Error()};
 }
 
 std::pair<bool, base::Error> pluginConfigImpl::GetBool(const std::string& path) {

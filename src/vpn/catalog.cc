@@ -2,6 +2,7 @@
 // and its twenty commands.
 #include <array>
 
+#include "base/version.h"
 #include "i18n/translate.h"
 #include "vpn/multi_cmd.h"
 
@@ -61,7 +62,7 @@ constexpr std::array<Entry, 20> kCommands = {{
 runtime::PluginMetadata MultiCmd::GetMetadata() {
   runtime::PluginMetadata metadata;
   metadata.Name = "vpn";
-  metadata.Version = {1, 4, 0};
+  metadata.Version = {base::kVersionMajor, base::kVersionMinor, base::kVersionPatch};
   metadata.MinCliVersion = {0, 2, 0};
   metadata.Namespaces.push_back({"vpn", i18n::T("Zelcora CLI plugin for VPN as a service.")});
   metadata.Commands.reserve(kCommands.size());

@@ -184,7 +184,7 @@ TEST_F(HostConfigTest, ConcurrentWritersLoseNothing) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&config, t] {
       for (int i = 0; i < 20; ++i) {
-        config->SetPluginRepo({"r" + std::to_string(t), std::to_string(i)});
+        config->SetPluginRepo({std::string("r").append(std::to_string(t)), std::to_string(i)});
         (void)config->Locale();
       }
     });
