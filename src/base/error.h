@@ -50,7 +50,8 @@ class Abort : public std::runtime_error {
   bool IsQuiet() const { return quiet_; }
 
  private:
-  Abort(const std::string& text, int status, bool quiet) : std::runtime_error(text), status_(status), quiet_(quiet) {}
+  Abort(const std::string& text, int status, bool quiet)
+      : std::runtime_error(text), status_(status), quiet_(quiet) {}
   int status_;
   bool quiet_ = false;
 };

@@ -367,6 +367,12 @@ class EncodingTest(FaultTestCase):
                     verb = "Creating" if args[0] == "ike-create" else "Getting"
                     # The name is shown as given.
                     self.assertTrue(out.startswith(f"{verb} ike '{name}' in space dev...\n"), out)
+                    if args[0] == "ike-create" and "\udcff" in name:
+                        # Bytes that are not UTF-8 would be changed in the body: refused, nothing sent.
+                        self.assertEqual(rc, 1)
+                        self.assertIn("Error on marshalling data into JSON: NAME is not valid UTF-8", out)
+                        self.assertEqual(server.requests, [])
+                        continue
                     self.assertEqual(len(server.requests), 1, out)
                     req = server.requests[0]
                     self.assertIsNone(req.header("X-Evil"))
