@@ -65,4 +65,42 @@ std::string_view JsonErrorText(std::string_view what) {
   return what;
 }
 
+std::string EscapeControls(std::string_view text, bool escapeLineBreaks) {
+  constexpr char kHex[] = "0123456789abcdef";
+  auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F || c == 0xC2; };
+  // Most texts hold nothing to escape: copy them in one go.
+  size_t first = 0;
+  while (first < text.size() && !isControl(static_cast<unsigned char>(text[first]))) ++first;
+  std::string out(text.substr(0, first));
+  if (first == text.size()) return out;
+  out.reserve(text.size() + 16);
+  for (size_t pos = first; pos < text.size(); ++pos) {
+    auto c = static_cast<unsigned char>(text[pos]);
+    if (c == 0xC2 && pos + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[pos + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        out += "\\u00";
+        out += kHex[next >> 4];
+        out += kHex[next & 0xF];
+        ++pos;
+        continue;
+      }
+    }
+    if (!isControl(c) || c == 0xC2) {
+      out += static_cast<char>(c);
+    } else if ((c == '\n' || c == '\t') && !escapeLineBreaks) {
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 }  // namespace base

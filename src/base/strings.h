@@ -25,6 +25,12 @@ std::string Env(const char* name);
 // strerror's text with its first letter in lower case, as the host's tools print it.
 std::string SystemErrorText(int errnum);
 
+// `text` with C0 controls and DEL as \x1b, and C1 controls (U+0080-U+009F)
+// as \u009b, so that text from elsewhere cannot drive the terminal. With
+// `escapeLineBreaks` newline and tab become \n and \t too (a table cell
+// stays on one line); without, they stay. Invalid UTF-8 is left as it is.
+std::string EscapeControls(std::string_view text, bool escapeLineBreaks);
+
 // A JSON library message without its "[json.exception.kind.id] " prefix.
 std::string_view JsonErrorText(std::string_view what);
 

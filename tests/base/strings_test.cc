@@ -22,5 +22,35 @@ TEST(StringsTest, CaseAndSplitTouchOnlyWhatTheySay) {
   EXPECT_EQ(JsonErrorText("[other] x"), "[other] x");
 }
 
+TEST(EscapeControlsTest, ControlsBecomeVisible) {
+  struct Case {
+    std::string text;
+    std::string cell;     // escapeLineBreaks = true
+    std::string inline_;  // escapeLineBreaks = false
+  };
+  const Case cases[] = {
+      {"plain text é ✓", "plain text é ✓", "plain text é ✓"},
+      {"", "", ""},
+      {"\x1b]52;c;ZXZpbA==\x07", "\\x1b]52;c;ZXZpbA==\\x07", "\\x1b]52;c;ZXZpbA==\\x07"},
+      {"\x1b]0;title\x1b\\", "\\x1b]0;title\\x1b\\", "\\x1b]0;title\\x1b\\"},
+      {"a\rb\x1b[2Kc\x1b[1A", "a\\x0db\\x1b[2Kc\\x1b[1A", "a\\x0db\\x1b[2Kc\\x1b[1A"},
+      {std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+      {"x\x7fy\x1f", "x\\x7fy\\x1f", "x\\x7fy\\x1f"},
+      {"line1\nline2\tend", "line1\\nline2\\tend", "line1\nline2\tend"},
+      // C1 controls in UTF-8; U+00A0 and U+00C2 are not controls.
+      {"\xC2\x9B"
+       "31m\xC2\x80\xC2\x9F",
+       "\\u009b31m\\u0080\\u009f", "\\u009b31m\\u0080\\u009f"},
+      {"\xC2\xA0\xC3\x82", "\xC2\xA0\xC3\x82", "\xC2\xA0\xC3\x82"},
+      // Invalid UTF-8 stays as it is, even a lone lead byte of a C1 control.
+      {"\xFF\x9B\xC2", "\xFF\x9B\xC2", "\xFF\x9B\xC2"},
+      {"\xC2\x1b", "\xC2\\x1b", "\xC2\\x1b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeControls(c.text, true), c.cell) << c.text;
+    EXPECT_EQ(EscapeControls(c.text, false), c.inline_) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace base
