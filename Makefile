@@ -3,7 +3,8 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 PACKAGES := g++ cmake ninja-build pkg-config gzip libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev \
-            libunistring-dev libgtest-dev python3 openssl ca-certificates hyperfine clang libclang-rt-14-dev
+            libunistring-dev libgtest-dev python3 openssl ca-certificates hyperfine clang libclang-rt-14-dev \
+            time jq bsdextrautils
 
 .PHONY: deps build test test-sanitize demo bench fuzz clean
 
@@ -35,6 +36,7 @@ demo: build
 bench: build
 	bench/startup.sh $(BUILD)/vpn-plugin
 	bench/request.sh $(BUILD)/vpn-plugin
+	bench/memory.sh $(BUILD)/vpn-plugin
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

@@ -314,7 +314,8 @@ class EncodingTest(FaultTestCase):
         cases = [
             ("invalid UTF-8 in a value", ok(b'{"name":"a","description":"bad \xff\xfe byte"}'), []),
             ("invalid UTF-8 in a key", ok(b'{"name":"a","\xffkey":"v"}'), []),
-            ("escaped NUL in a value", ok(b'{"name":"a","description":"nul \\u0000 kept"}'), ["nul \0 kept"]),
+            # A control character in a table cell is shown escaped.
+            ("escaped NUL in a value", ok(b'{"name":"a","description":"nul \\u0000 kept"}'), ["nul \\x00 kept"]),
             ("escaped NUL in a key", ok(b'{"name":"a","k\\u0000ey":"v"}'), []),
             ("raw NUL in a value", ok(b'{"name":"a","description":"raw \x00 nul"}'), []),
             ("lone surrogate", ok(b'{"name":"a","description":"\\ud800"}'), []),
