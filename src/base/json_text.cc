@@ -160,6 +160,11 @@ bool JsonText::check() {
     pos = 3;
   }
   std::vector<uint32_t> open;  // indexes into opens_ of the containers not closed yet
+  // As many entries as brackets at most: pages never written cost nothing.
+  size_t brackets =
+      static_cast<size_t>(std::count(s.begin(), s.end(), '{') + std::count(s.begin(), s.end(), '['));
+  opens_.reserve(brackets);
+  closes_.reserve(brackets);
   enum { kValue, kKey, kAfter } state = kValue;
   auto close = [&] {
     closes_[open.back()] = static_cast<uint32_t>(pos);
@@ -172,7 +177,8 @@ bool JsonText::check() {
   for (;;) {
     pos = skipSpace(pos);
     if (state == kAfter) {
-      if (open.empty()) return pos == n;
+      // The decoder takes a NUL byte for the end of its input.
+      if (open.empty()) return pos == n || s[pos] == '\0';
       if (pos >= n) return false;
       const char container = s[opens_[open.back()]];
       const char c = s[pos];
@@ -201,15 +207,22 @@ bool JsonText::check() {
     switch (c) {
       case '{':
       case '[': {
+        size_t inside = skipSpace(pos + 1);
+        if (inside < n && s[inside] == (c == '{' ? '}' : ']')) {
+          // Empty: End() finds its end without the index.
+          pos = inside + 1;
+          state = kAfter;
+          continue;
+        }
+        if (open.size() == kMaxDepth) {
+          tooDeep_ = true;
+          return false;
+        }
         open.push_back(static_cast<uint32_t>(opens_.size()));
         opens_.push_back(static_cast<uint32_t>(pos));
         closes_.push_back(0);
-        pos = skipSpace(pos + 1);
-        if (pos < n && s[pos] == (c == '{' ? '}' : ']')) {
-          close();
-        } else {
-          state = c == '{' ? kKey : kValue;
-        }
+        pos = inside;
+        state = c == '{' ? kKey : kValue;
         continue;
       }
       case '"':
@@ -261,6 +274,8 @@ size_t JsonText::End(size_t pos) const {
   switch (text_[pos]) {
     case '{':
     case '[': {
+      size_t inside = skipSpace(pos + 1);
+      if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
       auto it = std::lower_bound(opens_.begin(), opens_.end(), static_cast<uint32_t>(pos));
       return closes_[static_cast<size_t>(it - opens_.begin())] + 1;
     }

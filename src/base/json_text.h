@@ -17,11 +17,15 @@ class JsonText {
   enum class Kind { Null, False, True, Number, String, Array, Object };
 
   static constexpr size_t npos = std::string_view::npos;
+  // Deeper nesting is refused: reading it costs memory by the level.
+  static constexpr size_t kMaxDepth = size_t{1} << 22;
 
   // Checks `text`, which must outlive the object; Valid() tells the outcome.
   explicit JsonText(std::string_view text);
 
   bool Valid() const { return valid_; }
+  // Not valid only because it nests deeper than kMaxDepth.
+  bool TooDeep() const { return tooDeep_; }
   // The position of the top value (after a byte order mark and white space).
   size_t Root() const { return root_; }
 
@@ -63,8 +67,10 @@ class JsonText {
 
   std::string_view text_;
   bool valid_ = false;
+  bool tooDeep_ = false;
   size_t root_ = 0;
-  // Where each array and object opens and closes, in the order they open.
+  // Where each array and object that is not empty opens and closes, in the
+  // order they open.
   std::vector<uint32_t> opens_;
   std::vector<uint32_t> closes_;
 };

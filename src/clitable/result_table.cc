@@ -201,26 +201,40 @@ double NumberAt(const JsonText& doc, size_t pos) { return NumberValue(doc.Token(
 
 using Member = JsonText::Member;
 
-// Compact of the value at `pos`, without recursion.
-void AppendCompact(const JsonText& doc, size_t pos, std::string& out) {
+[[noreturn]] void RowTooLarge() {
+  static_assert(kMaxRowBytes == size_t{80} << 20);
+  throw TooLarge(i18n::T("The answer is too large to show: a row of the table would take more than 80 MiB."));
+}
+
+// Compact of the value at `pos`, without recursion; at most `limit` bytes.
+void AppendCompact(const JsonText& doc, size_t pos, size_t limit, std::string& out) {
+  // Small frames: an answer may nest millions of levels deep.
   struct Frame {
+    uint32_t begin;  // objects: their members in `members` from here
+    uint32_t end;
+    uint32_t index;  // objects: the next member
+    uint32_t next;   // arrays: the next element, or UINT32_MAX at the end
     bool object;
-    std::vector<Member> members;  // objects
-    size_t index = 0;             // objects: the next member
-    size_t next;                  // arrays: the next element, or npos
-    bool first = true;
+    bool first;
   };
+  constexpr uint32_t kNone = UINT32_MAX;
+  auto position = [&](size_t at) { return at == JsonText::npos ? kNone : static_cast<uint32_t>(at); };
   std::string scratch;
+  std::vector<Member> members;
   std::vector<Frame> open;
   auto start = [&](size_t at) {
     switch (doc.KindAt(at)) {
-      case JsonText::Kind::Object:
+      case JsonText::Kind::Object: {
         out += '{';
-        open.push_back({true, doc.SortedMembers(at), 0, 0});
+        auto sorted = doc.SortedMembers(at);
+        auto begin = static_cast<uint32_t>(members.size());
+        members.insert(members.end(), sorted.begin(), sorted.end());
+        open.push_back({begin, static_cast<uint32_t>(members.size()), begin, kNone, true, true});
         return;
+      }
       case JsonText::Kind::Array:
         out += '[';
-        open.push_back({false, {}, 0, doc.First(at)});
+        open.push_back({0, 0, 0, position(doc.First(at)), false, true});
         return;
       case JsonText::Kind::String:
         out += Dump(json(doc.Decode(at, scratch)));
@@ -241,21 +255,23 @@ void AppendCompact(const JsonText& doc, size_t pos, std::string& out) {
   };
   start(pos);
   while (!open.empty()) {
+    if (out.size() > limit) RowTooLarge();
     Frame& top = open.back();
     size_t child;
     if (top.object) {
-      if (top.index == top.members.size()) {
+      if (top.index == top.end) {
         out += '}';
+        members.resize(top.begin);
         open.pop_back();
         continue;
       }
-      if (top.index > 0) out += ',';
-      const Member& m = top.members[top.index++];
+      if (top.index > top.begin) out += ',';
+      const Member m = members[top.index++];
       out += Dump(json(doc.Decode(m.key, scratch)));
       out += ':';
       child = m.value;
     } else {
-      if (top.next == JsonText::npos) {
+      if (top.next == kNone) {
         out += ']';
         open.pop_back();
         continue;
@@ -263,13 +279,15 @@ void AppendCompact(const JsonText& doc, size_t pos, std::string& out) {
       if (!top.first) out += ',';
       top.first = false;
       child = top.next;
-      top.next = doc.Next(doc.End(child));
+      top.next = position(doc.Next(doc.End(child)));
     }
     start(child);  // may grow `open`; `top` is not used afterwards
   }
+  if (out.size() > limit) RowTooLarge();
 }
 
-void AppendObjectText(const JsonText& doc, size_t pos, const std::string_view* without, std::string& out) {
+void AppendObjectText(const JsonText& doc, size_t pos, const std::string_view* without, size_t limit,
+                      std::string& out) {
   std::string scratch;
   for (const Member& m : doc.SortedMembers(pos)) {
     std::string_view name = doc.Decode(m.key, scratch);
@@ -284,13 +302,15 @@ void AppendObjectText(const JsonText& doc, size_t pos, const std::string_view* w
         out += doc.Decode(m.value, scratch);
         break;
       default:
-        AppendCompact(doc, m.value, out);
+        AppendCompact(doc, m.value, limit, out);
     }
     out += ' ';
+    if (out.size() > limit) RowTooLarge();
   }
 }
 
-void AppendValueText(const JsonText& doc, size_t pos, const std::string_view* without, std::string& out) {
+void AppendValueText(const JsonText& doc, size_t pos, const std::string_view* without, size_t limit,
+                     std::string& out) {
   std::string scratch;
   switch (doc.KindAt(pos)) {
     case JsonText::Kind::Null:
@@ -308,20 +328,21 @@ void AppendValueText(const JsonText& doc, size_t pos, const std::string_view* wi
       out += base::FormatFloat(NumberAt(doc, pos));
       return;
     case JsonText::Kind::Object:
-      AppendObjectText(doc, pos, without, out);
+      AppendObjectText(doc, pos, without, limit, out);
       return;
     case JsonText::Kind::Array:
-      AppendCompact(doc, pos, out);
+      AppendCompact(doc, pos, limit, out);
       return;
   }
 }
 
 }  // namespace
 
-std::string CellText(const JsonText& doc, size_t pos, const std::string_view* without) {
+std::string CellText(const JsonText& doc, size_t pos, size_t limit, const std::string_view* without) {
   std::string out;
   if (doc.KindAt(pos) != JsonText::Kind::Array) {
-    AppendValueText(doc, pos, without, out);
+    AppendValueText(doc, pos, without, limit, out);
+    if (out.size() > limit) RowTooLarge();
     return out;
   }
   out += '[';
@@ -331,6 +352,7 @@ std::string CellText(const JsonText& doc, size_t pos, const std::string_view* wi
   };
   std::vector<Frame> open{{doc.First(pos), true}};
   while (!open.empty()) {
+    if (out.size() > limit) RowTooLarge();
     Frame& top = open.back();
     if (top.next == JsonText::npos) {
       out += ']';
@@ -345,9 +367,10 @@ std::string CellText(const JsonText& doc, size_t pos, const std::string_view* wi
       out += '[';
       open.push_back({doc.First(element), true});  // `top` is not used afterwards
     } else {
-      AppendValueText(doc, element, nullptr, out);
+      AppendValueText(doc, element, nullptr, limit, out);
     }
   }
+  if (out.size() > limit) RowTooLarge();
   return out;
 }
 
@@ -375,14 +398,19 @@ Table::Table(std::vector<std::string> fields) : Fields(std::move(fields)) {
     nameWidths.push_back(terminal::DisplayWidth(base::EscapeControls(Fields[i], true)));
   }
   fieldSizes.assign(Fields.size(), 0);
+  fieldBytes.assign(Fields.size(), 0);
 }
 
 void Table::measure(std::vector<std::string>& row) {
   for (size_t i = 0; i < Fields.size(); ++i) {
     EscapeCell(row[i]);
-    int width = std::max(terminal::DisplayWidth(row[i]), nameWidths[i]) + 2;
+    int cellWidth = terminal::DisplayWidth(row[i]);
+    int width = std::max(cellWidth, nameWidths[i]) + 2;
     int& size = fieldSizes[widthOf[i]];
     size = std::max(size, width);
+    // Bytes beyond the columns they fill: wide characters, combining marks.
+    size_t extra = row[i].size() - std::min(row[i].size(), static_cast<size_t>(cellWidth));
+    fieldBytes[i] = std::max(fieldBytes[i], extra);
   }
 }
 
@@ -456,6 +484,16 @@ void Table::PrintStreamed(terminal::UI& ui, const RowSource& rows) {
   if (count == 0) {
     ui.Say("%s", {i18n::T("No resource were found.\n")});
     return;
+  }
+  // Checked before the first line: the widest cells may sit in different rows.
+  size_t lineBytes = 0;
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    lineBytes += fieldBytes[i] + static_cast<size_t>(fieldSizes[widthOf[i]]) + 1;
+  }
+  if (lineBytes > kMaxLineBytes) {
+    static_assert(kMaxLineBytes == size_t{96} << 20);
+    throw TooLarge(
+        i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
   }
   printHead(ui);
   std::string line;

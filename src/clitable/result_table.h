@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,18 @@
 #include "terminal/ui.h"
 
 namespace clitable {
+
+// Bounds of a table printed line by line, so that no answer can take the
+// memory of the machine: the cells of one row, and one printed line.
+// A whole answer's text (64 MiB at most) fits in one cell.
+inline constexpr size_t kMaxRowBytes = size_t{80} << 20;
+inline constexpr size_t kMaxLineBytes = size_t{96} << 20;
+
+// A table that would exceed those bounds; what() is the user's message.
+class TooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class Table {
  public:
@@ -32,7 +45,8 @@ class Table {
   using RowSource = std::function<void(const RowSink&)>;
   // Prints rows that are made again instead of kept: `rows` runs twice,
   // once to measure the columns, once to print line by line. For a table
-  // without rows of its own.
+  // without rows of its own. Throws TooLarge, before printing anything,
+  // when a line would exceed kMaxLineBytes.
   void PrintStreamed(terminal::UI& ui, const RowSource& rows);
 
   std::string getHead() const;
@@ -50,6 +64,7 @@ class Table {
   std::vector<size_t> widthOf;
   std::vector<int> nameWidths;
   std::vector<int> fieldSizes;
+  std::vector<size_t> fieldBytes;  // most bytes of a cell beyond its width, per field
   // Rows kept by AddRow, one cell per field, row after row.
   std::vector<std::string> cells;
   size_t rowCount = 0;
@@ -60,7 +75,9 @@ std::string CellText(const nlohmann::json& value);
 
 // The cell text of the value at `pos` of a checked JSON text: the same as
 // CellText of the value nlohmann::json would read there. When `without` is
-// given and the value is an object, that member is left out.
-std::string CellText(const base::JsonText& doc, size_t pos, const std::string_view* without = nullptr);
+// given and the value is an object, that member is left out. Throws
+// TooLarge (a row too large) beyond `limit` bytes.
+std::string CellText(const base::JsonText& doc, size_t pos, size_t limit = kMaxRowBytes,
+                     const std::string_view* without = nullptr);
 
 }  // namespace clitable

@@ -92,9 +92,14 @@ void showDocument(terminal::UI& ui, std::string_view body, AnswerShape shape, co
 // A body the in-place reader refuses: fails with the decoder's message,
 // without its library prefix and without the text it last read, which may
 // hold a pre-shared key of the answer.
-void showUnreadable(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType) {
+void showUnreadable(terminal::UI& ui, std::string_view body, bool tooDeep, AnswerShape shape,
+                    const std::string& objType) {
   ErrorOnly events;
   nlohmann::json::sax_parse(body, &events);
+  if (events.what.empty() && tooDeep) {
+    static_assert(JsonText::kMaxDepth == 4194304);
+    terminal::Fail(ui, i18n::T("The answer is too large to show: it nests deeper than 4194304 levels."));
+  }
   if (events.what.empty()) return showDocument(ui, body, shape, objType);
   std::string_view what = base::JsonErrorText(events.what);
   terminal::Fail(ui, i18n::T("Error on umarshalling response body: {{.Err}}",
@@ -132,6 +137,7 @@ class RowReader {
   // The cells of the object at `pos`.
   std::vector<std::string>& cells(size_t pos, bool inList) {
     std::fill(found_.begin(), found_.end(), JsonText::npos);
+    budget_ = clitable::kMaxRowBytes;
     size_t type = JsonText::npos, subnets = JsonText::npos;
     for (size_t key = doc_.First(pos); key != JsonText::npos;) {
       size_t value = doc_.ValueOf(key);
@@ -152,7 +158,8 @@ class RowReader {
       if (column == "lifetime" && doc_.KindAt(value) == JsonText::Kind::Object) {
         // A lifetime object gives way to its value; units are dropped.
         value = member(value, "value");
-        if (value != JsonText::npos) cell = clitable::CellText(doc_, value);
+        if (value != JsonText::npos) cell = text(value);
+        budget_ -= cell.size();
         continue;
       }
       if (column == "subnets" && value == subnets && type != JsonText::npos &&
@@ -160,25 +167,31 @@ class RowReader {
         std::string typeName;
         if (doc_.KindAt(type) == JsonText::Kind::String) typeName = std::string(doc_.Decode(type, scratch_));
         cell = subnetsCell(value, typeName, inList);
-        continue;
+      } else {
+        cell = text(value);
       }
-      cell = clitable::CellText(doc_, value);
+      budget_ -= cell.size();
     }
     return cells_;
   }
 
  private:
+  // The cell text of a value, within what is left of the row's bytes.
+  std::string text(size_t value, const std::string_view* without = nullptr) {
+    return clitable::CellText(doc_, value, budget_, without);
+  }
+
   // As reshapeGatewaySubnets leaves the subnets object of a gateway.
   std::string subnetsCell(size_t subnets, const std::string& type, bool inList) {
     const bool known = type == "allSingleContainers" || type == "allContainerGroups";
     if (inList) {
-      if (!known) return clitable::CellText(doc_, subnets);
+      if (!known) return text(subnets);
       size_t entry = member(subnets, type);
-      return entry == JsonText::npos ? std::string() : clitable::CellText(doc_, entry);
+      return entry == JsonText::npos ? std::string() : text(entry);
     }
-    if (!known) return clitable::CellText(doc_, subnets);
+    if (!known) return text(subnets);
     std::string_view other = type == "allSingleContainers" ? "allContainerGroups" : "allSingleContainers";
-    return clitable::CellText(doc_, subnets, &other);
+    return text(subnets, &other);
   }
 
   const JsonText& doc_;
@@ -188,6 +201,7 @@ class RowReader {
   std::vector<size_t> found_;
   std::vector<std::string> cells_;
   std::string scratch_;
+  size_t budget_ = 0;  // bytes the cells of the current row may still take
 };
 
 // Whether the object keeps two entries or more once the hidden keys are gone.
@@ -209,13 +223,8 @@ bool keepsTwoEntries(const JsonText& doc, size_t pos, const RowReader& reader) {
   return false;
 }
 
-}  // namespace
-
-void showAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType) {
-  JsonText doc(body);
-  if (!doc.Valid()) return showUnreadable(ui, body, shape, objType);
+void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const std::string& objType) {
   const size_t root = doc.Root();
-  if (doc.KindAt(root) != JsonText::Kind::Object) terminal::Fail(ui, i18n::T("JSON was not understood!"));
   RowReader reader(doc, objType);
   clitable::Table table = newTable(objType);
 
@@ -241,6 +250,20 @@ void showAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, cons
       }
     }
   });
+}
+
+}  // namespace
+
+void showAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType) {
+  JsonText doc(body);
+  if (!doc.Valid()) return showUnreadable(ui, body, doc.TooDeep(), shape, objType);
+  const size_t root = doc.Root();
+  if (doc.KindAt(root) != JsonText::Kind::Object) terminal::Fail(ui, i18n::T("JSON was not understood!"));
+  try {
+    showRows(ui, doc, shape, objType);
+  } catch (const clitable::TooLarge& e) {
+    terminal::Fail(ui, e.what());
+  }
 }
 
 void reshapeGatewaySubnets(nlohmann::json& gateway, bool inList) {
