@@ -24,6 +24,34 @@ using nlohmann::json;
 
 constexpr std::array<const char*, 6> kKinds = {"ike", "ipsec", "connection", "gateway", "", "vpn"};
 
+// The output of a run through a UI of its own, and whether it failed.
+template <typename F>
+std::pair<std::string, bool> Captured(F show) {
+  std::istringstream in;
+  std::ostringstream out;
+  auto ui = terminal::NewUI(in, out);
+  bool failed = false;
+  try {
+    show(*ui);
+  } catch (const base::Abort&) {
+    failed = true;
+  }
+  return {out.str(), failed};
+}
+
+// No byte of a table line drives the terminal but the header's own bold on and off.
+void CheckNoControls(const std::string& printed) {
+  std::string text = printed;
+  for (std::string_view own : {"\x1B[1m", "\x1B[0m"}) {
+    for (size_t at; (at = text.find(own)) != std::string::npos;) text.erase(at, own.size());
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if ((c < 0x20 && c != '\n') || c == 0x7F || c1) fuzz::Violation("raw control byte in a table line");
+  }
+}
+
 // No key of the kind's hide list is left in `object`.
 void CheckHidden(const json& object, const std::string& objType) {
   if (!object.is_object()) return;
@@ -69,21 +97,6 @@ void OwnColumns(const json& answer) {
   CheckNoControls(Captured([&](terminal::UI& ui) { table.Print(ui); }).first);
 }
 
-// The output of a run through a UI of its own, and whether it failed.
-template <typename F>
-std::pair<std::string, bool> Captured(F show) {
-  std::istringstream in;
-  std::ostringstream out;
-  auto ui = terminal::NewUI(in, out);
-  bool failed = false;
-  try {
-    show(*ui);
-  } catch (const base::Abort&) {
-    failed = true;
-  }
-  return {out.str(), failed};
-}
-
 // The way answers were shown before they were read in place: one document.
 std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerShape shape,
                                           const std::string& objType) {
@@ -104,19 +117,6 @@ std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerSh
       vpn::printTable(ui, answer, objType);
     }
   });
-}
-
-// No byte of a table line drives the terminal but the header's own bold on and off.
-void CheckNoControls(const std::string& printed) {
-  std::string text = printed;
-  for (std::string_view own : {"\x1B[1m", "\x1B[0m"}) {
-    for (size_t at; (at = text.find(own)) != std::string::npos;) text.erase(at, own.size());
-  }
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
-    if ((c < 0x20 && c != '\n') || c == 0x7F || c1) fuzz::Violation("raw control byte in a table line");
-  }
 }
 
 }  // namespace
