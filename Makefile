@@ -8,7 +8,8 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 PACKAGES := g++ cmake ninja-build pkg-config gzip libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev \
             libunistring-dev libgtest-dev python3 openssl ca-certificates hyperfine clang libclang-rt-14-dev \
-            clang-format-14 clang-tidy-14 man-db groff-base dpkg-dev tinyproxy nginx-light
+            clang-format-14 clang-tidy-14 man-db groff-base dpkg-dev tinyproxy nginx-light \
+            time jq bsdextrautils
 
 .PHONY: deps build test test-sanitize demo package lint format release release-gcc release-clang bench fuzz clean
 
@@ -68,6 +69,7 @@ release-clang: deps
 bench: build
 	bench/startup.sh $(BUILD)/vpn-plugin
 	bench/request.sh $(BUILD)/vpn-plugin
+	bench/memory.sh $(BUILD)/vpn-plugin
 
 FUZZ_SECONDS ?= 60
 fuzz: deps

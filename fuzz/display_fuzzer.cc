@@ -1,15 +1,21 @@
 // Service answers on their way to the console: decoded as the request
 // engine decodes them, trimmed by hide_fields, printed as result tables.
+// The engine reads the body in place (showAnswer); its output must be the
+// same, byte for byte, as that of a whole document trimmed and printed,
+// and no table line may carry a raw control byte of the answer.
 //
 // Input: one selector byte (kind of answer, list or single), then the body.
 #include <array>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "base/strings.h"
 #include "clitable/result_table.h"
 #include "fuzz_util.h"
+#include "i18n/translate.h"
 #include "vpn/display.h"
 
 namespace {
@@ -17,6 +23,34 @@ namespace {
 using nlohmann::json;
 
 constexpr std::array<const char*, 6> kKinds = {"ike", "ipsec", "connection", "gateway", "", "vpn"};
+
+// The output of a run through a UI of its own, and whether it failed.
+template <typename F>
+std::pair<std::string, bool> Captured(F show) {
+  std::istringstream in;
+  std::ostringstream out;
+  auto ui = terminal::NewUI(in, out);
+  bool failed = false;
+  try {
+    show(*ui);
+  } catch (const base::Abort&) {
+    failed = true;
+  }
+  return {out.str(), failed};
+}
+
+// No byte of a table line drives the terminal but the header's own bold on and off.
+void CheckNoControls(const std::string& printed) {
+  std::string text = printed;
+  for (std::string_view own : {"\x1B[1m", "\x1B[0m"}) {
+    for (size_t at; (at = text.find(own)) != std::string::npos;) text.erase(at, own.size());
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    bool c1 = c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if ((c < 0x20 && c != '\n') || c == 0x7F || c1) fuzz::Violation("raw control byte in a table line");
+  }
+}
 
 // No key of the kind's hide list is left in `object`.
 void CheckHidden(const json& object, const std::string& objType) {
@@ -60,7 +94,29 @@ void OwnColumns(const json& answer) {
     if (value.is_object()) table.AddRow(value);
   }
   (void)table.getHead();
-  table.Print(terminal::StdUI());
+  CheckNoControls(Captured([&](terminal::UI& ui) { table.Print(ui); }).first);
+}
+
+// The way answers were shown before they were read in place: one document.
+std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerShape shape,
+                                          const std::string& objType) {
+  return Captured([&](terminal::UI& ui) {
+    json answer;
+    try {
+      answer = json::parse(body);
+    } catch (const json::exception& e) {
+      std::string_view what = base::JsonErrorText(e.what());
+      terminal::Fail(ui, i18n::T("Error on umarshalling response body: {{.Err}}",
+                                 {{"Err", std::string(what.substr(0, what.find("; last read:")))}}));
+    }
+    if (!answer.is_object()) terminal::Fail(ui, i18n::T("JSON was not understood!"));
+    vpn::hide_fields(ui, answer, shape, objType);
+    if (shape == vpn::AnswerShape::List) {
+      vpn::printTable_list(ui, answer, objType);
+    } else {
+      vpn::printTable(ui, answer, objType);
+    }
+  });
 }
 
 }  // namespace
@@ -76,6 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string objType = kKinds[(selector & 0x0F) % kKinds.size()];
   const int listFlag = (selector & 0x10) ? 1 : (selector & 0x20) ? 2 : 0;
+
+  // The body read in place against the whole document, for both shapes.
+  for (auto shape : {vpn::AnswerShape::List, vpn::AnswerShape::Object}) {
+    auto [inPlace, inPlaceFailed] =
+        Captured([&](terminal::UI& ui) { vpn::showAnswer(ui, body, shape, objType); });
+    auto [document, documentFailed] = ShowDocument(body, shape, objType);
+    if (inPlace != document || inPlaceFailed != documentFailed) {
+      fuzz::Violation("in-place display differs:\n" + inPlace + "\n---- document:\n" + document);
+    }
+    if (!inPlaceFailed) CheckNoControls(inPlace);
+  }
 
   json answer;
   try {

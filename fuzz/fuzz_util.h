@@ -19,7 +19,7 @@
 #include "base/error.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
-#include "vpn/options.h"
+#include "cli/options.h"
 
 namespace fuzz {
 
@@ -50,7 +50,7 @@ inline void InitProcess() {
   setenv("ZELCORA_COLOR", "false", 1);
   terminal::InitColorSupport();
   i18n::SetT(i18n::initWithLocale("en_US"));
-  vpn::InitOptionTexts();
+  cli::InitOptionTexts();
   SilenceConsole();
 }
 

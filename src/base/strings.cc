@@ -92,9 +92,8 @@ std::string EscapeControls(std::string_view text, bool escapeLineBreaks) {
         continue;
       }
     }
-    if (!isControl(c) || c == 0xC2) {
-      out += static_cast<char>(c);
-    } else if ((c == '\n' || c == '\t') && !escapeLineBreaks) {
+    const bool keptLineBreak = (c == '\n' || c == '\t') && !escapeLineBreaks;
+    if (!isControl(c) || c == 0xC2 || keptLineBreak) {
       out += static_cast<char>(c);
     } else if (c == '\n') {
       out += "\\n";

@@ -5,11 +5,15 @@
 #include <unistr.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <vector>
 
 #include "base/format.h"
+#include "base/strings.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
 #include "terminal/ui.h"
@@ -171,60 +175,333 @@ std::string CellText(const json& value) {
   return out;
 }
 
-Table::Table(std::vector<std::string> fields) : Fields(std::move(fields)) {}
+namespace {
+
+using base::JsonText;
+
+// The value nlohmann::json reads from a number token: an integer when it
+// fits 64 bits (so "-0" is 0), else a double.
+json NumberValue(std::string_view token) {
+  std::string buf(token);
+  if (token.find_first_of(".eE") == std::string_view::npos) {
+    char* end = nullptr;
+    errno = 0;
+    if (token[0] == '-') {
+      long long x = std::strtoll(buf.c_str(), &end, 10);
+      if (errno == 0) return json(static_cast<std::int64_t>(x));
+    } else {
+      unsigned long long x = std::strtoull(buf.c_str(), &end, 10);
+      if (errno == 0) return json(static_cast<std::uint64_t>(x));
+    }
+  }
+  return json(std::strtod(buf.c_str(), nullptr));
+}
+
+double NumberAt(const JsonText& doc, size_t pos) { return NumberValue(doc.Token(pos)).get<double>(); }
+
+using Member = JsonText::Member;
+
+[[noreturn]] void RowTooLarge() {
+  static_assert(kMaxRowBytes == size_t{80} << 20);
+  throw TooLarge(i18n::T("The answer is too large to show: a row of the table would take more than 80 MiB."));
+}
+
+// Compact of the value at `pos`, without recursion; at most `limit` bytes.
+void AppendCompact(const JsonText& doc, size_t pos, size_t limit, std::string& out) {
+  // Small frames: an answer may nest millions of levels deep.
+  struct Frame {
+    uint32_t begin;  // objects: their members in `members` from here
+    uint32_t end;
+    uint32_t index;  // objects: the next member
+    uint32_t next;   // arrays: the next element, or UINT32_MAX at the end
+    bool object;
+    bool first;
+  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  auto position = [&](size_t at) { return at == JsonText::npos ? kNone : static_cast<uint32_t>(at); };
+  std::string scratch;
+  std::vector<Member> members;
+  std::vector<Frame> open;
+  auto start = [&](size_t at) {
+    switch (doc.KindAt(at)) {
+      case JsonText::Kind::Object: {
+        out += '{';
+        auto sorted = doc.SortedMembers(at);
+        auto begin = static_cast<uint32_t>(members.size());
+        members.insert(members.end(), sorted.begin(), sorted.end());
+        open.push_back({begin, static_cast<uint32_t>(members.size()), begin, kNone, true, true});
+        return;
+      }
+      case JsonText::Kind::Array:
+        out += '[';
+        open.push_back({0, 0, 0, position(doc.First(at)), false, true});
+        return;
+      case JsonText::Kind::String:
+        out += Dump(json(doc.Decode(at, scratch)));
+        return;
+      case JsonText::Kind::Number:
+        out += Dump(NumberValue(doc.Token(at)));
+        return;
+      case JsonText::Kind::True:
+        out += "true";
+        return;
+      case JsonText::Kind::False:
+        out += "false";
+        return;
+      case JsonText::Kind::Null:
+        out += "null";
+        return;
+    }
+  };
+  start(pos);
+  while (!open.empty()) {
+    if (out.size() > limit) RowTooLarge();
+    Frame& top = open.back();
+    size_t child;
+    if (top.object) {
+      if (top.index == top.end) {
+        out += '}';
+        members.resize(top.begin);
+        open.pop_back();
+        continue;
+      }
+      if (top.index > top.begin) out += ',';
+      const Member m = members[top.index++];
+      out += Dump(json(doc.Decode(m.key, scratch)));
+      out += ':';
+      child = m.value;
+    } else {
+      if (top.next == kNone) {
+        out += ']';
+        open.pop_back();
+        continue;
+      }
+      if (!top.first) out += ',';
+      top.first = false;
+      child = top.next;
+      top.next = position(doc.Next(doc.End(child)));
+    }
+    start(child);  // may grow `open`; `top` is not used afterwards
+  }
+  if (out.size() > limit) RowTooLarge();
+}
+
+void AppendObjectText(const JsonText& doc, size_t pos, const std::string_view* without, size_t limit,
+                      std::string& out) {
+  std::string scratch;
+  for (const Member& m : doc.SortedMembers(pos)) {
+    std::string_view name = doc.Decode(m.key, scratch);
+    if (without && name == *without) continue;
+    out += name;
+    out += ": ";
+    switch (doc.KindAt(m.value)) {
+      case JsonText::Kind::Number:
+        out += Fixed3(NumberAt(doc, m.value));
+        break;
+      case JsonText::Kind::String:
+        out += doc.Decode(m.value, scratch);
+        break;
+      default:
+        AppendCompact(doc, m.value, limit, out);
+    }
+    out += ' ';
+    if (out.size() > limit) RowTooLarge();
+  }
+}
+
+void AppendValueText(const JsonText& doc, size_t pos, const std::string_view* without, size_t limit,
+                     std::string& out) {
+  std::string scratch;
+  switch (doc.KindAt(pos)) {
+    case JsonText::Kind::Null:
+      return;
+    case JsonText::Kind::String:
+      out += doc.Decode(pos, scratch);
+      return;
+    case JsonText::Kind::True:
+      out += "true";
+      return;
+    case JsonText::Kind::False:
+      out += "false";
+      return;
+    case JsonText::Kind::Number:
+      out += base::FormatFloat(NumberAt(doc, pos));
+      return;
+    case JsonText::Kind::Object:
+      AppendObjectText(doc, pos, without, limit, out);
+      return;
+    case JsonText::Kind::Array:
+      AppendCompact(doc, pos, limit, out);
+      return;
+  }
+}
+
+}  // namespace
+
+std::string CellText(const JsonText& doc, size_t pos, size_t limit, const std::string_view* without) {
+  std::string out;
+  if (doc.KindAt(pos) != JsonText::Kind::Array) {
+    AppendValueText(doc, pos, without, limit, out);
+    if (out.size() > limit) RowTooLarge();
+    return out;
+  }
+  out += '[';
+  struct Frame {
+    size_t next;
+    bool first;
+  };
+  std::vector<Frame> open{{doc.First(pos), true}};
+  while (!open.empty()) {
+    if (out.size() > limit) RowTooLarge();
+    Frame& top = open.back();
+    if (top.next == JsonText::npos) {
+      out += ']';
+      open.pop_back();
+      continue;
+    }
+    if (!top.first) out += ' ';
+    top.first = false;
+    size_t element = top.next;
+    top.next = doc.Next(doc.End(element));
+    if (doc.KindAt(element) == JsonText::Kind::Array) {
+      out += '[';
+      open.push_back({doc.First(element), true});  // `top` is not used afterwards
+    } else {
+      AppendValueText(doc, element, nullptr, limit, out);
+    }
+  }
+  if (out.size() > limit) RowTooLarge();
+  return out;
+}
+
+namespace {
+
+// Whether the text holds a byte that EscapeControls may rewrite.
+bool MayNeedEscape(std::string_view text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == 0xC2) return true;
+  }
+  return false;
+}
+
+void EscapeCell(std::string& text) {
+  if (MayNeedEscape(text)) text = base::EscapeControls(text, true);
+}
+
+}  // namespace
+
+Table::Table(std::vector<std::string> fields) : Fields(std::move(fields)) {
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    size_t first = static_cast<size_t>(std::find(Fields.begin(), Fields.end(), Fields[i]) - Fields.begin());
+    widthOf.push_back(first);
+    nameWidths.push_back(terminal::DisplayWidth(base::EscapeControls(Fields[i], true)));
+  }
+  fieldSizes.assign(Fields.size(), 0);
+  fieldBytes.assign(Fields.size(), 0);
+}
+
+void Table::measure(std::vector<std::string>& row) {
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    EscapeCell(row[i]);
+    int cellWidth = terminal::DisplayWidth(row[i]);
+    int width = std::max(cellWidth, nameWidths[i]) + 2;
+    int& size = fieldSizes[widthOf[i]];
+    size = std::max(size, width);
+    // Bytes beyond the columns they fill: wide characters, combining marks.
+    size_t extra = row[i].size() - std::min(row[i].size(), static_cast<size_t>(cellWidth));
+    fieldBytes[i] = std::max(fieldBytes[i], extra);
+  }
+}
 
 void Table::AddRow(const json& row) {
-  std::map<std::string, std::string> cells;
-  for (const auto& name : Fields) {
-    std::string text;
-    if (row.is_object()) {
-      auto it = row.find(name);
-      if (it != row.end()) text = CellText(*it);
+  if (Fields.empty()) return;
+  std::vector<std::string> texts(Fields.size());
+  if (row.is_object()) {
+    for (size_t i = 0; i < Fields.size(); ++i) {
+      auto it = row.find(Fields[i]);
+      if (it != row.end()) texts[i] = CellText(*it);
     }
-    int width = std::max(terminal::DisplayWidth(text), terminal::DisplayWidth(name)) + 2;
-    int& size = fieldSizes[name];
-    size = std::max(size, width);
-    cells[name] = std::move(text);
   }
-  if (!cells.empty()) Rows.push_back(std::move(cells));
+  measure(texts);
+  for (auto& text : texts) cells.push_back(std::move(text));
+  ++rowCount;
 }
 
-std::string Table::fieldString(const std::string& name, const std::string& value) const {
-  auto it = fieldSizes.find(name);
-  int size = it == fieldSizes.end() ? 0 : it->second;
-  std::string cell = value + " ";
+void Table::fieldString(size_t field, std::string_view value, std::string& line) const {
+  int size = fieldSizes[widthOf[field]];
+  line += value;
+  line += ' ';
   int width = terminal::DisplayWidth(value) + 1;
-  if (size > width) cell.append(static_cast<size_t>(size - width), ' ');
-  return cell;
+  if (size > width) line.append(static_cast<size_t>(size - width), ' ');
 }
 
-std::string Table::rowString(const std::map<std::string, std::string>& row) const {
-  std::string line;
-  for (const auto& name : Fields) {
-    auto it = row.find(name);
-    line += fieldString(name, it == row.end() ? std::string() : it->second);
-  }
-  return line;
+void Table::rowString(const std::string* row, std::string& line) const {
+  line.clear();
+  for (size_t i = 0; i < Fields.size(); ++i) fieldString(i, row[i], line);
 }
 
 std::string Table::getHead() const {
   std::string line = "\x1B[1m";
-  for (const auto& name : Fields) line += fieldString(name, Heading(name));
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    fieldString(i, base::EscapeControls(Heading(Fields[i]), true), line);
+  }
   line += "\x1B[0m";
   std::replace(line.begin(), line.end(), '_', ' ');
   return line;
 }
 
+void Table::printHead(terminal::UI& ui) const {
+  if (HideHead) return;
+  ui.Say("");
+  ui.Say("%s", {terminal::HeaderColor(getHead())});
+}
+
 void Table::Print(terminal::UI& ui) const {
-  if (Rows.empty()) {
+  if (rowCount == 0) {
     ui.Say("%s", {i18n::T("No resource were found.\n")});
     return;
   }
-  if (!HideHead) {
-    ui.Say("");
-    ui.Say("%s", {terminal::HeaderColor(getHead())});
+  printHead(ui);
+  std::string line;
+  for (size_t row = 0; row < rowCount; ++row) {
+    rowString(&cells[row * Fields.size()], line);
+    ui.Say("%s", {line});
   }
-  for (const auto& row : Rows) ui.Say("%s", {rowString(row)});
+  ui.Say("");
+}
+
+void Table::PrintStreamed(terminal::UI& ui, const RowSource& rows) {
+  if (Fields.empty()) {
+    ui.Say("%s", {i18n::T("No resource were found.\n")});
+    return;
+  }
+  size_t count = 0;
+  rows([&](std::vector<std::string>& row) {
+    measure(row);
+    ++count;
+  });
+  if (count == 0) {
+    ui.Say("%s", {i18n::T("No resource were found.\n")});
+    return;
+  }
+  // Checked before the first line: the widest cells may sit in different rows.
+  size_t lineBytes = 0;
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    lineBytes += fieldBytes[i] + static_cast<size_t>(fieldSizes[widthOf[i]]) + 1;
+  }
+  if (lineBytes > kMaxLineBytes) {
+    static_assert(kMaxLineBytes == size_t{96} << 20);
+    throw TooLarge(
+        i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
+  }
+  printHead(ui);
+  std::string line;
+  rows([&](std::vector<std::string>& row) {
+    for (auto& text : row) EscapeCell(text);
+    rowString(row.data(), line);
+    ui.Say("%s", {line});
+  });
   ui.Say("");
 }
 

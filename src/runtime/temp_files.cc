@@ -1,9 +1,9 @@
 #include "runtime/temp_files.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 

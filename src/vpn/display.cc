@@ -1,5 +1,9 @@
 #include "vpn/display.h"
 
+#include <algorithm>
+
+#include "base/json_text.h"
+#include "base/strings.h"
 #include "clitable/result_table.h"
 #include "i18n/translate.h"
 
@@ -49,7 +53,230 @@ clitable::Table newTable(const std::string& objType) {
   return table;
 }
 
+using base::JsonText;
+
+// Reads the events of nlohmann's parser and keeps nothing but its error.
+struct ErrorOnly {
+  std::string what;
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(nlohmann::json::number_integer_t) { return true; }
+  bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+  bool number_float(nlohmann::json::number_float_t, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(std::string&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    what = e.what();
+    return false;
+  }
+};
+
+// The old way, a document of the whole answer; only for a body the
+// in-place reader refuses but nlohmann reads, which should not exist.
+void showDocument(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType,
+                  const base::Secrets& secrets) {
+  nlohmann::json answer = nlohmann::json::parse(body);
+  if (!answer.is_object()) terminal::Fail(ui, i18n::T("JSON was not understood!"));
+  secrets.Mask(answer);
+  hide_fields(ui, answer, shape, objType);
+  if (shape == AnswerShape::List) {
+    printTable_list(ui, answer, objType);
+  } else {
+    printTable(ui, answer, objType);
+  }
+}
+
+// A body the in-place reader refuses: fails with the decoder's message,
+// without its library prefix and without the text it last read, which may
+// hold a pre-shared key of the answer.
+void showUnreadable(terminal::UI& ui, std::string_view body, bool tooDeep, AnswerShape shape,
+                    const std::string& objType, const base::Secrets& secrets) {
+  ErrorOnly events;
+  nlohmann::json::sax_parse(body, &events);
+  if (events.what.empty() && tooDeep) {
+    static_assert(JsonText::kMaxDepth == 4194304);
+    terminal::Fail(ui, i18n::T("The answer is too large to show: it nests deeper than 4194304 levels."));
+  }
+  if (events.what.empty()) return showDocument(ui, body, shape, objType, secrets);
+  std::string_view what = base::JsonErrorText(events.what);
+  terminal::Fail(ui, i18n::T("Error on umarshalling response body: {{.Err}}",
+                             {{"Err", std::string(what.substr(0, what.find("; last read:")))}}));
+}
+
+// The cells of answer objects, as hide_fields leaves them, read in place.
+class RowReader {
+ public:
+  RowReader(const JsonText& doc, const std::string& objType)
+      : doc_(doc), columns_(columnsFor(objType)), hidden_(hiddenFor(objType)) {
+    const Kind* kind = kindByTypeWord(objType);
+    gateway_ = kind && kind->reshape == reshapeGatewaySubnets;
+    found_.resize(columns_.size());
+    cells_.resize(columns_.size());
+  }
+
+  const std::vector<std::string>& columns() const { return columns_; }
+
+  bool hidden(std::string_view key) const {
+    return std::find(hidden_.begin(), hidden_.end(), key) != hidden_.end();
+  }
+
+  // The last value of `name` in the object at `pos`, or npos.
+  size_t member(size_t pos, std::string_view name) {
+    size_t found = JsonText::npos;
+    for (size_t key = doc_.First(pos); key != JsonText::npos;) {
+      size_t value = doc_.ValueOf(key);
+      if (doc_.Decode(key, scratch_) == name) found = value;
+      key = doc_.Next(doc_.End(value));
+    }
+    return found;
+  }
+
+  // The cells of the object at `pos`.
+  std::vector<std::string>& cells(size_t pos, bool inList) {
+    std::fill(found_.begin(), found_.end(), JsonText::npos);
+    budget_ = clitable::kMaxRowBytes;
+    size_t type = JsonText::npos, subnets = JsonText::npos;
+    for (size_t key = doc_.First(pos); key != JsonText::npos;) {
+      size_t value = doc_.ValueOf(key);
+      std::string_view name = doc_.Decode(key, scratch_);
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        if (name == columns_[i]) found_[i] = value;
+      }
+      if (gateway_ && name == "type") type = value;
+      if (gateway_ && name == "subnets") subnets = value;
+      key = doc_.Next(doc_.End(value));
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const std::string& column = columns_[i];
+      size_t value = found_[i];
+      std::string& cell = cells_[i];
+      cell.clear();
+      if (value == JsonText::npos || hidden(column)) continue;
+      if (column == "lifetime" && doc_.KindAt(value) == JsonText::Kind::Object) {
+        // A lifetime object gives way to its value; units are dropped.
+        value = member(value, "value");
+        if (value != JsonText::npos) cell = text(value);
+        budget_ -= cell.size();
+        continue;
+      }
+      if (column == "subnets" && value == subnets && type != JsonText::npos &&
+          doc_.KindAt(type) != JsonText::Kind::Null && doc_.KindAt(value) == JsonText::Kind::Object) {
+        std::string typeName;
+        if (doc_.KindAt(type) == JsonText::Kind::String) typeName = std::string(doc_.Decode(type, scratch_));
+        cell = subnetsCell(value, typeName, inList);
+      } else {
+        cell = text(value);
+      }
+      budget_ -= cell.size();
+    }
+    return cells_;
+  }
+
+ private:
+  // The cell text of a value, within what is left of the row's bytes.
+  std::string text(size_t value, const std::string_view* without = nullptr) {
+    return clitable::CellText(doc_, value, budget_, without);
+  }
+
+  // As reshapeGatewaySubnets leaves the subnets object of a gateway.
+  std::string subnetsCell(size_t subnets, const std::string& type, bool inList) {
+    const bool known = type == "allSingleContainers" || type == "allContainerGroups";
+    if (inList) {
+      if (!known) return text(subnets);
+      size_t entry = member(subnets, type);
+      return entry == JsonText::npos ? std::string() : text(entry);
+    }
+    if (!known) return text(subnets);
+    std::string_view other = type == "allSingleContainers" ? "allContainerGroups" : "allSingleContainers";
+    return text(subnets, &other);
+  }
+
+  const JsonText& doc_;
+  std::vector<std::string> columns_;
+  std::span<const std::string_view> hidden_;
+  bool gateway_ = false;
+  std::vector<size_t> found_;
+  std::vector<std::string> cells_;
+  std::string scratch_;
+  size_t budget_ = 0;  // bytes the cells of the current row may still take
+};
+
+// Whether the object keeps two entries or more once the hidden keys are gone.
+bool keepsTwoEntries(const JsonText& doc, size_t pos, const RowReader& reader) {
+  std::string first, scratch;
+  bool any = false;
+  for (size_t key = doc.First(pos); key != JsonText::npos;) {
+    std::string_view name = doc.Decode(key, scratch);
+    if (!reader.hidden(name)) {
+      if (!any) {
+        first = std::string(name);
+        any = true;
+      } else if (name != first) {
+        return true;
+      }
+    }
+    key = doc.Next(doc.End(doc.ValueOf(key)));
+  }
+  return false;
+}
+
+void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const std::string& objType,
+              const base::Secrets& secrets) {
+  const size_t root = doc.Root();
+  RowReader reader(doc, objType);
+  clitable::Table table = newTable(objType);
+  // The service may echo a secret anywhere; no cell may show it.
+  auto masked = [&](std::vector<std::string>& cells) -> std::vector<std::string>& {
+    if (!secrets.empty()) {
+      for (auto& cell : cells) cell = secrets.Mask(cell);
+    }
+    return cells;
+  };
+
+  if (shape == AnswerShape::Object) {
+    if (!keepsTwoEntries(doc, root, reader)) return;
+    table.PrintStreamed(
+        ui, [&](const clitable::Table::RowSink& sink) { sink(masked(reader.cells(root, false))); });
+    return;
+  }
+
+  const std::vector<JsonText::Member> lists = doc.SortedMembers(root);
+  std::string scratch;
+  for (const auto& list : lists) {
+    if (doc.KindAt(list.value) != JsonText::Kind::Array)
+      failUnknownType(ui, std::string(doc.Decode(list.key, scratch)));
+  }
+  if (lists.empty()) return;
+  table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
+    for (const auto& list : lists) {
+      // A row is made of an object's entries; other elements have none.
+      for (size_t element = doc.First(list.value); element != JsonText::npos;
+           element = doc.Next(doc.End(element))) {
+        if (doc.KindAt(element) == JsonText::Kind::Object) sink(masked(reader.cells(element, true)));
+      }
+    }
+  });
+}
+
 }  // namespace
+
+void showAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType,
+                const base::Secrets& secrets) {
+  JsonText doc(body);
+  if (!doc.Valid()) return showUnreadable(ui, body, doc.TooDeep(), shape, objType, secrets);
+  const size_t root = doc.Root();
+  if (doc.KindAt(root) != JsonText::Kind::Object) terminal::Fail(ui, i18n::T("JSON was not understood!"));
+  try {
+    showRows(ui, doc, shape, objType, secrets);
+  } catch (const clitable::TooLarge& e) {
+    terminal::Fail(ui, e.what());
+  }
+}
 
 void reshapeGatewaySubnets(nlohmann::json& gateway, bool inList) {
   std::string type;

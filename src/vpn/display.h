@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/secrets.h"
 #include "terminal/ui.h"
 #include "vpn/kinds.h"
 
@@ -30,6 +31,14 @@ void printTable(terminal::UI& ui, const nlohmann::json& mapVal, const std::strin
 
 // Every list held by the answer as one table with a row per object.
 void printTable_list(terminal::UI& ui, const nlohmann::json& nestedMaps, const std::string& objType);
+
+// The answer's body shown as the request engine shows it: decoded (a
+// body that is no JSON object ends the command with the decoder's
+// message), trimmed as hide_fields trims it, printed as printTable or
+// printTable_list print it. The values are read in place and rows are made
+// again for printing instead of kept, so memory stays near the body's size.
+void showAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType,
+                const base::Secrets& secrets = {});
 
 // A gateway's subnets: in a list the cell shows the entry for the gateway's
 // type itself; alone the object keeps only that entry.

@@ -101,14 +101,10 @@ std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
     const nlohmann::ordered_json* data, AnswerShape shape, const std::string& objType) {
   Service service(
       *ui, [this] { return getBearerToken(); }, requestBase(), state.spaceGuid);
-  auto [answer, err] = service.Call(action, path, data, response);
-  if (err || !response) return {answer, err};
-  hide_fields(*ui, *response, shape, objType);
-  if (shape == AnswerShape::List) {
-    printTable_list(*ui, *response, objType);
-  } else {
-    printTable(*ui, *response, objType);
-  }
+  // Decoded and shown from the body itself: a document of a large answer costs many times its size.
+  auto [answer, err] = service.Call(action, path, data, nullptr);
+  if (err || !response || !answer) return {answer, err};
+  showAnswer(*ui, answer->Body, shape, objType, service.secrets());
   return {answer, err};
 }
 

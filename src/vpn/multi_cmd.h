@@ -60,9 +60,9 @@ class MultiCmd : public runtime::Plugin {
   // set (CF_VPN_ENDPOINT or -service-endpoint), else GetConfigData.
   std::string requestBase();
 
-  // One REST exchange, then the display of the answer. `response`, when
-  // given, receives the decoded answer, which is then shown; `data`, when
-  // given, is the JSON body.
+  // One REST exchange, then the display of the answer. When `response` is
+  // given the answer is decoded and shown (`response` itself stays as it
+  // is); `data`, when given, is the JSON body.
   std::pair<std::optional<Response>, base::Error> doRequest(const Action& action, const std::string& path,
                                                             nlohmann::json* response,
                                                             const nlohmann::ordered_json* data,

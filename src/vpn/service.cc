@@ -96,6 +96,7 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
 
   auto [client, loadErr] = http::Client::Open();
   if (loadErr) return {std::nullopt, loadErr};
+  secrets_ = request.secrets;
   if (auto err = client->Check(request)) Fail(T("Error on creating request: {{.Err}}", {{"Err", err}}));
 
   auto [reply, sendErr] = client->Send(request);

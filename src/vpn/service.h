@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/secrets.h"
 #include "http/request.h"
 #include "terminal/ui.h"
 
@@ -54,6 +55,9 @@ class Service {
                                                              const nlohmann::ordered_json* data,
                                                              nlohmann::json* decoded);
 
+  // The secrets of the last call: no output of its answer may show them.
+  const base::Secrets& secrets() const { return secrets_; }
+
  private:
   [[noreturn]] void Fail(const std::string& text);
 
@@ -61,6 +65,7 @@ class Service {
   TokenSource token_;
   std::string base_;
   std::string projectId_;
+  base::Secrets secrets_;
 };
 
 }  // namespace vpn

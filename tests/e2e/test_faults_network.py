@@ -313,7 +313,8 @@ class EncodingTest(FaultTestCase):
         cases = [
             ("invalid UTF-8 in a value", ok(b'{"name":"a","description":"bad \xff\xfe byte"}'), []),
             ("invalid UTF-8 in a key", ok(b'{"name":"a","\xffkey":"v"}'), []),
-            ("escaped NUL in a value", ok(b'{"name":"a","description":"nul \\u0000 kept"}'), ["nul \0 kept"]),
+            # A control character in a table cell is shown escaped.
+            ("escaped NUL in a value", ok(b'{"name":"a","description":"nul \\u0000 kept"}'), ["nul \\x00 kept"]),
             ("escaped NUL in a key", ok(b'{"name":"a","k\\u0000ey":"v"}'), []),
             ("raw NUL in a value", ok(b'{"name":"a","description":"raw \x00 nul"}'), []),
             ("lone surrogate", ok(b'{"name":"a","description":"\\ud800"}'), []),
@@ -334,6 +335,29 @@ class EncodingTest(FaultTestCase):
                     self.assertIn("\na ", out)  # the row of the object named a
                 for text in texts:
                     self.assertIn(text, message)
+
+    def test_control_characters_in_table_cells_are_shown_escaped(self):
+        # Clipboard write, window title, erase and cursor codes, a carriage
+        # return, C1 controls, line breaks: set by anyone with access to the space.
+        names = {
+            "\\u001b]52;c;ZXZpbA==\\u0007": "\\x1b]52;c;ZXZpbA==\\x07",
+            "\\u001b]0;title\\u001b\\\\": "\\x1b]0;title\\x1b\\",
+            "a\\u001b[2J\\u001b[1Ab\\rc": "a\\x1b[2J\\x1b[1Ab\\x0dc",
+            "\\u009b31m\\u0085\\u007f": "\\u009b31m\\u0085\\x7f",
+            "two\\nlines\\tand tab": "two\\nlines\\tand tab",
+        }
+        rows = ",".join('{"name":"%s","description":"d"}' % raw for raw in names)
+        body = ('{"ikepolicies":[%s]}' % rows).encode()
+        with BadServer(send(head(200, len(body)) + body)) as server:
+            rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url})
+        self.assertEqual(rc, 0, out)
+        lines = out.split("\n")
+        for shown in names.values():
+            self.assertTrue(any(line.startswith(shown + "  ") for line in lines), (shown, out))
+        # The header's bold on and off are the only escape sequences left.
+        bare = out.replace("\x1b[1m", "").replace("\x1b[0m", "")
+        self.assertRegex(bare, r"^[^\x00-\x09\x0b-\x1f\x7f\x80-\x9f]*$")
+        self.assertEqual(len(lines), len(names) + 5, out)  # progress, blank, header, rows, blank, end
 
     def test_answer_that_does_not_decode_does_not_show_the_key(self):
         key = PSK.encode()

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/json_text.h"
+#include "base/strings.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {
 namespace {
 
+using base::JsonText;
 using nlohmann::json;
 
 class DisplayTest : public vpn_test::VpnTest {
@@ -186,6 +189,128 @@ TEST_F(DisplayTest, UnknownKindHasTheErrorColumn) {
   EXPECT_EQ(columnsFor("ikes"), std::vector<std::string>{"error"});
   std::string out = Show(json::parse(R"({"name":"a","error":"boom"})"), AnswerShape::Object, "ikes");
   EXPECT_EQ(out, "\n\x1B[1mError  \x1B[0m\nboom   \n\n");
+}
+
+// The body read in place shows what the whole document, trimmed and printed,
+// shows: the same bytes, the same failure.
+class ShowAnswerTest : public DisplayTest {
+ protected:
+  static std::pair<std::string, bool> InPlace(const std::string& body, AnswerShape shape,
+                                              const std::string& objType) {
+    vpn_test::CaptureStdout capture;
+    bool failed = false;
+    try {
+      showAnswer(terminal::StdUI(), body, shape, objType);
+    } catch (const base::Abort&) {
+      failed = true;
+    }
+    return {capture.Text(), failed};
+  }
+
+  static std::pair<std::string, bool> Document(const std::string& body, AnswerShape shape,
+                                               const std::string& objType) {
+    vpn_test::CaptureStdout capture;
+    bool failed = false;
+    try {
+      json answer;
+      try {
+        answer = json::parse(body);
+      } catch (const json::exception& e) {
+        std::string_view what = base::JsonErrorText(e.what());
+        terminal::Fail(terminal::StdUI(), "Error on umarshalling response body: " +
+                                              std::string(what.substr(0, what.find("; last read:"))));
+      }
+      if (!answer.is_object()) terminal::Fail(terminal::StdUI(), "JSON was not understood!");
+      hide_fields(terminal::StdUI(), answer, shape, objType);
+      if (shape == AnswerShape::List) {
+        printTable_list(terminal::StdUI(), answer, objType);
+      } else {
+        printTable(terminal::StdUI(), answer, objType);
+      }
+    } catch (const base::Abort&) {
+      failed = true;
+    }
+    return {capture.Text(), failed};
+  }
+};
+
+TEST_F(ShowAnswerTest, SameAsTheWholeDocument) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ike", R"({"ikepolicies":[{"name":"a","id":"1","lifetime":{"units":"s","value":3600}},"x",7,null,
+                 {"name":"b","lifetime":{"units":"s"}},{"name":"c","lifetime":[1,{"value":2}]},{}]})"},
+      // Numbers as the decoder reads them: -0 is an integer, big integers become doubles.
+      {"ike", R"({"ikepolicies":[{"name":-0,"description":-0.0,"pfs":18446744073709551615,
+                 "ike_version":18446744073709551616,"negotiation_mode":-9223372036854775809,
+                 "auth_algorithm":1e300,"lifetime":{"value":1.5e-7},"encryption_algorithm":123456789}]})"},
+      {"ike", R"({"ikepolicies":[{"name":{"n":-0,"f":-0.0,"b":1e300,"i":-12,"s":"t\u00e9","l":[1.0,-0.0,
+                 18446744073709551616,1e-7,"\u0001\"",{"z":1,"a":[{}],"z":2}],"o":{"b":null,"a":true}}}]})"},
+      // Duplicate keys: the last wins, at every level; lists in key order.
+      {"ike", R"({"z":[{"name":"z1"}],"ikepolicies":[{"name":"first","name":"last",
+                 "lifetime":{"value":1,"value":2}}],"a":[{"name":"a1"}],"z":[{"name":"z2"}]})"},
+      {"ike", R"({"\u0061":[{"name":"escaped key"}],"a":[{"n\u0061me":"x"}],"":[]})"},
+      {"gateway", R"({"gateways":[
+          {"name":"a","id":"1","type":"allContainerGroups","subnets":{"allSingleContainers":"s","allContainerGroups":["g",1]}},
+          {"name":"b","type":"allSingleContainers","subnets":{"allContainerGroups":"g"}},
+          {"name":"c","type":7,"subnets":{"allSingleContainers":"s"}},{"name":"d","type":null,"subnets":{"x":1}},
+          {"name":"e","type":"allSingleContainers","subnets":["s"],"type":"allContainerGroups"}]})"},
+      {"gateway", R"({"name":"g","type":"allSingleContainers","space":"s",
+                     "subnets":{"allSingleContainers":[1],"allContainerGroups":2,"other":{"k":"v"}}})"},
+      {"connection",
+       R"({"ipsec_site_connections":[{"name":"c","psk":"secret","peer_id":"p","status":"UP"}]})"},
+      {"connection", R"({"name":"c","psk":"secret","id":"1"})"},
+      {"vpn", R"({"name":"a","error":{"deep":[[[]]]}})"},
+      {"ike", R"({"ikepolicies":[{"name":"esc \u001b]52;c;eA==\u0007 \u009b2J\ttab"}]})"},
+      {"ike", "\xEF\xBB\xBF {\"ikepolicies\": [ {\"name\" : \"bom\" } ] } \n"},
+      // Failures: no list, no object, no JSON.
+      {"ike", R"({"ikepolicies":[],"b":{},"a":1})"},
+      {"ike", R"([{"name":"a"}])"},
+      {"ike", R"({"ikepolicies":[{"name":"a","psk":"s3cr3t"}],})"},
+      {"ike", R"({"ikepolicies":[1e400]})"},
+      {"ike", "{\"ikepolicies\":[\"\xFF\"]}"},
+      {"ike", ""},
+      {"ike", "{}"},
+      {"ike", R"({"ikepolicies":[]})"},
+  };
+  for (const auto& [objType, body] : cases) {
+    for (auto shape : {AnswerShape::List, AnswerShape::Object}) {
+      EXPECT_EQ(InPlace(body, shape, objType), Document(body, shape, objType)) << body;
+    }
+  }
+}
+
+TEST_F(ShowAnswerTest, ControlBytesInCellsAreEscaped) {
+  auto [out, failed] =
+      InPlace(R"({"ikepolicies":[{"name":"a\u001b]0;title\u0007b","description":"x\r\ny\u009bz\u007f"}]})",
+              AnswerShape::List, "ike");
+  EXPECT_FALSE(failed);
+  EXPECT_NE(out.find("a\\x1b]0;title\\x07b  x\\x0d\\ny\\u009bz\\x7f  "), std::string::npos) << out;
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+  EXPECT_EQ(out.find("\x07"), std::string::npos);
+}
+
+// Answers that would take more memory than a table may end before any line.
+TEST_F(ShowAnswerTest, OversizedTablesFailBeforePrinting) {
+  // Every 1e308 in an object cell is printed with all its 309 digits.
+  auto bigObject = [](size_t members) {
+    std::string object = "{";
+    for (size_t i = 0; i < members; ++i) object += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1e308";
+    return object + "}";
+  };
+  const std::string big = bigObject(270000);    // about 85 MB of text from 4 MB
+  const std::string third = bigObject(110000);  // about 35 MB
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"ikepolicies":[{"name":)" + big + "}]}", "a row of the table would take more than 80 MiB."},
+      {R"({"ikepolicies":[{"name":)" + third + R"(},{"description":)" + third + R"(},{"pfs":)" + third +
+           "}]}",
+       "a line of the table would take more than 96 MiB."},
+      {std::string(JsonText::kMaxDepth + 1, '[') + "0" + std::string(JsonText::kMaxDepth + 1, ']'),
+       "it nests deeper than 4194304 levels."},
+  };
+  for (const auto& [body, why] : cases) {
+    auto [out, failed] = InPlace(body, AnswerShape::List, "ike");
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(out, "FAILED\nThe answer is too large to show: " + why + "\n\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Peak memory against the answer's size, and the time to print a large
+# list side by side with `curl | jq -r ... @tsv | column -t`.
+#
+#   bench/memory.sh [PLUGIN] [BASELINE_PLUGIN]
+#
+# Answers are static files served on 127.0.0.1: lists of IKE policies,
+# lists of empty objects (rows of nothing but padding) and one gzip answer
+# of empty objects that decodes to about 66 MB. For each it prints the
+# answer's size, the peak resident memory of `vpn-plugin ikes` (GNU time's
+# %M), their ratio (goal for the IKE lists: at most 4) and the exit status;
+# every run is capped at 6 GiB of address space, so a runaway ends there.
+# With BASELINE_PLUGIN (an older build) each line shows both. Then the time
+# of the 100,000-policy table against curl|jq|column (goal: ratio <= 0.5).
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+plugin=$(realpath "${1:-$src/build/vpn-plugin}")
+baseline=${2:+$(realpath "$2")}
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+export HOME="$work/home" PATH="$src/testing:/usr/bin:/bin"
+unset ZELCORA_HOME ZELCORA_TRACE ZELCORA_COLOR CF_HOME http_proxy https_proxy
+mkdir -p "$HOME/.cf"
+cat >"$HOME/.cf/config.json" <<'JSON'
+{"ConfigVersion": 3, "Target": "https://api.zelcora.test", "AccessToken": "bearer x.y.z",
+ "SpaceFields": {"Guid": "space-guid-1", "Name": "dev"}}
+JSON
+
+# The answers, one file each; NAME.gz is sent with Content-Encoding: gzip.
+mkdir -p "$work/static"
+/usr/bin/python3 - "$work/static" <<'PY'
+import gzip, json, sys
+d = sys.argv[1]
+def ike(i):
+    return {"id": f"id-{i}", "tenant_id": "t", "name": f"ike-{i}", "description": "policy",
+            "encryption_algorithm": "aes-256", "pfs": "group14", "ike_version": "v2",
+            "negotiation_mode": "main", "auth_algorithm": "sha256",
+            "lifetime": {"units": "seconds", "value": 3600}}
+for n in (1000, 10000, 100000):
+    with open(f"{d}/ike{n}", "w") as f:
+        json.dump({"ikepolicies": [ike(i) for i in range(n)]}, f)
+# About 1 MB and 10 MB of empty objects.
+for mb in (1, 10):
+    n = mb * 1000000 // 3
+    with open(f"{d}/empty{mb}mb", "w") as f:
+        f.write('{"ikepolicies":[' + ",".join(["{}"] * n) + "]}")
+n = 66000000 // 3
+with gzip.open(f"{d}/empty66mb-gzip.gz", "wb", compresslevel=9) as f:
+    f.write(('{"ikepolicies":[' + ",".join(["{}"] * n) + "]}").encode())
+PY
+
+cat >"$work/serve.py" <<'PY'
+import http.server, os, sys
+root = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        name = self.path.strip("/").split("/")[0]
+        path, gz = os.path.join(root, name), os.path.join(root, name + ".gz")
+        if os.path.exists(gz):
+            path = gz
+        if not os.path.exists(path):
+            self.send_error(404)
+            return
+        body = open(path, "rb").read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        if path == gz:
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+coproc SERVER { exec /usr/bin/python3 "$work/serve.py" "$work/static"; }
+pids+=("$SERVER_PID")
+read -r port <&"${SERVER[0]}"
+base="http://127.0.0.1:$port"
+
+# Peak resident KiB and exit status of one run, capped at 6 GiB.
+peak() {
+  local bin=$1 name=$2 status=0
+  (ulimit -v $((6 << 20)); CF_VPN_ENDPOINT="$base/$name" /usr/bin/time -o "$work/time" -f %M \
+    "$bin" ikes >/dev/null 2>&1) || status=$?
+  echo "$(tail -n1 "$work/time") $status"
+}
+
+decoded_size() {
+  if [[ -f $work/static/$1.gz ]]; then gzip -dc "$work/static/$1.gz" | wc -c; else stat -c %s "$work/static/$1"; fi
+}
+
+mb() { awk -v v="$1" -v d="$2" 'BEGIN { printf "%.1f", v / d }'; }
+ratio() { awk -v k="$1" -v s="$2" 'BEGIN { printf "%.2f", k * 1024 / s }'; }
+printf '%-18s %10s %12s %7s %5s' answer "size (MB)" "peak (MB)" ratio exit
+[[ -n $baseline ]] && printf ' %14s %7s %5s' "baseline (MB)" ratio exit
+echo
+for name in ike1000 ike10000 ike100000 empty1mb empty10mb empty66mb-gzip; do
+  size=$(decoded_size "$name")
+  read -r kib status < <(peak "$plugin" "$name")
+  printf '%-18s %10s %12s %7s %5s' "$name" "$(mb "$size" 1000000)" "$(mb "$kib" 1024)" "$(ratio "$kib" "$size")" "$status"
+  if [[ -n $baseline ]]; then
+    read -r kib status < <(peak "$baseline" "$name")
+    printf ' %14s %7s %5s' "$(mb "$kib" 1024)" "$(ratio "$kib" "$size")" "$status"
+  fi
+  echo
+done
+
+# The same table from the same answer with the usual tools.
+cat >"$work/jq.sh" <<EOF2
+#!/bin/sh
+curl -s "$base/ike100000/v3/vpns/ikepolicies" |
+  jq -r '.ikepolicies[] | [.name, .description, .encryption_algorithm, .pfs, .ike_version,
+         .negotiation_mode, .auth_algorithm, (.lifetime.value // "")] | @tsv' | column -t -s '	'
+EOF2
+chmod +x "$work/jq.sh"
+commands=("$work/jq.sh" "env CF_VPN_ENDPOINT=$base/ike100000 $plugin ikes")
+[[ -n $baseline ]] && commands+=("env CF_VPN_ENDPOINT=$base/ike100000 $baseline ikes")
+hyperfine -N --warmup 1 --runs 7 --output=null --export-json "$work/time.json" "${commands[@]}" >/dev/null 2>&1
+/usr/bin/python3 - "$work/time.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+jq, plugin = r[0]["median"], r[1]["median"]
+print(f"\n100,000 IKE policies, median of 7:")
+print(f"curl | jq @tsv | column -t:      {jq:8.3f} s")
+print(f"vpn-plugin ikes:                 {plugin:8.3f} s   ratio {plugin / jq:.2f} (goal <= 0.5)")
+if len(r) > 2:
+    print(f"baseline vpn-plugin ikes:        {r[2]['median']:8.3f} s   ratio {r[2]['median'] / jq:.2f}")
+PY

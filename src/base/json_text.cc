@@ -1,0 +1,388 @@
+#include "base/json_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace base {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits at s[pos..pos+4), or -1.
+int Hex4(std::string_view s, size_t pos) {
+  if (pos + 4 > s.size()) return -1;
+  int v = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    int h = HexValue(s[pos + i]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+// Length of the well-formed UTF-8 sequence at s[pos] (lead byte >= 0x80), or 0.
+size_t Utf8Length(std::string_view s, size_t pos) {
+  auto at = [&](size_t i) -> unsigned {
+    return pos + i < s.size() ? static_cast<unsigned char>(s[pos + i]) : 0;
+  };
+  auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(i) >= lo && at(i) <= hi; };
+  unsigned c = at(0);
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+// The position after the string that opens at s[pos], or npos when it is
+// not well formed.
+size_t ScanString(std::string_view s, size_t pos) {
+  const size_t n = s.size();
+  ++pos;
+  while (pos < n) {
+    auto c = static_cast<unsigned char>(s[pos]);
+    if (c == '"') return pos + 1;
+    if (c >= 0x20 && c < 0x80 && c != '\\') {
+      ++pos;
+      continue;
+    }
+    if (c < 0x20) return JsonText::npos;
+    if (c >= 0x80) {
+      size_t len = Utf8Length(s, pos);
+      if (len == 0) return JsonText::npos;
+      pos += len;
+      continue;
+    }
+    // An escape.
+    if (pos + 1 >= n) return JsonText::npos;
+    char e = s[pos + 1];
+    if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+      pos += 2;
+      continue;
+    }
+    if (e != 'u') return JsonText::npos;
+    int cp = Hex4(s, pos + 2);
+    if (cp < 0) return JsonText::npos;
+    pos += 6;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return JsonText::npos;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (pos + 1 >= n || s[pos] != '\\' || s[pos + 1] != 'u') return JsonText::npos;
+      int low = Hex4(s, pos + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return JsonText::npos;
+      pos += 6;
+    }
+  }
+  return JsonText::npos;
+}
+
+// The position after the number that starts at s[pos], or npos.
+size_t ScanNumber(std::string_view s, size_t pos) {
+  const size_t n = s.size();
+  if (s[pos] == '-') ++pos;
+  if (pos >= n || !IsDigit(s[pos])) return JsonText::npos;
+  if (s[pos] == '0') {
+    ++pos;
+  } else {
+    while (pos < n && IsDigit(s[pos])) ++pos;
+  }
+  if (pos < n && s[pos] == '.') {
+    ++pos;
+    if (pos >= n || !IsDigit(s[pos])) return JsonText::npos;
+    while (pos < n && IsDigit(s[pos])) ++pos;
+  }
+  if (pos < n && (s[pos] == 'e' || s[pos] == 'E')) {
+    ++pos;
+    if (pos < n && (s[pos] == '+' || s[pos] == '-')) ++pos;
+    if (pos >= n || !IsDigit(s[pos])) return JsonText::npos;
+    while (pos < n && IsDigit(s[pos])) ++pos;
+  }
+  return pos;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool JsonNumberFinite(std::string_view token) {
+  bool integer = token.find_first_of(".eE") == std::string_view::npos;
+  // Integers of up to 18 digits always fit; longer ones may become doubles.
+  if (integer && token.size() <= 19) return true;
+  std::string buf(token);
+  return std::isfinite(std::strtod(buf.c_str(), nullptr));
+}
+
+JsonText::JsonText(std::string_view text) : text_(text) { valid_ = check(); }
+
+size_t JsonText::skipSpace(size_t pos) const {
+  while (pos < text_.size() && IsSpace(text_[pos])) ++pos;
+  return pos;
+}
+
+// One pass without recursion: the nesting depth is bounded by the text alone.
+bool JsonText::check() {
+  const std::string_view s = text_;
+  const size_t n = s.size();
+  if (n >= UINT32_MAX) return false;
+  size_t pos = 0;
+  if (n > 0 && static_cast<unsigned char>(s[0]) == 0xEF) {
+    if (n < 3 || static_cast<unsigned char>(s[1]) != 0xBB || static_cast<unsigned char>(s[2]) != 0xBF)
+      return false;
+    pos = 3;
+  }
+  std::vector<uint32_t> open;  // indexes into opens_ of the containers not closed yet
+  // As many entries as brackets at most: pages never written cost nothing.
+  size_t brackets =
+      static_cast<size_t>(std::count(s.begin(), s.end(), '{') + std::count(s.begin(), s.end(), '['));
+  opens_.reserve(brackets);
+  closes_.reserve(brackets);
+  enum { kValue, kKey, kAfter } state = kValue;
+  auto close = [&] {
+    closes_[open.back()] = static_cast<uint32_t>(pos);
+    open.pop_back();
+    ++pos;
+    state = kAfter;
+  };
+  pos = skipSpace(pos);
+  root_ = pos;
+  for (;;) {
+    pos = skipSpace(pos);
+    if (state == kAfter) {
+      // The decoder takes a NUL byte for the end of its input.
+      if (open.empty()) return pos == n || s[pos] == '\0';
+      if (pos >= n) return false;
+      const char container = s[opens_[open.back()]];
+      const char c = s[pos];
+      if (c == ',') {
+        ++pos;
+        state = container == '{' ? kKey : kValue;
+      } else if ((c == '}' && container == '{') || (c == ']' && container == '[')) {
+        close();
+      } else {
+        return false;
+      }
+      continue;
+    }
+    if (pos >= n) return false;
+    if (state == kKey) {
+      if (s[pos] != '"') return false;
+      pos = ScanString(s, pos);
+      if (pos == npos) return false;
+      pos = skipSpace(pos);
+      if (pos >= n || s[pos] != ':') return false;
+      ++pos;
+      state = kValue;
+      continue;
+    }
+    const char c = s[pos];
+    switch (c) {
+      case '{':
+      case '[': {
+        size_t inside = skipSpace(pos + 1);
+        if (inside < n && s[inside] == (c == '{' ? '}' : ']')) {
+          // Empty: End() finds its end without the index.
+          pos = inside + 1;
+          state = kAfter;
+          continue;
+        }
+        if (open.size() == kMaxDepth) {
+          tooDeep_ = true;
+          return false;
+        }
+        open.push_back(static_cast<uint32_t>(opens_.size()));
+        opens_.push_back(static_cast<uint32_t>(pos));
+        closes_.push_back(0);
+        pos = inside;
+        state = c == '{' ? kKey : kValue;
+        continue;
+      }
+      case '"':
+        pos = ScanString(s, pos);
+        break;
+      case 't':
+        pos = s.substr(pos, 4) == "true" ? pos + 4 : npos;
+        break;
+      case 'f':
+        pos = s.substr(pos, 5) == "false" ? pos + 5 : npos;
+        break;
+      case 'n':
+        pos = s.substr(pos, 4) == "null" ? pos + 4 : npos;
+        break;
+      default:
+        if (c == '-' || IsDigit(c)) {
+          size_t start = pos;
+          pos = ScanNumber(s, pos);
+          if (pos != npos && !JsonNumberFinite(s.substr(start, pos - start))) pos = npos;
+        } else {
+          pos = npos;
+        }
+    }
+    if (pos == npos) return false;
+    state = kAfter;
+  }
+}
+
+JsonText::Kind JsonText::KindAt(size_t pos) const {
+  switch (text_[pos]) {
+    case '{':
+      return Kind::Object;
+    case '[':
+      return Kind::Array;
+    case '"':
+      return Kind::String;
+    case 't':
+      return Kind::True;
+    case 'f':
+      return Kind::False;
+    case 'n':
+      return Kind::Null;
+    default:
+      return Kind::Number;
+  }
+}
+
+size_t JsonText::End(size_t pos) const {
+  switch (text_[pos]) {
+    case '{':
+    case '[': {
+      size_t inside = skipSpace(pos + 1);
+      if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
+      auto it = std::lower_bound(opens_.begin(), opens_.end(), static_cast<uint32_t>(pos));
+      return closes_[static_cast<size_t>(it - opens_.begin())] + 1;
+    }
+    case '"':
+      return ScanString(text_, pos);
+    case 't':
+    case 'n':
+      return pos + 4;
+    case 'f':
+      return pos + 5;
+    default:
+      return ScanNumber(text_, pos);
+  }
+}
+
+size_t JsonText::First(size_t pos) const {
+  size_t next = skipSpace(pos + 1);
+  char c = text_[next];
+  return c == '}' || c == ']' ? npos : next;
+}
+
+size_t JsonText::Next(size_t end) const {
+  size_t pos = skipSpace(end);
+  if (text_[pos] != ',') return npos;
+  return skipSpace(pos + 1);
+}
+
+size_t JsonText::ValueOf(size_t key) const { return skipSpace(skipSpace(End(key)) + 1); }
+
+std::string_view JsonText::Raw(size_t pos) const { return text_.substr(pos + 1, End(pos) - pos - 2); }
+
+std::string_view JsonText::Decode(size_t pos, std::string& out) const {
+  std::string_view raw = Raw(pos);
+  size_t slash = raw.find('\\');
+  if (slash == std::string_view::npos) return raw;
+  out.assign(raw.substr(0, slash));
+  for (size_t i = slash; i < raw.size();) {
+    if (raw[i] != '\\') {
+      size_t next = raw.find('\\', i);
+      if (next == std::string_view::npos) next = raw.size();
+      out.append(raw.substr(i, next - i));
+      i = next;
+      continue;
+    }
+    char e = raw[i + 1];
+    i += 2;
+    switch (e) {
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        uint32_t cp = static_cast<uint32_t>(Hex4(raw, i));
+        i += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          uint32_t low = static_cast<uint32_t>(Hex4(raw, i + 2));
+          i += 6;
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        AppendUtf8(out, cp);
+        break;
+      }
+      default:  // " \ /
+        out += e;
+    }
+  }
+  return out;
+}
+
+std::string_view JsonText::Token(size_t pos) const { return text_.substr(pos, End(pos) - pos); }
+
+int JsonText::Compare(size_t a, size_t b) const {
+  std::string_view ra = Raw(a), rb = Raw(b);
+  if (ra.find('\\') == std::string_view::npos && rb.find('\\') == std::string_view::npos)
+    return ra.compare(rb);
+  std::string da, db;
+  return Decode(a, da).compare(Decode(b, db));
+}
+
+std::vector<JsonText::Member> JsonText::SortedMembers(size_t pos) const {
+  std::vector<Member> members;
+  for (size_t key = First(pos); key != npos;) {
+    size_t value = ValueOf(key);
+    members.push_back({static_cast<uint32_t>(key), static_cast<uint32_t>(value)});
+    key = Next(End(value));
+  }
+  std::stable_sort(members.begin(), members.end(),
+                   [&](const Member& a, const Member& b) { return Compare(a.key, b.key) < 0; });
+  // Of equal keys the last in the text stays, as when a map is filled in order.
+  size_t kept = 0;
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && Compare(members[i].key, members[i + 1].key) == 0) continue;
+    members[kept++] = members[i];
+  }
+  members.resize(kept);
+  return members;
+}
+
+}  // namespace base

@@ -1,0 +1,81 @@
+// A JSON text checked once and then read in place: the answer's bytes stay
+// the only copy of its values, so a large answer costs little more than
+// its own size. What it accepts is exactly what nlohmann::json::parse
+// accepts (strict UTF-8, no comments, numbers that fit a double).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+class JsonText {
+ public:
+  enum class Kind { Null, False, True, Number, String, Array, Object };
+
+  static constexpr size_t npos = std::string_view::npos;
+  // Deeper nesting is refused: reading it costs memory by the level.
+  static constexpr size_t kMaxDepth = size_t{1} << 22;
+
+  // Checks `text`, which must outlive the object; Valid() tells the outcome.
+  explicit JsonText(std::string_view text);
+
+  bool Valid() const { return valid_; }
+  // Not valid only because it nests deeper than kMaxDepth.
+  bool TooDeep() const { return tooDeep_; }
+  // The position of the top value (after a byte order mark and white space).
+  size_t Root() const { return root_; }
+
+  Kind KindAt(size_t pos) const;
+  // The position just after the value that starts at `pos`.
+  size_t End(size_t pos) const;
+
+  // The first element of the array at `pos`, or the first key of the object
+  // at `pos`; npos when it is empty.
+  size_t First(size_t pos) const;
+  // The element or key after the value that ends at `end`; npos at the
+  // container's end.
+  size_t Next(size_t end) const;
+  // The value of the member whose key is at `key`.
+  size_t ValueOf(size_t key) const;
+
+  // The string at `pos` without its quotes, as written (escapes not decoded).
+  std::string_view Raw(size_t pos) const;
+  // The string at `pos` decoded into `out`; a view of the text itself when
+  // it holds no escape.
+  std::string_view Decode(size_t pos, std::string& out) const;
+  // The number at `pos` as written.
+  std::string_view Token(size_t pos) const;
+
+  // The order of std::string on the decoded strings at `a` and `b`.
+  int Compare(size_t a, size_t b) const;
+
+  struct Member {
+    uint32_t key;
+    uint32_t value;
+  };
+  // The members of the object at `pos` as a std::map of them holds them:
+  // in key order, the last of equal keys kept.
+  std::vector<Member> SortedMembers(size_t pos) const;
+
+ private:
+  bool check();
+  size_t skipSpace(size_t pos) const;
+
+  std::string_view text_;
+  bool valid_ = false;
+  bool tooDeep_ = false;
+  size_t root_ = 0;
+  // Where each array and object that is not empty opens and closes, in the
+  // order they open.
+  std::vector<uint32_t> opens_;
+  std::vector<uint32_t> closes_;
+};
+
+// Whether a number token (checked) keeps a finite value once read.
+bool JsonNumberFinite(std::string_view token);
+
+}  // namespace base

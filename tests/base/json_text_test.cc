@@ -1,0 +1,137 @@
+#include "base/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace base {
+namespace {
+
+// The reader must accept exactly what nlohmann::json::parse accepts.
+TEST(JsonTextTest, AcceptsWhatTheDecoderAccepts) {
+  const std::string cases[] = {"{}",
+                               " \t\r\n{ } ",
+                               "[]",
+                               "[ ]",
+                               "0",
+                               "-0",
+                               "-0.0",
+                               "1e5",
+                               "1E+5",
+                               "1.5e-3",
+                               "18446744073709551616",
+                               "1e308",
+                               "1e309",
+                               "-1e400",
+                               std::string(400, '9'),
+                               "01",
+                               "1.",
+                               ".5",
+                               "-",
+                               "1e",
+                               "+1",
+                               "0x1",
+                               "true",
+                               "tru",
+                               "nul",
+                               "null ",
+                               "falsey",
+                               R"("a\u00e9\ud83d\ude00")",
+                               R"("\ud800")",
+                               R"("\udc00")",
+                               R"("\ud800\u0041")",
+                               R"("\x")",
+                               R"("\u12")",
+                               "\"a\tb\"",
+                               "\"\x7f\"",
+                               "\"\xC3\xA9\"",
+                               "\"\xC0\x80\"",
+                               "\"\xED\xA0\x80\"",
+                               "\"\xF4\x90\x80\x80\"",
+                               "\"\xE0\x80\x80\"",
+                               "\"\xF0\x9F\x98\x80\"",
+                               "\"\xFF\"",
+                               "\xEF\xBB\xBF{}",
+                               "\xEF\xBB{}",
+                               "{\"a\":1,}",
+                               "[1,]",
+                               "[1 2]",
+                               "{\"a\" 1}",
+                               "{1:2}",
+                               "{\"a\":1}}",
+                               "[[[]]]",
+                               "[[[]]",
+                               "{\"a\":[{\"b\":{}}],\"c\":null}",
+                               "",
+                               " ",
+                               "{} {}",
+                               std::string("{}\0", 3),
+                               "{\"a\":\"b\"\n}",
+                               "[\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"]",
+                               "{\"\":{\"\":[]}}"};
+  for (const auto& text : cases) {
+    EXPECT_EQ(JsonText(text).Valid(), nlohmann::json::accept(text)) << text;
+  }
+}
+
+TEST(JsonTextTest, ReadsValuesInPlace) {
+  const std::string text = R"( {"b" : [1, {} ,[ ]], "a\u00e9\n": "x\"y\u0041\ud83d\ude00", "c": -0.5e1 } )";
+  JsonText doc(text);
+  ASSERT_TRUE(doc.Valid());
+  size_t root = doc.Root();
+  EXPECT_EQ(doc.KindAt(root), JsonText::Kind::Object);
+  EXPECT_EQ(doc.End(root), text.size() - 1);
+
+  std::string scratch;
+  size_t b = doc.First(root);
+  EXPECT_EQ(doc.Decode(b, scratch), "b");
+  size_t list = doc.ValueOf(b);
+  size_t one = doc.First(list);
+  EXPECT_EQ(doc.Token(one), "1");
+  size_t empty = doc.Next(doc.End(one));
+  EXPECT_EQ(doc.End(empty), empty + 2);
+  size_t emptyList = doc.Next(doc.End(empty));
+  EXPECT_EQ(doc.First(emptyList), JsonText::npos);
+  EXPECT_EQ(doc.Next(doc.End(emptyList)), JsonText::npos);
+
+  size_t key = doc.Next(doc.End(list));
+  EXPECT_EQ(doc.Decode(key, scratch), "a\xC3\xA9\n");
+  EXPECT_EQ(doc.Decode(doc.ValueOf(key), scratch), "x\"yA\xF0\x9F\x98\x80");
+  EXPECT_EQ(doc.Raw(doc.ValueOf(key)), R"(x\"y\u0041\ud83d\ude00)");
+  size_t c = doc.Next(doc.End(doc.ValueOf(key)));
+  EXPECT_EQ(doc.Token(doc.ValueOf(c)), "-0.5e1");
+}
+
+// Key order and duplicates as nlohmann::json (a std::map filled in order) has them.
+TEST(JsonTextTest, SortedMembersKeepTheLastOfEqualKeys) {
+  const std::string text = R"({"b":1,"a":2,"\u0062":3,"":4,"\u00e9":5,"z":6,"a":7})";
+  JsonText doc(text);
+  ASSERT_TRUE(doc.Valid());
+  std::string keys, values, scratch;
+  for (auto m : doc.SortedMembers(doc.Root())) {
+    keys += std::string(doc.Decode(m.key, scratch)) + "|";
+    values += std::string(doc.Token(m.value));
+  }
+  std::string want;
+  const auto decoded = nlohmann::json::parse(text);
+  for (const auto& [k, v] : decoded.items()) want += k + "|";
+  EXPECT_EQ(keys, want);
+  EXPECT_EQ(values,
+            "4736"
+            "5");
+}
+
+TEST(JsonTextTest, NestingDeeperThanTheBoundIsRefused) {
+  const size_t depth = JsonText::kMaxDepth;
+  std::string ok = std::string(depth, '[') + "0" + std::string(depth, ']');
+  EXPECT_TRUE(JsonText(ok).Valid());
+  std::string deep = "[" + ok + "]";
+  JsonText doc(deep);
+  EXPECT_FALSE(doc.Valid());
+  EXPECT_TRUE(doc.TooDeep());
+  EXPECT_FALSE(JsonText("[1,]").TooDeep());
+}
+
+}  // namespace
+}  // namespace base
