@@ -464,9 +464,12 @@ def main():
     print(f"READY http={servers[0].server_address[1]} https={https_port}", flush=True)
     while not stop.wait(0.5):
         pass
+    # Everything lives in memory: end at once. A graceful shutdown() waits for
+    # the serving thread forever if that thread has died.
     for server in servers:
-        server.shutdown()
         server.server_close()
+    sys.stdout.flush()
+    os._exit(0)
 
 
 if __name__ == "__main__":
