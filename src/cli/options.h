@@ -52,7 +52,8 @@ struct CommonOptions {
 // `endpointDefault`) to the descriptor's set and parses `args`, the
 // rewritten command line, after its command words. Returns the positional
 // arguments or a finished message naming `usage`. -v turns the trace on;
-// print-defaults prints the listing and ends the run with status 0.
+// print-defaults prints the listing and ends the run with status 0. The set
+// keeps pointing at `common`, which must live as long as it.
 std::pair<std::vector<std::string>, base::Error> parseCommandLine(const FlagSetDescriptor& descriptor,
                                                                   const std::vector<std::string>& args,
                                                                   const std::string& usage,

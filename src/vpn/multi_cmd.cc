@@ -78,7 +78,8 @@ std::pair<std::vector<std::string>, base::Error> MultiCmd::parseFlagset(cli::Fla
                           usageErr)};
   }
 
-  cli::CommonOptions common;
+  // The option set keeps pointing at these values: they live as long as the run.
+  cli::CommonOptions& common = state.common;
   auto [positional, err] = cli::parseCommandLine(descriptor, state.args, usage, endpoint, common);
   state.debugFlag = common.debugFlag;
   state.serviceEndpoint = common.serviceEndpoint;

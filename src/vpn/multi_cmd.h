@@ -31,6 +31,7 @@ struct RunState {
   bool printDefaults = false;  // -print-defaults / -pd of the run
   std::string spaceGuid;
   std::string spaceName;
+  cli::CommonOptions common;  // what the common options of the command's flag set write to
 };
 
 class MultiCmd : public runtime::Plugin {
