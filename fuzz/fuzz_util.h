@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
-#include "cli/options.h"
 
 namespace fuzz {
 
