@@ -80,10 +80,6 @@ void Secrets::Mask(nlohmann::json& value) const {
   if (!values_.empty()) MaskDocument(*this, values_, value);
 }
 
-void Secrets::Mask(nlohmann::ordered_json& value) const {
-  if (!values_.empty()) MaskDocument(*this, values_, value);
-}
-
 std::string UrlPassword(std::string_view url) {
   size_t start = url.find("://");
   if (start == std::string_view::npos) return "";

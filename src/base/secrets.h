@@ -22,7 +22,6 @@ class Secrets {
   std::string Mask(std::string_view text) const;
   // The same for every string (and member name) of a document, in place.
   void Mask(nlohmann::json& value) const;
-  void Mask(nlohmann::ordered_json& value) const;
 
  private:
   std::vector<std::string> values_;  // longest first, so a secret inside another is not half-masked

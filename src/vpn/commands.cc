@@ -153,8 +153,8 @@ base::Error changeObject(MultiCmd& cmd, const Verb& verb) {
   // A key on the command line is seen by every user of the machine: it may
   // come from the environment or, on a terminal, from a hidden prompt.
   std::string keySource = "-k";
-  const Kind* keyKind = kindByTypeWord(typ);
-  if (verb.defineOptions && keyKind && keyKind->takesKey && !flagSet.IsSet("k")) {
+  const Kind* kind = kindByTypeWord(typ);
+  if (verb.defineOptions && kind && kind->takesKey && !flagSet.IsSet("k")) {
     if (std::string env = base::Env(cli::getCfEnvVarName("PSK").c_str()); !env.empty()) {
       options.k = env;
       keySource = cli::getCfEnvVarName("PSK");
@@ -165,7 +165,6 @@ base::Error changeObject(MultiCmd& cmd, const Verb& verb) {
   }
   sayProgress(*cmd.ui, verb.progress, typ, name, state.spaceName);
 
-  const Kind* kind = kindByTypeWord(typ);
   if (!kind) return verb.unknownKind(typ);
   std::string path(kind->collectionPath);
   if (verb.nameInQuery) path += nameQuery(name);

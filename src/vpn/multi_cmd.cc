@@ -103,7 +103,7 @@ std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
   Service service(
       *ui, [this] { return getBearerToken(); }, requestBase(), state.spaceGuid);
   // Decoded and shown from the body itself: a document of a large answer costs many times its size.
-  auto [answer, err] = service.Call(action, path, data, nullptr);
+  auto [answer, err] = service.Call(action, path, data);
   if (err || !response || !answer) return {answer, err};
   showAnswer(*ui, answer->Body, shape, objType, service.secrets());
   return {answer, err};

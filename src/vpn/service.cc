@@ -14,11 +14,6 @@ using i18n::T;
 
 // The decoder's message without its library prefix and without the text it
 // last read, which may hold a pre-shared key of the answer.
-std::string decodeMessage(const nlohmann::json::exception& e) {
-  std::string_view what = base::JsonErrorText(e.what());
-  return std::string(what.substr(0, what.find("; last read:")));
-}
-
 }  // namespace
 
 std::optional<UpdateServerError> decodeServerError(std::string_view body) {
@@ -67,8 +62,7 @@ void Service::Fail(const std::string& text) { terminal::Fail(ui_, text); }
 
 std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::Action& action,
                                                                     const std::string& path,
-                                                                    const nlohmann::ordered_json* data,
-                                                                    nlohmann::json* decoded) {
+                                                                    const nlohmann::ordered_json* data) {
   // The progress line must be out before a slow exchange, even on a pipe.
   (void)terminal::FlushStdout();
   auto [token, tokenErr] = token_();
@@ -111,15 +105,6 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
     return {answer,
             base::Error::New(request.secrets.Mask(errorReplyText(answer.StatusCode, answer.Body, base_)))};
   }
-  if (!decoded) return {std::move(answer), base::Error()};
-  try {
-    *decoded = nlohmann::json::parse(answer.Body);
-  } catch (const nlohmann::json::exception& e) {
-    Fail(T("Error on umarshalling response body: {{.Err}}", {{"Err", decodeMessage(e)}}));
-  }
-  if (!decoded->is_object()) Fail(T("JSON was not understood!"));
-  // The service may echo a secret anywhere; no table may show it.
-  request.secrets.Mask(*decoded);
   return {std::move(answer), base::Error()};
 }
 

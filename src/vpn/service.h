@@ -1,6 +1,6 @@
 // One call of the VPN service: the token, the base address and the
-// headers, the exchange, the status turned into an error, the answer
-// decoded. Showing the answer is the caller's next step.
+// headers, the exchange, the status turned into an error. Reading and
+// showing the answer is the caller's next step.
 #pragma once
 
 #include <functional>
@@ -48,12 +48,10 @@ class Service {
   Service(terminal::UI& ui, TokenSource token, std::string base, std::string projectId);
 
   // Sends `data` (when given) to the path. An answer of 400 or more comes
-  // back with its error; otherwise, when `decoded` is given, the answer is
-  // decoded into it and must be a JSON object.
+  // back with its error.
   std::pair<std::optional<http::Response>, base::Error> Call(const http::Action& action,
                                                              const std::string& path,
-                                                             const nlohmann::ordered_json* data,
-                                                             nlohmann::json* decoded);
+                                                             const nlohmann::ordered_json* data);
 
   // The secrets of the last call: no output of its answer may show them.
   const base::Secrets& secrets() const { return secrets_; }
