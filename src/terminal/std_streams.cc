@@ -62,12 +62,12 @@ class StdioBuf : public std::streambuf {
 }  // namespace
 
 std::string FlushStdout() {
+  // The first failure's reason, kept: a later flush finds only the error flag.
+  static int firstErr = 0;
   errno = 0;
-  bool failed = std::fflush(stdout) != 0;
-  int err = errno;
-  if (!failed && !std::ferror(stdout)) return "";
-  // A failed write earlier left its error flag; errno may be gone by now.
-  return "write error: " + std::string(err ? std::strerror(err) : "output could not be written");
+  if (std::fflush(stdout) != 0 && firstErr == 0) firstErr = errno;
+  if (!std::ferror(stdout)) return "";
+  return "write error: " + std::string(firstErr ? std::strerror(firstErr) : "output could not be written");
 }
 
 // Never destroyed: code running at exit may still print.
