@@ -12,10 +12,12 @@
 #include "terminal/width.h"
 #include "trace/trace.h"
 #include "vpn/multi_cmd.h"
+#include "vpn/output_form.h"
 
 int main(int argc, char** argv) {
   trace::InitLogger();
-  terminal::InitColors();
+  // With JSON on standard output, messages go to standard error: colour follows that.
+  terminal::InitColors(vpn::readOutputForm().first == vpn::OutputForm::Json ? 2 : 1);
   terminal::InitWidth();
   {
     // Its own configuration object, used for the locale only; errors are ignored.

@@ -80,6 +80,11 @@ const Flag* FlagSet::Lookup(const std::string& name) const {
   return it == formal_.end() ? nullptr : &it->second;
 }
 
+void FlagSet::ShowDefaultAs(const std::string& name, std::string text) {
+  auto it = formal_.find(name);
+  if (it != formal_.end()) it->second.defValue = std::move(text);
+}
+
 std::vector<const Flag*> FlagSet::All() const {
   std::vector<const Flag*> all;
   for (const auto& [name, flag] : formal_) all.push_back(&flag);

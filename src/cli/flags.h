@@ -69,6 +69,9 @@ class FlagSet {
   bool IsSet(const std::string& name) const { return actual_.count(name) > 0; }
 
   const Flag* Lookup(const std::string& name) const;
+  // The listing shows `text` as the default of a defined option; the value
+  // stays as it is. For a default that holds a secret.
+  void ShowDefaultAs(const std::string& name, std::string text);
   // Every defined option in lexical order of names.
   std::vector<const Flag*> All() const;
 

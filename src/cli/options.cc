@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "base/secrets.h"
 #include "base/strings.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
@@ -25,6 +26,8 @@ void defineCommonOptions(FlagSet& flagSet, const std::string& endpointDefault, C
   flagSet.BoolVar(&common.debugFlag, "verbose", t.debugFlagDefault, t.debugFlagHelp);
   flagSet.BoolVar(&common.debugFlag, "v", t.debugFlagDefault, shortHandHelp(t.debugFlagHelp));
   flagSet.StringVar(&common.serviceEndpoint, "service-endpoint", endpointDefault, t.serviceEndpointHelp);
+  // Every listing shows the default: a password in it is masked.
+  flagSet.ShowDefaultAs("service-endpoint", maskUrlPassword(endpointDefault, endpointDefault));
   flagSet.BoolVar(&common.printDefaults, "print-defaults", false, t.printDefaultsHelp);
   flagSet.BoolVar(&common.printDefaults, "pd", false, shortHandHelp(t.printDefaultsHelp));
 }
@@ -47,6 +50,22 @@ void InitOptionTexts() {
 const OptionTexts& optionTexts() { return texts(); }
 
 std::string shortHandHelp(std::string_view help) { return std::string(help) + i18n::T(" (shorthand)"); }
+
+bool isHelpWord(std::string_view word) {
+  return word == "-h" || word == "-help" || word == "--h" || word == "--help";
+}
+
+std::string maskUrlPassword(std::string_view text, std::string_view url) {
+  base::Secrets secrets;
+  secrets.Add(base::UrlPassword(url));
+  return secrets.Mask(text);
+}
+
+std::string commandHelp(FlagSet& flagSet, const std::string& usage, const std::string& endpointDefault,
+                        CommonOptions& common) {
+  defineCommonOptions(flagSet, endpointDefault, common);
+  return "USAGE:\n" + usage + "\n\nOPTIONS:\n" + flagSet.Defaults();
+}
 
 bool GetDefaultDebugValue() {
   std::string env = base::Env("ZELCORA_TRACE");

@@ -34,6 +34,13 @@ const OptionTexts& optionTexts();
 // `help` followed by the translated " (shorthand)".
 std::string shortHandHelp(std::string_view help);
 
+// The words that ask for a command's help in its NAME position: -h, -help,
+// --h, --help.
+bool isHelpWord(std::string_view word);
+
+// `text` with the password of `url` (when it has one) masked.
+std::string maskUrlPassword(std::string_view text, std::string_view url);
+
 // ZELCORA_TRACE read as a boolean; any other non-empty value (a file) is true.
 bool GetDefaultDebugValue();
 
@@ -59,6 +66,11 @@ std::pair<std::vector<std::string>, base::Error> parseCommandLine(const FlagSetD
                                                                   const std::string& usage,
                                                                   const std::string& endpointDefault,
                                                                   CommonOptions& common);
+
+// A command's help: "USAGE:", its usage line, then "OPTIONS:" and the
+// listing of its options with the common ones added (bound to `common`).
+std::string commandHelp(FlagSet& flagSet, const std::string& usage, const std::string& endpointDefault,
+                        CommonOptions& common);
 
 // The message for the first option (in lexical order) whose value is empty
 // or "-1" although it may not be.

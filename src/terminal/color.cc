@@ -56,8 +56,8 @@ size_t SequenceAt(std::string_view text, size_t pos) {
 
 }  // namespace
 
-void InitColors() {
-  State().terminalSupportsColors = isatty(1) == 1;
+void InitColors(int messagesFd) {
+  State().terminalSupportsColors = isatty(messagesFd) == 1;
   StdUI();
   InitColorSupport();
 }
@@ -71,6 +71,11 @@ bool ColorsEnabled() {
   if (v == "false") return false;
   if (user == "false" && v != "true") return false;
   if (user == "true" || v == "true") return true;
+  // The conventions of other tools, when ZELCORA_COLOR leaves it open.
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor && *noColor) return false;
+  const char* term = std::getenv("TERM");
+  if (term && std::string_view(term) == "dumb") return false;
   return State().terminalSupportsColors && OsSupportsColors;
 }
 

@@ -9,11 +9,14 @@ namespace terminal {
 
 using Color = unsigned;
 
-// Start-up: terminal test, pattern, colour choice. Call once.
-void InitColors();
+// Start-up: terminal test of the descriptor messages go to, colour
+// choice. Call once.
+void InitColors(int messagesFd = 1);
 // Re-chooses the colouring function from ColorsEnabled().
 void InitColorSupport();
-// The decision computed afresh from ZELCORA_COLOR and the module state.
+// The decision computed afresh from ZELCORA_COLOR ("true" or "false"
+// decide), then NO_COLOR (set and not empty: off) and TERM=dumb (off), then
+// the module state.
 bool ColorsEnabled();
 
 // Module state, set at start-up.

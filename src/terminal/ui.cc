@@ -46,12 +46,15 @@ class EchoGuard {
 class terminalUI : public UI {
  public:
   // Null streams stand for standard input and output, opened at first use.
-  terminalUI(std::istream* in, std::ostream* out) : in_(in), outStream_(out) {}
+  // Questions go to standard output unless `asksOnOut`.
+  terminalUI(std::istream* in, std::ostream* out, bool asksOnOut = false)
+      : in_(in), outStream_(out), asksOnOut_(asksOnOut) {}
 
   std::string Ask(std::string_view tmpl, const base::Args& args) override {
     out().flush();
-    Stdout() << "\n" << base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
-    Stdout().flush();
+    std::ostream& asks = asksOnOut_ ? out() : Stdout();
+    asks << "\n" << base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
+    asks.flush();
     std::string line;
     std::istream& in = in_ ? *in_ : Stdin();
     // A line cut short by the end of the input is no answer.
@@ -120,6 +123,7 @@ class terminalUI : public UI {
 
   std::istream* in_;
   std::ostream* outStream_;
+  bool asksOnOut_;
 };
 
 }  // namespace
@@ -130,6 +134,11 @@ std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out) {
 
 UI& StdUI() {
   static const std::unique_ptr<UI> ui = std::make_unique<terminalUI>(nullptr, nullptr);
+  return *ui;
+}
+
+UI& StdErrUI() {
+  static const std::unique_ptr<UI> ui = std::make_unique<terminalUI>(nullptr, &Stderr(), true);
   return *ui;
 }
 

@@ -47,6 +47,9 @@ std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out);
 
 // The process-wide UI over standard input and output.
 UI& StdUI();
+// The same over standard error, questions included: for runs whose
+// standard output carries data for a program.
+UI& StdErrUI();
 
 // Throws the quiet abort.
 [[noreturn]] void PanicQuietly();

@@ -10,10 +10,6 @@
 namespace vpn {
 namespace {
 
-[[noreturn]] void failUnknownType(terminal::UI& ui, const std::string& key) {
-  terminal::Fail(ui, i18n::T("{{.Resource}} is of a type I don't know how to handle.", {{"Resource", key}}));
-}
-
 // A lifetime object gives way to its value; units are dropped. Any other
 // lifetime value is shown as it is.
 void flattenLifetime(nlohmann::json& object) {
@@ -92,20 +88,12 @@ void showDocument(terminal::UI& ui, std::string_view body, AnswerShape shape, co
 }
 
 // A body the in-place reader refuses: fails with the decoder's message,
-// without its library prefix and without the text it last read, which may
-// hold a pre-shared key of the answer.
+// or shows it the old way when the decoder reads it after all.
 void showUnreadable(terminal::UI& ui, std::string_view body, bool tooDeep, AnswerShape shape,
                     const std::string& objType, const base::Secrets& secrets) {
-  ErrorOnly events;
-  nlohmann::json::sax_parse(body, &events);
-  if (events.what.empty() && tooDeep) {
-    static_assert(JsonText::kMaxDepth == 4194304);
-    terminal::Fail(ui, i18n::T("The answer is too large to show: it nests deeper than 4194304 levels."));
-  }
-  if (events.what.empty()) return showDocument(ui, body, shape, objType, secrets);
-  std::string_view what = base::JsonErrorText(events.what);
-  terminal::Fail(ui, i18n::T("Error on umarshalling response body: {{.Err}}",
-                             {{"Err", std::string(what.substr(0, what.find("; last read:")))}}));
+  std::string text = unreadableAnswerText(body, tooDeep);
+  if (!text.empty()) terminal::Fail(ui, text);
+  showDocument(ui, body, shape, objType, secrets);
 }
 
 // The cells of answer objects, as hide_fields leaves them, read in place.
@@ -207,12 +195,12 @@ class RowReader {
 };
 
 // Whether the object keeps two entries or more once the hidden keys are gone.
-bool keepsTwoEntries(const JsonText& doc, size_t pos, const RowReader& reader) {
+bool keepsTwoEntries(const JsonText& doc, size_t pos, std::span<const std::string_view> hidden) {
   std::string first, scratch;
   bool any = false;
   for (size_t key = doc.First(pos); key != JsonText::npos;) {
     std::string_view name = doc.Decode(key, scratch);
-    if (!reader.hidden(name)) {
+    if (std::find(hidden.begin(), hidden.end(), name) == hidden.end()) {
       if (!any) {
         first = std::string(name);
         any = true;
@@ -239,7 +227,7 @@ void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
   };
 
   if (shape == AnswerShape::Object) {
-    if (!keepsTwoEntries(doc, root, reader)) return;
+    if (!objectShown(doc, root, objType)) return;
     table.PrintStreamed(
         ui, [&](const clitable::Table::RowSink& sink) { sink(masked(reader.cells(root, false))); });
     return;
@@ -264,6 +252,29 @@ void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
 }
 
 }  // namespace
+
+void failUnknownType(terminal::UI& ui, const std::string& key) {
+  terminal::Fail(ui, i18n::T("{{.Resource}} is of a type I don't know how to handle.", {{"Resource", key}}));
+}
+
+std::string unreadableAnswerText(std::string_view body, bool tooDeep) {
+  ErrorOnly events;
+  nlohmann::json::sax_parse(body, &events);
+  if (events.what.empty() && tooDeep) {
+    static_assert(JsonText::kMaxDepth == 4194304);
+    return i18n::T("The answer is too large to show: it nests deeper than 4194304 levels.");
+  }
+  if (events.what.empty()) return "";
+  // Without the library's prefix and the text it last read, which may hold
+  // a pre-shared key of the answer.
+  std::string_view what = base::JsonErrorText(events.what);
+  return i18n::T("Error on umarshalling response body: {{.Err}}",
+                 {{"Err", std::string(what.substr(0, what.find("; last read:")))}});
+}
+
+bool objectShown(const JsonText& doc, size_t pos, const std::string& objType) {
+  return keepsTwoEntries(doc, pos, hiddenFor(objType));
+}
 
 void showAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType,
                 const base::Secrets& secrets) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/secrets.h"
 #include "terminal/ui.h"
 #include "vpn/kinds.h"
@@ -39,6 +40,17 @@ void printTable_list(terminal::UI& ui, const nlohmann::json& nestedMaps, const s
 // again for printing instead of kept, so memory stays near the body's size.
 void showAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType,
                 const base::Secrets& secrets = {});
+
+// The failure text of a body the in-place reader refuses: the decoder's
+// message, or the depth limit; "" when the decoder reads it after all.
+std::string unreadableAnswerText(std::string_view body, bool tooDeep);
+
+// Whether the object at `pos` shows as a table: two entries or more left
+// once the kind's hidden keys are gone.
+bool objectShown(const base::JsonText& doc, size_t pos, const std::string& objType);
+
+// Ends the command: a member of a list answer that holds no list.
+[[noreturn]] void failUnknownType(terminal::UI& ui, const std::string& key);
 
 // A gateway's subnets: in a list the cell shows the entry for the gateway's
 // type itself; alone the object keeps only that entry.

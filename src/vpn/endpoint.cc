@@ -122,10 +122,9 @@ std::string UrlProblem(std::string_view raw, std::string& scheme) {
   return CheckEscapes(fragment, false);
 }
 
-// CF_VPN_ENDPOINT; "" when unset or empty.
-std::string endpointOverride() { return base::Env(cli::getCfEnvVarName("ENDPOINT").c_str()); }
-
 }  // namespace
+
+std::string endpointOverride() { return base::Env(cli::getCfEnvVarName("ENDPOINT").c_str()); }
 
 base::Error checkEndpointTarget(std::string_view endpoint) {
   if (endpoint.find_first_of("?#") == std::string_view::npos) return {};

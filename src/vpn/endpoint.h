@@ -19,6 +19,9 @@ base::Error parseUrlScheme(std::string_view raw, std::string& scheme);
 // change the request's target, so it is refused.
 base::Error checkEndpointTarget(std::string_view endpoint);
 
+// CF_VPN_ENDPOINT; "" when unset or empty.
+std::string endpointOverride();
+
 // Where requests go when no endpoint overrides it: "https://" + the
 // service's host prefix + the API host + ":443".
 std::string defaultRequestBase(std::string_view apiEndpoint);

@@ -2,6 +2,8 @@
 // façade methods that tie option parsing and the service call to the run.
 #include "vpn/multi_cmd.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ostream>
 
@@ -13,15 +15,16 @@
 #include "vpn/commands.h"
 #include "vpn/display.h"
 #include "vpn/endpoint.h"
+#include "vpn/json_answer.h"
 #include "vpn/service.h"
 
 namespace vpn {
 namespace {
 
-// Ends the process: a loud abort prints its text first. Output that could
-// not be written turns success into failure.
-[[noreturn]] void EndRun(int status, const std::string* text) {
-  if (text) terminal::Stdout() << *text << "\n";
+// Ends the process: a loud abort prints its text first, where the run's
+// messages go. Output that could not be written turns success into failure.
+[[noreturn]] void EndRun(int status, const std::string* text, OutputForm output) {
+  if (text) (output == OutputForm::Json ? terminal::Stderr() : terminal::Stdout()) << *text << "\n";
   if (std::string lost = terminal::FlushStdout(); !lost.empty()) {
     terminal::Stderr() << "vpn-plugin: " << lost << "\n";
     if (status == 0) status = 1;
@@ -43,7 +46,11 @@ std::pair<std::string, base::Error> MultiCmd::getUsageForTrimmedCommand() const 
 
 void MultiCmd::Run(runtime::PluginContext& context, const std::vector<std::string>& commandLine) {
   try {
-    if (!ui) ui = &terminal::StdUI();
+    auto [output, outputErr] = readOutputForm();
+    state.output = output;
+    // Standard output holds the document alone; every message goes to standard error.
+    if (!ui) ui = output == OutputForm::Json || outputErr ? &terminal::StdErrUI() : &terminal::StdUI();
+    if (outputErr) terminal::Fail(*ui, outputErr.Message());
     cli = &context;
     if (commandLine.empty()) throw base::Abort(i18n::T("Error: no command given"));
     state.originalCmd = commandLine[0];
@@ -52,23 +59,31 @@ void MultiCmd::Run(runtime::PluginContext& context, const std::vector<std::strin
       terminal::Fail(*ui, err.Message());
   } catch (const base::Abort& abort) {
     std::string text = abort.what();
-    EndRun(abort.Status(), abort.IsQuiet() ? nullptr : &text);
+    EndRun(abort.Status(), abort.IsQuiet() ? nullptr : &text, state.output);
   } catch (const std::exception& e) {
     std::string text = e.what();
-    EndRun(1, &text);
+    EndRun(1, &text, state.output);
   } catch (...) {
     std::string text = "unexpected failure";
-    EndRun(1, &text);
+    EndRun(1, &text, state.output);
   }
   trace::CloseLogger();
 }
 
 std::pair<std::vector<std::string>, base::Error> MultiCmd::parseFlagset(cli::FlagSetDescriptor& descriptor) {
   auto [endpoint, endpointErr] = getCalculatedCFServiceEndpoint();
-  if (endpointErr) {
-    terminal::Fail(*ui, i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", endpointErr}}));
-  }
   auto [usage, usageErr] = getUsageForTrimmedCommand();
+  // A help word where the NAME goes asks for help, never for an object of that name.
+  if (descriptor.numExpectedPositionalArgs == 1 && state.args.size() > 2 && cli::isHelpWord(state.args[2]) &&
+      !usageErr) {
+    terminal::Stdout() << cli::commandHelp(*descriptor.flagSet, usage, endpoint, state.common);
+    throw base::Abort::Quiet(0);
+  }
+  if (endpointErr) {
+    terminal::Fail(*ui, cli::maskUrlPassword(
+                            i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", endpointErr}}),
+                            endpointOverride()));
+  }
   if (usageErr) {
     return {
         {},
@@ -88,7 +103,9 @@ std::pair<std::vector<std::string>, base::Error> MultiCmd::parseFlagset(cli::Fla
   if (err) return {{}, err};
   if (auto missing = cli::checkArguments(*descriptor.flagSet)) terminal::Fail(*ui, missing.Message());
   if (auto bad = state.serviceEndpointGiven ? checkEndpointTarget(state.serviceEndpoint) : base::Error()) {
-    terminal::Fail(*ui, i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", bad}}));
+    terminal::Fail(
+        *ui, cli::maskUrlPassword(i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", bad}}),
+                                  state.serviceEndpoint));
   }
 
   runtime::Space space = cli->CurrentSpace();
@@ -105,7 +122,13 @@ std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
   // Decoded and shown from the body itself: a document of a large answer costs many times its size.
   auto [answer, err] = service.Call(action, path, data);
   if (err || !response || !answer) return {answer, err};
-  showAnswer(*ui, answer->Body, shape, objType, service.secrets());
+  if (state.output == OutputForm::Json) {
+    // A deletion's answer is the object it removed: written only when the table would show it.
+    writeJsonAnswer(*ui, terminal::Stdout(), answer->Body, shape, action.text == "DELETE", objType,
+                    service.secrets(), isatty(STDOUT_FILENO) == 1);
+  } else {
+    showAnswer(*ui, answer->Body, shape, objType, service.secrets());
+  }
   return {answer, err};
 }
 

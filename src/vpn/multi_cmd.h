@@ -15,6 +15,7 @@
 #include "runtime/plugin.h"
 #include "terminal/ui.h"
 #include "vpn/kinds.h"
+#include "vpn/output_form.h"
 
 namespace vpn {
 
@@ -31,7 +32,8 @@ struct RunState {
   bool printDefaults = false;  // -print-defaults / -pd of the run
   std::string spaceGuid;
   std::string spaceName;
-  cli::CommonOptions common;  // what the common options of the command's flag set write to
+  cli::CommonOptions common;              // what the common options of the command's flag set write to
+  OutputForm output = OutputForm::Table;  // CF_VPN_OUTPUT
 };
 
 class MultiCmd : public runtime::Plugin {

@@ -70,6 +70,39 @@ TEST(ColorsEnabledTest, DecisionTable) {
                                     << " terminal=" << c.terminal);
     ScopedTerminal terminal(c.terminal);
     ScopedEnv env("ZELCORA_COLOR", c.env);
+    ScopedEnv noColor("NO_COLOR", nullptr);
+    ScopedEnv term("TERM", "xterm");
+    SetUserAskedForColors(c.user);
+    EXPECT_EQ(ColorsEnabled(), c.want);
+    SetUserAskedForColors("");
+  }
+}
+
+// NO_COLOR and TERM=dumb turn colour off where ZELCORA_COLOR does not decide.
+TEST(ColorsEnabledTest, ConventionsOfOtherTools) {
+  struct Case {
+    const char* env;  // ZELCORA_COLOR; nullptr: unset
+    const char* noColor;
+    const char* term;
+    const char* user;
+    bool want;
+  };
+  const Case cases[] = {
+      {nullptr, "1", "xterm", "", false},    {"", "1", "xterm", "", false},
+      {nullptr, "", "xterm", "", true},      {nullptr, nullptr, "dumb", "", false},
+      {"", nullptr, "dumb", "", false},      {nullptr, nullptr, nullptr, "", true},
+      {"true", "1", "dumb", "", true},       {"false", nullptr, "xterm", "", false},
+      {nullptr, "1", "xterm", "true", true}, {"maybe", "1", "xterm", "", false},
+      {nullptr, nullptr, "DUMB", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ZELCORA_COLOR=" << (c.env ? c.env : "<unset>")
+                                    << " NO_COLOR=" << (c.noColor ? c.noColor : "<unset>")
+                                    << " TERM=" << (c.term ? c.term : "<unset>") << " user=" << c.user);
+    ScopedTerminal terminal(true);
+    ScopedEnv env("ZELCORA_COLOR", c.env);
+    ScopedEnv noColor("NO_COLOR", c.noColor);
+    ScopedEnv term("TERM", c.term);
     SetUserAskedForColors(c.user);
     EXPECT_EQ(ColorsEnabled(), c.want);
     SetUserAskedForColors("");

@@ -1,0 +1,29 @@
+// The answer of the service written as one JSON document for programs
+// (CF_VPN_OUTPUT=json): the objects whole, as the service sent them, but
+// never a pre-shared key and never a secret of the run.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "base/secrets.h"
+#include "terminal/ui.h"
+#include "vpn/kinds.h"
+
+namespace vpn {
+
+// Whether a member named `key` holds a pre-shared key, however it is
+// spelt: "psk", "PSK", "pre_shared_key", "preSharedKey", ...
+bool isKeyMember(std::string_view key);
+
+// Writes the answer's body to `out`: for a list the objects of every list
+// it holds as one array, otherwise the object. With `onlyWhenShown` (a
+// deletion) an object the table would not show writes nothing. Every check
+// comes before the first byte, so a failure (through `ui`, with the
+// table's messages) leaves `out` empty.
+void writeJsonAnswer(terminal::UI& ui, std::ostream& out, std::string_view body, AnswerShape shape,
+                     bool onlyWhenShown, const std::string& objType, const base::Secrets& secrets,
+                     bool indent);
+
+}  // namespace vpn

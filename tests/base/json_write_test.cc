@@ -1,0 +1,136 @@
+#include "base/json_write.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace base {
+namespace {
+
+std::string Write(const std::string& text, JsonWriter::Options options = {}) {
+  JsonText doc(text);
+  EXPECT_TRUE(doc.Valid()) << text;
+  std::ostringstream out;
+  JsonWriter writer(out, std::move(options));
+  writer.Value(doc, doc.Root());
+  writer.Finish();
+  return out.str();
+}
+
+bool IsPsk(std::string_view key) { return key == "psk"; }
+
+TEST(JsonWriterTest, CompactForms) {
+  struct Case {
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {R"( { "a" : 1 , "b" : [ true , false , null ] , "c" : { } , "d" : [ ] } )",
+       R"({"a":1,"b":[true,false,null],"c":{},"d":[]})"},
+      // The service's key order stays; a repeated key is written once, with its last value.
+      {R"({"z":1,"a":2})", R"({"z":1,"a":2})"},
+      {R"({"a":1,"b":2,"a":3})", R"({"b":2,"a":3})"},
+      {R"({"a":1,"\u0061":2})", R"({"a":2})"},
+      // Numbers as written: no digit of a long id is lost.
+      {R"([12345678901234567890123,1.50e+3,-0,1E-7])", R"([12345678901234567890123,1.50e+3,-0,1E-7])"},
+      // Every control character escaped, C1 and DEL too; other text as UTF-8.
+      {R"("\u001b[2J\u009b\u007f\n\t\"\\\/\u00e9\u4e2d")",
+       "\"\\u001b[2J\\u009b\\u007f\\n\\t\\\"\\\\/\u00e9\u4e2d\""},
+      {"\"\x7f\xc2\x85\xc2\xa0\"", "\"\\u007f\\u0085\xc2\xa0\""},
+      {R"("")", R"("")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Write(c.in), std::string(c.want) + "\n") << c.in;
+}
+
+TEST(JsonWriterTest, LeavesOutMembersAtEveryDepth) {
+  JsonWriter::Options options;
+  options.leaveOut = IsPsk;
+  EXPECT_EQ(
+      Write(R"({"psk":"x","o":{"a":1,"psk":"y","k":[{"psk":1},{"psk":[{"psk":2}]}]},"psk":3})", options),
+      "{\"o\":{\"a\":1,\"k\":[{},{}]}}\n");
+  EXPECT_EQ(Write(R"({"psk":1})", options), "{}\n");
+}
+
+TEST(JsonWriterTest, RewritesKeysAndValues) {
+  JsonWriter::Options options;
+  options.rewrite = [](std::string_view text) {
+    std::string out(text);
+    for (size_t at; (at = out.find("sekrit")) != std::string::npos;) out.replace(at, 6, "***");
+    return out;
+  };
+  EXPECT_EQ(Write(R"({"sekrit":"a sekrit b","n":["sekrit",1]})", options),
+            "{\"***\":\"a *** b\",\"n\":[\"***\",1]}\n");
+}
+
+TEST(JsonWriterTest, IndentsTwoSpacesALevel) {
+  JsonWriter::Options options;
+  options.indent = true;
+  EXPECT_EQ(Write(R"({"a":[1,{"b":{}}],"c":[],"d":"x"})", options),
+            "{\n"
+            "  \"a\": [\n"
+            "    1,\n"
+            "    {\n"
+            "      \"b\": {}\n"
+            "    }\n"
+            "  ],\n"
+            "  \"c\": [],\n"
+            "  \"d\": \"x\"\n"
+            "}\n");
+  options.leaveOut = IsPsk;
+  EXPECT_EQ(Write(R"({"psk":1})", options), "{}\n");
+}
+
+TEST(JsonWriterTest, ArrayOfValuesFromSeveralPlaces) {
+  JsonText doc(R"({"x":[{"n":1},{"n":2}]})");
+  for (bool indent : {false, true}) {
+    std::ostringstream out;
+    JsonWriter::Options options;
+    options.indent = indent;
+    JsonWriter writer(out, options);
+    writer.BeginArray();
+    for (size_t e = doc.First(doc.ValueOf(doc.First(doc.Root()))); e != JsonText::npos;
+         e = doc.Next(doc.End(e)))
+      writer.Value(doc, e);
+    writer.EndArray();
+    writer.Finish();
+    EXPECT_EQ(out.str(),
+              indent ? "[\n  {\n    \"n\": 1\n  },\n  {\n    \"n\": 2\n  }\n]\n" : "[{\"n\":1},{\"n\":2}]\n");
+
+    std::ostringstream none;
+    JsonWriter empty(none, options);
+    empty.BeginArray();
+    empty.EndArray();
+    empty.Finish();
+    EXPECT_EQ(none.str(), "[]\n");
+  }
+}
+
+// A million levels: no recursion, and indentation stops growing, so the
+// output stays near the input's size instead of its square.
+TEST(JsonWriterTest, DeepNesting) {
+  const size_t depth = 1000000;
+  std::string text = std::string(depth, '[') + "{\"k\":1}" + std::string(depth, ']');
+  EXPECT_EQ(Write(text), text + "\n");
+
+  JsonWriter::Options options;
+  options.indent = true;
+  std::string pretty = Write(text, options);
+  EXPECT_LT(pretty.size(), text.size() + 10000);
+  std::string squeezed;
+  for (char c : pretty) {
+    if (c != ' ' && c != '\n') squeezed += c;
+  }
+  EXPECT_EQ(squeezed, text);
+}
+
+TEST(JsonQuoteTest, RepairsTextThatIsNoUtf8) {
+  EXPECT_EQ(JsonQuote("a\xff"
+                      "b"),
+            "\"a\xef\xbf\xbd"
+            "b\"");
+  EXPECT_EQ(JsonQuote("\x1b\x7f"), "\"\\u001b\\u007f\"");
+}
+
+}  // namespace
+}  // namespace base

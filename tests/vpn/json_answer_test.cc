@@ -1,0 +1,104 @@
+#include "vpn/json_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "base/error.h"
+#include "vpn/vpn_fixture.h"
+
+namespace vpn {
+namespace {
+
+TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
+  for (const char* key : {"psk", "PSK", "Psk", "pre_shared_key", "preSharedKey", "Pre-Shared-Key",
+                          "pre shared key", "PRESHAREDKEY", "_psk_"}) {
+    EXPECT_TRUE(isKeyMember(key)) << key;
+  }
+  for (const char* key : {"", "psk_id", "pskx", "auth_mode", "ps", "shared_key", "pre_shared_key_id"}) {
+    EXPECT_FALSE(isKeyMember(key)) << key;
+  }
+}
+
+class JsonAnswerTest : public vpn_test::VpnTest {
+ protected:
+  struct Outcome {
+    std::string out;       // the document
+    std::string messages;  // what the UI printed
+    bool failed = false;
+  };
+
+  static Outcome Write(const std::string& body, AnswerShape shape, const std::string& objType,
+                       bool onlyWhenShown = false, const base::Secrets& secrets = {}) {
+    Outcome outcome;
+    std::ostringstream out;
+    vpn_test::CaptureStdout capture;
+    try {
+      writeJsonAnswer(terminal::StdUI(), out, body, shape, onlyWhenShown, objType, secrets, false);
+    } catch (const base::Abort&) {
+      outcome.failed = true;
+    }
+    outcome.out = out.str();
+    outcome.messages = capture.Text();
+    return outcome;
+  }
+};
+
+TEST_F(JsonAnswerTest, ListsBecomeOneArrayOfTheirObjects) {
+  base::Secrets secrets;
+  secrets.Add("Key-42");
+  auto got = Write(
+      R"({"connections":[{"name":"b","id":"2","PSK":"Key-42","dpd":{"psk":"x"}},7,{"name":"c","description":"Key-42!"}],)"
+      R"("another":[{"name":"a","pre_shared_key":"k"}]})",
+      AnswerShape::List, "connection", false, secrets);
+  EXPECT_FALSE(got.failed) << got.messages;
+  EXPECT_EQ(got.out,
+            "[{\"name\":\"a\"},{\"name\":\"b\",\"id\":\"2\",\"dpd\":{}},"
+            "{\"name\":\"c\",\"description\":\"[PRIVATE DATA HIDDEN]!\"}]\n");
+  EXPECT_EQ(Write(R"({})", AnswerShape::List, "ike").out, "[]\n");
+}
+
+TEST_F(JsonAnswerTest, ObjectsAreWhole) {
+  // Hidden columns, lifetime objects and every subnet stay: scripts want them.
+  const std::string ike =
+      R"({"id":"1","tenant_id":"t","name":"a","lifetime":{"units":"seconds","value":3600}})";
+  EXPECT_EQ(Write(ike, AnswerShape::Object, "ike").out, ike + "\n");
+  EXPECT_EQ(Write(R"({})", AnswerShape::Object, "ike").out, "{}\n");
+}
+
+TEST_F(JsonAnswerTest, DeletionWritesWhatTheTableWouldShow) {
+  EXPECT_EQ(Write(R"({"name":"a","id":"1","tenant_id":"t"})", AnswerShape::Object, "ike", true).out, "");
+  EXPECT_EQ(Write(R"({"name":"a","pfs":"g"})", AnswerShape::Object, "ike", true).out,
+            "{\"name\":\"a\",\"pfs\":\"g\"}\n");
+}
+
+TEST_F(JsonAnswerTest, FailuresWriteNothing) {
+  struct Case {
+    const char* body;
+    AnswerShape shape;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", AnswerShape::Object,
+       "Error on umarshalling response body: parse error at line 1, column 1: syntax error while parsing "
+       "value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
+      {"<html>", AnswerShape::List,
+       "Error on umarshalling response body: parse error at line 1, column 1: syntax error while parsing "
+       "value - "
+       "invalid literal"},
+      {"[1]", AnswerShape::Object, "JSON was not understood!"},
+      {R"({"gateways":[{"name":"a"}],"gwx":{"name":"b"}})", AnswerShape::List,
+       "gwx is of a type I don't know how to handle."},
+  };
+  for (const auto& c : cases) {
+    auto got = Write(c.body, c.shape, "gateway");
+    EXPECT_TRUE(got.failed) << c.body;
+    EXPECT_EQ(got.out, "") << c.body;
+    EXPECT_EQ(got.messages, std::string("FAILED\n") + c.message + "\n\n") << c.body;
+  }
+}
+
+}  // namespace
+}  // namespace vpn
