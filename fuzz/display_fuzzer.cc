@@ -4,7 +4,12 @@
 // same, byte for byte, as that of a whole document trimmed and printed,
 // and no table line may carry a raw control byte of the answer.
 //
-// Input: one selector byte (kind of answer, list or single), then the body.
+// The JSON form of the same answer must be one valid document with no raw
+// control byte, holding the answer's objects without their pre-shared
+// keys, or nothing when it fails.
+//
+// Input: one selector byte (kind of answer, list or single, indentation),
+// then the body.
 #include <array>
 #include <cstdint>
 #include <sstream>
@@ -17,6 +22,7 @@
 #include "fuzz_util.h"
 #include "i18n/translate.h"
 #include "vpn/display.h"
+#include "vpn/json_answer.h"
 
 namespace {
 
@@ -119,6 +125,58 @@ std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerSh
   });
 }
 
+// `value` without its pre-shared key members, at every depth.
+json WithoutKeys(const json& value) {
+  if (value.is_array()) {
+    json out = json::array();
+    for (const auto& element : value) out.push_back(WithoutKeys(element));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  json out = json::object();
+  for (const auto& [key, member] : value.items()) {
+    if (!vpn::isKeyMember(key)) out[key] = WithoutKeys(member);
+  }
+  return out;
+}
+
+void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const std::string& objType, bool indent) {
+  std::ostringstream document;
+  auto [messages, failed] = Captured(
+      [&](terminal::UI& ui) { vpn::writeJsonAnswer(ui, document, body, shape, false, objType, {}, indent); });
+  const std::string out = document.str();
+  if (failed) {
+    if (!out.empty()) fuzz::Violation("a failed JSON form wrote a partial document");
+    return;
+  }
+  if (out.empty() || out.back() != '\n') fuzz::Violation("JSON form without its closing newline");
+  for (size_t i = 0; i < out.size(); ++i) {
+    auto c = static_cast<unsigned char>(out[i]);
+    bool c1 = c == 0xC2 && i + 1 < out.size() && (static_cast<unsigned char>(out[i + 1]) & 0xE0) == 0x80;
+    if ((c < 0x20 && c != '\n') || c == 0x7F || c1) fuzz::Violation("raw control byte in the JSON form");
+    if (c == '\n' && !indent && i + 1 != out.size()) fuzz::Violation("a line break in the compact form");
+  }
+  json written;
+  try {
+    written = json::parse(out);
+  } catch (const json::exception& e) {
+    fuzz::Violation(std::string("the JSON form does not parse: ") + e.what() + "\n" + out);
+  }
+  json answer = json::parse(body);
+  json want;
+  if (shape == vpn::AnswerShape::List) {
+    want = json::array();
+    for (const auto& [key, list] : answer.items()) {
+      for (const auto& element : list) {
+        if (element.is_object()) want.push_back(WithoutKeys(element));
+      }
+    }
+  } else {
+    want = WithoutKeys(answer);
+  }
+  if (written != want) fuzz::Violation("the JSON form differs from the answer:\n" + out);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -142,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Violation("in-place display differs:\n" + inPlace + "\n---- document:\n" + document);
     }
     if (!inPlaceFailed) CheckNoControls(inPlace);
+    CheckJsonForm(body, shape, objType, (selector & 0x40) != 0);
   }
 
   json answer;

@@ -10,6 +10,19 @@
 namespace terminal {
 namespace {
 
+// The reason of the first failed write to standard output: later calls find
+// only the stream's error flag.
+int& FirstStdoutError() {
+  static int first = 0;
+  return first;
+}
+
+// Keeps errno as the reason when `failed` and standard output failed first.
+bool Noted(std::FILE* file, bool failed) {
+  if (failed && file == stdout && FirstStdoutError() == 0) FirstStdoutError() = errno;
+  return failed;
+}
+
 // An unbuffered stream buffer over a C stream, so C++ and C writes keep
 // their order.
 class StdioBuf : public std::streambuf {
@@ -18,19 +31,26 @@ class StdioBuf : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override {
+    errno = 0;
     if (traits_type::eq_int_type(c, traits_type::eof())) {
-      return std::fflush(file_) == 0 ? traits_type::not_eof(c) : traits_type::eof();
+      return Noted(file_, std::fflush(file_) != 0) ? traits_type::eof() : traits_type::not_eof(c);
     }
-    return std::fputc(static_cast<unsigned char>(traits_type::to_char_type(c)), file_) == EOF
+    return Noted(file_, std::fputc(static_cast<unsigned char>(traits_type::to_char_type(c)), file_) == EOF)
                ? traits_type::eof()
                : c;
   }
 
   std::streamsize xsputn(const char* text, std::streamsize count) override {
-    return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<size_t>(count), file_));
+    errno = 0;
+    size_t written = std::fwrite(text, 1, static_cast<size_t>(count), file_);
+    Noted(file_, written < static_cast<size_t>(count));
+    return static_cast<std::streamsize>(written);
   }
 
-  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+  int sync() override {
+    errno = 0;
+    return Noted(file_, std::fflush(file_) != 0) ? -1 : 0;
+  }
 
   int_type underflow() override {
     int c = std::getc(file_);
@@ -62,11 +82,10 @@ class StdioBuf : public std::streambuf {
 }  // namespace
 
 std::string FlushStdout() {
-  // The first failure's reason, kept: a later flush finds only the error flag.
-  static int firstErr = 0;
   errno = 0;
-  if (std::fflush(stdout) != 0 && firstErr == 0) firstErr = errno;
+  Noted(stdout, std::fflush(stdout) != 0);
   if (!std::ferror(stdout)) return "";
+  const int firstErr = FirstStdoutError();
   return "write error: " + std::string(firstErr ? std::strerror(firstErr) : "output could not be written");
 }
 

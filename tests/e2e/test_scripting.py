@@ -1,0 +1,282 @@
+"""Use from scripts: CF_VPN_OUTPUT=json (one JSON document on standard output,
+every message on standard error), help words in the NAME position, and the
+colour conventions (NO_COLOR, TERM=dumb) on a terminal."""
+
+import json
+import os
+import pty
+import re
+import subprocess
+
+from harness import PLUGIN, PSK, TOKEN, FaultTestCase, failed
+
+JSON = {"CF_VPN_OUTPUT": "json"}
+MASK = "[PRIVATE DATA HIDDEN]"
+# A raw control byte other than the newline: nothing a terminal could act on may reach it.
+RAW_CONTROL = re.compile("[\x00-\x09\x0b-\x1f\x7f\u0080-\u009f]")
+
+
+class Kind:
+    def __init__(self, word, collection, label, create_args, update_args):
+        self.word, self.collection, self.label = word, collection, label
+        self.create_args, self.update_args = create_args, update_args
+
+
+KINDS = [
+    Kind("gateway", "gateways", "Gateway", ["-t", "allSingleContainers"], ["-t", "allContainerGroups"]),
+    Kind("ike", "ikepolicies", "IKE", ["-g", "gw0", "-e", "aes-256"], ["-d", "new words"]),
+    Kind("ipsec", "ipsecpolicies", "IPSec", ["-g", "gw0", "-pfs", "group14"], ["-d", "new words"]),
+    Kind("connection", "connections", "Connection",
+         ["-g", "gw0", "-k", PSK, "-subnets", "[10.0.0.0/24]", "-cip", "203.0.113.9", "-dpdint", "15"],
+         ["-admin_state", "down"]),
+]
+
+
+class JsonTestCase(FaultTestCase):
+    def run_json(self, *args, env=None):
+        rc, out, err = self.run_fault(*args, env=dict(JSON, **(env or {})))
+        for name, text in (("stdout", out), ("stderr", err)):
+            self.assertNotIn(PSK, text, name)
+        return rc, out, err
+
+    def document(self, out):
+        """The one document standard output holds: compact on a pipe, newline-terminated."""
+        self.assertTrue(out.endswith("\n") and out.count("\n") == 1, out[:2000])
+        self.assertIsNone(RAW_CONTROL.search(out), out[:2000])
+        return json.loads(out)
+
+
+class JsonOutput(JsonTestCase):
+    def test_every_family_of_every_kind(self):
+        for kind in KINDS:
+            with self.subTest(kind=kind.word):
+                self.service.reset()
+                self.service.create("gateways", {"name": "gw0"})
+                name = kind.word + "-1"
+                progress = f"Creating {kind.word} '{name}' in space dev...\n"
+
+                rc, out, err = self.run_json(f"{kind.word}-create", name, *kind.create_args)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(err, progress + f"OK\n{kind.label} was created.\n\n")
+                created = self.document(out)
+                stored = self.service.store()[kind.collection][name]
+                self.assertEqual(created, {k: v for k, v in stored.items() if k != "psk"})
+                self.assertTrue(created["id"])
+
+                rc, out, err = self.run_json(kind.word + "s")
+                self.assertEqual((rc, err), (0, f"Getting {kind.word}s in space dev...\n"))
+                listed = self.document(out)
+                self.assertIsInstance(listed, list)
+                self.assertEqual([o["id"] for o in listed if o["name"] == name], [created["id"]])
+
+                rc, out, err = self.run_json(kind.word, name)
+                self.assertEqual((rc, err), (0, f"Getting {kind.word} '{name}' in space dev...\n"))
+                self.assertEqual(self.document(out), created)
+
+                rc, out, err = self.run_json(f"{kind.word}-update", name, *kind.update_args)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(err, f"Updating {kind.word} '{name}' in space dev...\n"
+                                      f"OK\n{kind.label} was updated.\n\n")
+                updated = self.document(out)
+                self.assertEqual(updated["id"], created["id"])
+                self.assertNotEqual(updated, created)
+
+                rc, out, err = self.run_json(f"{kind.word}-delete", name)
+                self.assertEqual((rc, err), (0, f"Deleting {kind.word} '{name}' in space dev...\nOK\n\n"))
+                self.assertEqual(self.document(out)["id"], created["id"])
+                self.assertNotIn(name, self.service.store()[kind.collection])
+
+    def test_a_connection_keeps_its_ids_and_settings_but_never_its_key(self):
+        self.service.create("gateways", {"name": "gw0"})
+        rc, out, _ = self.run_json("connection-create", "c1", *KINDS[3].create_args)
+        self.assertEqual(rc, 0)
+        created = self.document(out)
+        for key in ("id", "tenant_id", "admin_state", "dpd", "gateway_id", "vpnservice_id", "status"):
+            self.assertIn(key, created)
+        self.assertEqual(created["dpd"]["interval"], 15)
+        self.assertNotIn("psk", created)
+
+    def test_the_key_is_left_out_whatever_its_spelling_and_secrets_are_masked(self):
+        answer = {"name": "c1", "id": "7", "PSK": "a", "Pre_Shared_Key": "b", "preSharedKey": "c",
+                  "dpd": {"psk": "d"}, "description": f"echo {PSK} and {TOKEN}",
+                  "note": "\x1b]52;c;aGk=\x07\x1b[2J\u009b1m\x7f", "big": 123456789012345678901234567890}
+        self.service.fault(status=200, json=answer)
+        rc, out, err = self.run_json("connection-update", "c1", "-d", "x", env={"CF_VPN_PSK": PSK})
+        self.assertEqual(rc, 0, err)
+        self.assertIn("123456789012345678901234567890", out)
+        got = self.document(out)
+        self.assertEqual(got, {"name": "c1", "id": "7", "dpd": {}, "description": f"echo {MASK} and {MASK}",
+                               "note": answer["note"], "big": answer["big"]})
+
+    def test_indented_on_a_terminal(self):
+        self.service.create("gateways", {"name": "gw0"})
+        primary, secondary = pty.openpty()
+        try:
+            proc = subprocess.run([PLUGIN, "gateway", "gw0"], env=self.plugin_env(JSON), cwd=self.tmp,
+                                  stdin=subprocess.DEVNULL, stdout=secondary, stderr=subprocess.PIPE, timeout=30)
+            os.close(secondary)
+            seen = b""
+            while True:
+                try:
+                    chunk = os.read(primary, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+        finally:
+            os.close(primary)
+        self.assertEqual(proc.returncode, 0)
+        text = seen.decode().replace("\r\n", "\n")
+        self.assertTrue(text.startswith('{\n  "id": "'), text)
+        self.assertIn('\n  "subnets": {\n    "allSingleContainers": ', text)
+        self.assertTrue(text.endswith("\n}\n"), text)
+        self.assertEqual(json.loads(text)["name"], "gw0")
+
+    def test_a_deletion_without_an_object_to_show_writes_nothing(self):
+        self.service.fault(status=200, json={"id": "1"})
+        rc, out, err = self.run_json("ike-delete", "i1")
+        self.assertEqual((rc, out, err), (0, "", "Deleting ike 'i1' in space dev...\nOK\n\n"))
+
+    def test_the_trace_is_the_same_in_both_forms(self):
+        self.service.create("gateways", {"name": "gw0"})
+        traces = []
+        for env in ({}, JSON):
+            if os.path.exists(self.trace):
+                os.remove(self.trace)
+            rc, _, _ = self.run_fault("gateway", "gw0", env=env)
+            self.assertEqual(rc, 0)
+            traces.append(re.sub(r"\nDate: [^\n]*", "", self.trace_text()))
+        self.assertIn("X-Auth-Token: " + MASK, traces[0])
+        self.assertEqual(traces[0], traces[1])
+
+
+class JsonFailures(JsonTestCase):
+    def test_an_unknown_form_ends_every_command_before_any_request(self):
+        for value in ("xml", "JSON", " json", "yaml"):
+            for args in (["gateways"], ["ike-create", "i1", "-g", "gw"], ["gateway-delete", "-h"]):
+                with self.subTest(value=value, args=args):
+                    self.service.clear_requests()
+                    rc, out, err = self.run_fault(*args, env={"CF_VPN_OUTPUT": value})
+                    quoted = json.dumps(value)
+                    self.assertEqual((rc, out), (1, ""))
+                    self.assertEqual(err, failed(f'Error: CF_VPN_OUTPUT must be "table" or "json", not {quoted}'))
+                    self.assertEqual(self.service.requests(), [])
+
+    def test_failures_leave_standard_output_empty(self):
+        cases = [
+            ("an answer that is no JSON", dict(status=200, body="<html>oops</html>", content_type="text/html"),
+             ["gateways"], "Getting gateways in space dev...\n",
+             "Error on umarshalling response body: parse error at line 1, column 1: syntax error while parsing "
+             "value - invalid literal"),
+            ("a JSON answer that is no object", dict(status=200, json=[1, 2]), ["ike", "i1"],
+             "Getting ike 'i1' in space dev...\n", "JSON was not understood!"),
+            ("a list member that is no list", dict(status=200, json={"gateways": [], "x": {"a": 1}}),
+             ["gateways"], "Getting gateways in space dev...\n", "x is of a type I don't know how to handle."),
+            ("a service error", dict(status=404, json={"message": "ike 'i1' not found"}), ["ike-delete", "i1"],
+             "Deleting ike 'i1' in space dev...\n", "ike 'i1' not found"),
+        ]
+        for what, fault, args, progress, message in cases:
+            with self.subTest(what):
+                self.service.fault(**fault)
+                rc, out, err = self.run_json(*args)
+                self.assertEqual((rc, out), (1, ""))
+                self.assertEqual(err, progress + failed(message))
+
+    def test_a_document_that_cannot_be_written_is_a_failure(self):
+        self.service.create("gateways", {"name": "gw0"})
+        with open("/dev/full", "w") as full:
+            proc = subprocess.run([PLUGIN, "gateways"], env=self.plugin_env(JSON), cwd=self.tmp,
+                                  stdin=subprocess.DEVNULL, stdout=full, stderr=subprocess.PIPE, timeout=30)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stderr.decode(),
+                         "Getting gateways in space dev...\nvpn-plugin: write error: No space left on device\n")
+
+
+class HelpWords(FaultTestCase):
+    def test_a_help_word_as_the_name_shows_help_and_sends_nothing(self):
+        commands = ["ike-create", "connection-create", "gateway-update", "ipsec-update", "ike-delete",
+                    "connection-delete", "gateway"]
+        for command in commands:
+            usage = {c["Name"]: c["Usage"] for c in self.metadata()["Commands"]}[command]
+            for word in ("-h", "-help", "--h", "--help"):
+                for env in ({}, JSON):
+                    with self.subTest(command=command, word=word, env=env):
+                        self.service.clear_requests()
+                        rc, out, err = self.run_fault(command, word, "-g", "gw", env=env)
+                        self.assertEqual((rc, err), (0, ""))
+                        self.assertTrue(out.startswith(f"USAGE:\n{usage}\n\nOPTIONS:\n"), out)
+                        self.assertIn("\n  -service-endpoint string\n", out)
+                        self.assertEqual(self.service.requests(), [])
+
+    def test_other_dash_words_are_still_names(self):
+        rc, out, _ = self.run_fault("ike-create", "-x", "-g", "gw")
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(self.one_request().json()["name"], "-x")
+
+    def test_the_listing_masks_a_password_of_the_endpoint(self):
+        url = self.service.url.replace("http://", "http://ops:Pass-Word-9@")
+        rc, out, _ = self.run_fault("ike-delete", "--help", env={"CF_VPN_ENDPOINT": url})
+        self.assertEqual(rc, 0)
+        self.assertNotIn("Pass-Word-9", out)
+        self.assertIn(f'(default "http://ops:{MASK}@127.0.0.1:', out)
+        rc, out, _ = self.run_fault("ikes", "-pd", env={"CF_VPN_ENDPOINT": url})
+        self.assertEqual(rc, 0)
+        self.assertNotIn("Pass-Word-9", out)
+        rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": url + "#x"})
+        self.assertEqual(rc, 1)
+        self.assertNotIn("Pass-Word-9", out)
+
+    def metadata(self):
+        proc = subprocess.run([PLUGIN, "SendMetadata"], env=self.plugin_env(), stdout=subprocess.PIPE,
+                              timeout=30, check=True)
+        return json.loads(proc.stdout)
+
+
+class ColourConventions(FaultTestCase):
+    def on_terminal(self, args, env, json_mode=False):
+        """Runs with the messages' stream on a pseudo-terminal; returns what reached it."""
+        primary, secondary = pty.openpty()
+        try:
+            streams = {"stdout": subprocess.PIPE, "stderr": secondary} if json_mode else \
+                {"stdout": secondary, "stderr": subprocess.DEVNULL}
+            proc = subprocess.run([PLUGIN, *args], env=self.plugin_env(env), cwd=self.tmp,
+                                  stdin=subprocess.DEVNULL, timeout=30, **streams)
+            os.close(secondary)
+            seen = b""
+            while True:
+                try:
+                    chunk = os.read(primary, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+        finally:
+            os.close(primary)
+        self.assertEqual(proc.returncode, 0, seen)
+        return seen.decode()
+
+    def test_no_color_and_a_dumb_terminal(self):
+        coloured = "Getting \x1b[1;36mikes\x1b[0m in space \x1b[1;36mdev\x1b[0m...\r\nNo resource were found.\r\n\r\n"
+        plain = "Getting ikes in space dev...\r\nNo resource were found.\r\n\r\n"
+        cases = [
+            ({}, coloured),
+            ({"NO_COLOR": "1"}, plain),
+            ({"NO_COLOR": ""}, coloured),
+            ({"TERM": "dumb"}, plain),
+            ({"TERM": "xterm-256color"}, coloured),
+            ({"NO_COLOR": "1", "ZELCORA_COLOR": ""}, plain),
+            ({"NO_COLOR": "1", "ZELCORA_COLOR": "true"}, coloured),
+            ({"TERM": "dumb", "ZELCORA_COLOR": "true"}, coloured),
+            ({"ZELCORA_COLOR": "false"}, plain),
+        ]
+        for env, want in cases:
+            with self.subTest(env=env):
+                self.assertEqual(self.on_terminal(["ikes"], env), want)
+
+    def test_json_mode_colours_its_messages_when_standard_error_is_a_terminal(self):
+        seen = self.on_terminal(["ikes"], JSON, json_mode=True)
+        self.assertEqual(seen, "Getting \x1b[1;36mikes\x1b[0m in space \x1b[1;36mdev\x1b[0m...\r\n")
+        seen = self.on_terminal(["ikes"], dict(JSON, NO_COLOR="1"), json_mode=True)
+        self.assertEqual(seen, "Getting ikes in space dev...\r\n")
