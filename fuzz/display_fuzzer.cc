@@ -10,6 +10,7 @@
 //
 // Input: one selector byte (kind of answer, list or single, indentation),
 // then the body.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <sstream>
@@ -125,6 +126,24 @@ std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerSh
   });
 }
 
+// How deep the JSON text nests; comparing documents recurses.
+size_t Depth(std::string_view text) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
+    if ((c == ']' || c == '}') && depth > 0) --depth;
+  }
+  return deepest;
+}
+
 // `value` without its pre-shared key members, at every depth.
 json WithoutKeys(const json& value) {
   if (value.is_array()) {
@@ -141,7 +160,7 @@ json WithoutKeys(const json& value) {
 }
 
 void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const std::string& objType, bool indent) {
-  std::ostringstream document;
+  std::string out;
   auto [messages, failed] = Captured(
       [&](terminal::UI& ui) { vpn::writeJsonAnswer(ui, document, body, shape, false, objType, {}, indent); });
   const std::string out = document.str();
@@ -162,6 +181,7 @@ void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const std::s
   } catch (const json::exception& e) {
     fuzz::Violation(std::string("the JSON form does not parse: ") + e.what() + "\n" + out);
   }
+  if (Depth(body) > 200) return;
   json answer = json::parse(body);
   json want;
   if (shape == vpn::AnswerShape::List) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <ostream>
+
+#include "base/strings.h"
 
 namespace base {
 namespace {
 
-constexpr size_t kChunk = size_t{1} << 16;
 constexpr uint32_t kNone = UINT32_MAX;
 
 uint32_t Position(size_t at) { return at == JsonText::npos ? kNone : static_cast<uint32_t>(at); }
@@ -36,25 +36,26 @@ bool RepeatsKey(const JsonText& doc, size_t pos, std::vector<std::string_view>& 
   return false;
 }
 
-}  // namespace
-
-std::string JsonQuote(std::string_view text) {
-  std::string quoted =
-      nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  // The writer leaves DEL and the C1 controls as they are; a terminal may act on them.
-  auto needs = [](std::string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-      auto c = static_cast<unsigned char>(s[i]);
-      if (c == 0x7F || (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0)) {
-        return true;
-      }
+void AppendQuoted(std::string& out, std::string_view text) {
+  // Most text needs no escape at all: quoted as it is, without the library's serializer.
+  bool plain = true;
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F || c == 0xC2) {
+      plain = false;
+      break;
     }
-    return false;
-  };
-  if (!needs(quoted)) return quoted;
+  }
+  if (plain && ValidUtf8(text)) {
+    out += '"';
+    out.append(text);
+    out += '"';
+    return;
+  }
+  const std::string quoted =
+      nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // The library leaves DEL and the C1 controls as they are; a terminal may act on them.
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(quoted.size() + 16);
   for (size_t i = 0; i < quoted.size(); ++i) {
     auto c = static_cast<unsigned char>(quoted[i]);
     unsigned code = 0;
@@ -70,10 +71,17 @@ std::string JsonQuote(std::string_view text) {
     out += kHex[code >> 4];
     out += kHex[code & 0xF];
   }
+}
+
+}  // namespace
+
+std::string JsonQuote(std::string_view text) {
+  std::string out;
+  AppendQuoted(out, text);
   return out;
 }
 
-JsonWriter::JsonWriter(std::ostream& out, Options options) : out_(out), options_(std::move(options)) {}
+JsonWriter::JsonWriter(std::string& out, Options options) : buffer_(out), options_(std::move(options)) {}
 
 void JsonWriter::put(std::string_view text) { buffer_.append(text); }
 
@@ -83,17 +91,11 @@ void JsonWriter::newline(size_t depth) {
 }
 
 void JsonWriter::string(std::string_view decoded) {
-  if (options_.rewrite) {
-    buffer_ += JsonQuote(options_.rewrite(decoded));
+  if (options_.masked && options_.masked->Within(decoded)) {
+    AppendQuoted(buffer_, options_.masked->Mask(decoded));
   } else {
-    buffer_ += JsonQuote(decoded);
+    AppendQuoted(buffer_, decoded);
   }
-}
-
-void JsonWriter::flushIfFull() {
-  if (buffer_.size() < kChunk) return;
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
 }
 
 void JsonWriter::BeginArray() {
@@ -108,12 +110,7 @@ void JsonWriter::EndArray() {
   inArray_ = false;
 }
 
-void JsonWriter::Finish() {
-  put("\n");
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
-  out_.flush();
-}
+void JsonWriter::Finish() { put("\n"); }
 
 void JsonWriter::Value(const JsonText& doc, size_t pos) {
   size_t baseDepth = 0;
@@ -176,7 +173,6 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
 
   start(pos);
   while (!open.empty()) {
-    flushIfFull();
     const size_t depth = baseDepth + open.size() - 1;
     Frame& top = open.back();
     size_t child = JsonText::npos;
@@ -215,7 +211,6 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     }
     start(child);  // may grow `open`; `top` is not used afterwards
   }
-  flushIfFull();
 }
 
 }  // namespace base

@@ -1,16 +1,16 @@
 // Values of a checked JSON text written out as JSON again, for programs to
-// read: without recursion, a chunk at a time, with members left out and
-// strings rewritten on the way.
+// read: without recursion, with members left out and secrets masked on the
+// way.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/json_text.h"
+#include "base/secrets.h"
 
 namespace base {
 
@@ -27,12 +27,13 @@ class JsonWriter {
     bool indent = false;
     // Members whose decoded key this accepts are left out, at every depth.
     std::function<bool(std::string_view key)> leaveOut;
-    // Every decoded string, keys too, passes through this when set.
-    std::function<std::string(std::string_view text)> rewrite;
+    // Every decoded string, keys too, is written with these secrets masked.
+    const Secrets* masked = nullptr;
   };
   static constexpr size_t kMaxIndentDepth = 64;
 
-  JsonWriter(std::ostream& out, Options options);
+  // Appends to `out`, which must outlive the writer.
+  JsonWriter(std::string& out, Options options);
 
   // Opens an array at the top: each Value after it is one element.
   void BeginArray();
@@ -40,18 +41,16 @@ class JsonWriter {
   // The value at `pos` of `doc`, keys in their order, a repeated key once
   // (its last value, as a reader keeps it).
   void Value(const JsonText& doc, size_t pos);
-  // The closing newline; writes out what is still buffered.
+  // The closing newline.
   void Finish();
 
  private:
   void put(std::string_view text);
   void newline(size_t depth);
   void string(std::string_view decoded);
-  void flushIfFull();
 
-  std::ostream& out_;
+  std::string& buffer_;
   Options options_;
-  std::string buffer_;
   bool inArray_ = false;
   bool firstElement_ = true;
 };

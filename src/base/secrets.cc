@@ -48,6 +48,8 @@ void Secrets::Add(std::string_view value) {
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
+bool Secrets::Within(std::string_view text) const { return Contains(text, values_); }
+
 std::string Secrets::Mask(std::string_view text) const {
   if (values_.empty()) return std::string(text);
   // The next occurrence of each secret, found again only once passed, so

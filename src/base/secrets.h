@@ -18,6 +18,8 @@ class Secrets {
   void Add(std::string_view value);
   bool empty() const { return values_.empty(); }
 
+  // Whether `text` holds any of the secrets.
+  bool Within(std::string_view text) const;
   // `text` with every occurrence of every secret replaced by the mask.
   std::string Mask(std::string_view text) const;
   // The same for every string (and member name) of a document, in place.

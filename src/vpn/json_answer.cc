@@ -19,7 +19,7 @@ bool isKeyMember(std::string_view key) {
   return letters == "psk" || letters == "presharedkey";
 }
 
-void writeJsonAnswer(terminal::UI& ui, std::ostream& out, std::string_view body, AnswerShape shape,
+void writeJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
                      bool onlyWhenShown, const std::string& objType, const base::Secrets& secrets,
                      bool indent) {
   using base::JsonText;
@@ -46,7 +46,7 @@ void writeJsonAnswer(terminal::UI& ui, std::ostream& out, std::string_view body,
   base::JsonWriter::Options options;
   options.indent = indent;
   options.leaveOut = isKeyMember;
-  if (!secrets.empty()) options.rewrite = [&secrets](std::string_view text) { return secrets.Mask(text); };
+  options.masked = &secrets;
   base::JsonWriter writer(out, std::move(options));
   if (shape == AnswerShape::List) {
     writer.BeginArray();

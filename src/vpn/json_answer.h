@@ -3,7 +3,6 @@
 // never a pre-shared key and never a secret of the run.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -17,12 +16,12 @@ namespace vpn {
 // spelt: "psk", "PSK", "pre_shared_key", "preSharedKey", ...
 bool isKeyMember(std::string_view key);
 
-// Writes the answer's body to `out`: for a list the objects of every list
+// Appends the answer's body to `out`: for a list the objects of every list
 // it holds as one array, otherwise the object. With `onlyWhenShown` (a
-// deletion) an object the table would not show writes nothing. Every check
+// deletion) an object the table would not show adds nothing. Every check
 // comes before the first byte, so a failure (through `ui`, with the
-// table's messages) leaves `out` empty.
-void writeJsonAnswer(terminal::UI& ui, std::ostream& out, std::string_view body, AnswerShape shape,
+// table's messages) leaves `out` as it was.
+void writeJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
                      bool onlyWhenShown, const std::string& objType, const base::Secrets& secrets,
                      bool indent);
 

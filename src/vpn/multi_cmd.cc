@@ -57,6 +57,7 @@ void MultiCmd::Run(runtime::PluginContext& context, const std::vector<std::strin
     state.args = cli::rewriteCommandLine(commandLine);
     if (auto err = runFamily(*this, cli::getTrimmedCommand(state.args[0])))
       terminal::Fail(*ui, err.Message());
+    terminal::Stdout() << state.document;
   } catch (const base::Abort& abort) {
     std::string text = abort.what();
     EndRun(abort.Status(), abort.IsQuiet() ? nullptr : &text, state.output);
@@ -124,7 +125,7 @@ std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
   if (err || !response || !answer) return {answer, err};
   if (state.output == OutputForm::Json) {
     // A deletion's answer is the object it removed: written only when the table would show it.
-    writeJsonAnswer(*ui, terminal::Stdout(), answer->Body, shape, action.text == "DELETE", objType,
+    writeJsonAnswer(*ui, state.document, answer->Body, shape, action.text == "DELETE", objType,
                     service.secrets(), isatty(STDOUT_FILENO) == 1);
   } else {
     showAnswer(*ui, answer->Body, shape, objType, service.secrets());

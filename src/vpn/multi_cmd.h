@@ -34,6 +34,9 @@ struct RunState {
   std::string spaceName;
   cli::CommonOptions common;              // what the common options of the command's flag set write to
   OutputForm output = OutputForm::Table;  // CF_VPN_OUTPUT
+  // The JSON form of the answer, written when the run ends in success: a
+  // failure after the answer leaves standard output empty.
+  std::string document;
 };
 
 class MultiCmd : public runtime::Plugin {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace base {
@@ -11,11 +10,11 @@ namespace {
 std::string Write(const std::string& text, JsonWriter::Options options = {}) {
   JsonText doc(text);
   EXPECT_TRUE(doc.Valid()) << text;
-  std::ostringstream out;
+  std::string out;
   JsonWriter writer(out, std::move(options));
   writer.Value(doc, doc.Root());
   writer.Finish();
-  return out.str();
+  return out;
 }
 
 bool IsPsk(std::string_view key) { return key == "psk"; }
@@ -52,15 +51,14 @@ TEST(JsonWriterTest, LeavesOutMembersAtEveryDepth) {
   EXPECT_EQ(Write(R"({"psk":1})", options), "{}\n");
 }
 
-TEST(JsonWriterTest, RewritesKeysAndValues) {
+TEST(JsonWriterTest, MasksSecretsInKeysAndValues) {
+  Secrets secrets;
+  secrets.Add("sekrit");
   JsonWriter::Options options;
-  options.rewrite = [](std::string_view text) {
-    std::string out(text);
-    for (size_t at; (at = out.find("sekrit")) != std::string::npos;) out.replace(at, 6, "***");
-    return out;
-  };
-  EXPECT_EQ(Write(R"({"sekrit":"a sekrit b","n":["sekrit",1]})", options),
-            "{\"***\":\"a *** b\",\"n\":[\"***\",1]}\n");
+  options.masked = &secrets;
+  EXPECT_EQ(Write(R"({"sekrit":"a sekrit b","n":["sekrit",1],"e":"\u0073ekrit"})", options),
+            "{\"[PRIVATE DATA HIDDEN]\":\"a [PRIVATE DATA HIDDEN] b\",\"n\":[\"[PRIVATE DATA HIDDEN]\",1],"
+            "\"e\":\"[PRIVATE DATA HIDDEN]\"}\n");
 }
 
 TEST(JsonWriterTest, IndentsTwoSpacesALevel) {
@@ -84,7 +82,7 @@ TEST(JsonWriterTest, IndentsTwoSpacesALevel) {
 TEST(JsonWriterTest, ArrayOfValuesFromSeveralPlaces) {
   JsonText doc(R"({"x":[{"n":1},{"n":2}]})");
   for (bool indent : {false, true}) {
-    std::ostringstream out;
+    std::string out;
     JsonWriter::Options options;
     options.indent = indent;
     JsonWriter writer(out, options);
@@ -94,15 +92,15 @@ TEST(JsonWriterTest, ArrayOfValuesFromSeveralPlaces) {
       writer.Value(doc, e);
     writer.EndArray();
     writer.Finish();
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(out,
               indent ? "[\n  {\n    \"n\": 1\n  },\n  {\n    \"n\": 2\n  }\n]\n" : "[{\"n\":1},{\"n\":2}]\n");
 
-    std::ostringstream none;
+    std::string none;
     JsonWriter empty(none, options);
     empty.BeginArray();
     empty.EndArray();
     empty.Finish();
-    EXPECT_EQ(none.str(), "[]\n");
+    EXPECT_EQ(none, "[]\n");
   }
 }
 

@@ -175,6 +175,9 @@ class JsonFailures(JsonTestCase):
              ["gateways"], "Getting gateways in space dev...\n", "x is of a type I don't know how to handle."),
             ("a service error", dict(status=404, json={"message": "ike 'i1' not found"}), ["ike-delete", "i1"],
              "Deleting ike 'i1' in space dev...\n", "ike 'i1' not found"),
+            ("an answer with another status than a creation's",
+             dict(status=200, json={"name": "i1", "id": "1", "pfs": "group5"}), ["ike-create", "i1", "-g", "gw"],
+             "Creating ike 'i1' in space dev...\n", "Error on creating ike: 200\n"),
         ]
         for what, fault, args, progress, message in cases:
             with self.subTest(what):

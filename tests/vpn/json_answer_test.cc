@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "base/error.h"
@@ -32,14 +31,14 @@ class JsonAnswerTest : public vpn_test::VpnTest {
   static Outcome Write(const std::string& body, AnswerShape shape, const std::string& objType,
                        bool onlyWhenShown = false, const base::Secrets& secrets = {}) {
     Outcome outcome;
-    std::ostringstream out;
+    std::string out;
     vpn_test::CaptureStdout capture;
     try {
       writeJsonAnswer(terminal::StdUI(), out, body, shape, onlyWhenShown, objType, secrets, false);
     } catch (const base::Abort&) {
       outcome.failed = true;
     }
-    outcome.out = out.str();
+    outcome.out = out;
     outcome.messages = capture.Text();
     return outcome;
   }
