@@ -254,7 +254,9 @@ void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
 }  // namespace
 
 void failUnknownType(terminal::UI& ui, const std::string& key) {
-  terminal::Fail(ui, i18n::T("{{.Resource}} is of a type I don't know how to handle.", {{"Resource", key}}));
+  // The key is the service's text: shown with its control characters escaped.
+  terminal::Fail(ui, i18n::T("{{.Resource}} is of a type I don't know how to handle.",
+                             {{"Resource", base::EscapeControls(key, true)}}));
 }
 
 std::string unreadableAnswerText(std::string_view body, bool tooDeep) {

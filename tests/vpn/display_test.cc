@@ -113,7 +113,11 @@ TEST_F(DisplayTest, ListAnswerWithAnEntryThatIsNoListFails) {
       EXPECT_THROW(printTable_list(terminal::StdUI(), answer, "gateway"), base::Abort);
     }
     EXPECT_EQ(capture.Text(), "FAILED\ngwx is of a type I don't know how to handle.\n\n");
-  }
+  }  // A key of the service cannot drive the terminal.
+  json answer = json::parse(R"({"gateways":[],"\u001b[2J\nx":1})");
+  vpn_test::CaptureStdout capture;
+  EXPECT_THROW(hide_fields(terminal::StdUI(), answer, AnswerShape::List, "gateway"), base::Abort);
+  EXPECT_EQ(capture.Text(), "FAILED\n\\x1b[2J\\nx is of a type I don't know how to handle.\n\n");
 }
 
 TEST_F(DisplayTest, SingleAnswerNeedsTwoEntriesAfterHiding) {
