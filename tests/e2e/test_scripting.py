@@ -8,7 +8,7 @@ import pty
 import re
 import subprocess
 
-from harness import PLUGIN, PSK, TOKEN, FaultTestCase, failed
+from harness import PLUGIN, PSK, SOURCE, TOKEN, FaultTestCase, failed
 
 JSON = {"CF_VPN_OUTPUT": "json"}
 MASK = "[PRIVATE DATA HIDDEN]"
@@ -149,6 +149,35 @@ class JsonOutput(JsonTestCase):
             traces.append(re.sub(r"\nDate: [^\n]*", "", self.trace_text()))
         self.assertIn("X-Auth-Token: " + MASK, traces[0])
         self.assertEqual(traces[0], traces[1])
+
+
+class ReadmeExample(JsonTestCase):
+    """The README's script, run as it stands through a `zelcora` that hands
+    its words after "vpn" to the plug-in, as the host does."""
+
+    def test_the_example_of_use_from_scripts_works(self):
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            readme = f.read()
+        section = readme[readme.index("## Use from scripts"):]
+        script = re.search(r"```sh\n(.*?)```", section, re.S).group(1)
+        bin_dir = os.path.join(self.tmp, "bin")
+        os.makedirs(bin_dir)
+        with open(os.path.join(bin_dir, "zelcora"), "w") as f:
+            f.write(f'#!/bin/sh\n[ "$1" = vpn ] && shift\nexec {PLUGIN} "$@"\n')
+        os.chmod(os.path.join(bin_dir, "zelcora"), 0o755)
+        with open(os.path.join(self.home, "office.psk"), "w") as f:
+            f.write(PSK)
+        self.service.create("gateways", {"name": "office-gw"})
+        self.service.create("connections", {"name": "branch-link", "gateway_name": "office-gw"})
+        env = self.plugin_env({"PATH": bin_dir + ":" + self.plugin_env()["PATH"], "ZELCORA_TRACE": self.trace})
+        proc = subprocess.run(["/bin/bash", "-euo", "pipefail", "-c", script], env=env, cwd=self.tmp,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        self.assertSound(proc.returncode, proc.stdout, proc.stderr)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        created = self.service.store()["connections"]["office-link"]
+        self.assertEqual(created["psk"], PSK)
+        self.assertEqual(proc.stdout, f"branch-link\t{self.service.store()['connections']['branch-link']['id']}"
+                                      f"\tACTIVE\noffice-link ({created['id']}) is up\n")
 
 
 class JsonFailures(JsonTestCase):
