@@ -157,7 +157,11 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
         string(doc.Decode(at, scratch));
         return;
       case JsonText::Kind::Number:
-        put(doc.Token(at));  // as the service wrote it: no digit of a large id is lost
+        if (options_.masked && options_.masked->Within(doc.Token(at))) {
+          string(doc.Token(at));  // a number that echoes a secret becomes the masked text
+        } else {
+          put(doc.Token(at));  // as the service wrote it: no digit of a large id is lost
+        }
         return;
       case JsonText::Kind::True:
         put("true");

@@ -48,6 +48,27 @@ void Secrets::Add(std::string_view value) {
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
+void Secrets::AddUrlPassword(std::string_view url) {
+  const std::string password = UrlPassword(url);
+  Add(password);
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string decoded;
+  for (size_t i = 0; i < password.size(); ++i) {
+    if (password[i] == '%' && i + 2 < password.size() && hex(password[i + 1]) >= 0 && hex(password[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex(password[i + 1]) * 16 + hex(password[i + 2]));
+      i += 2;
+    } else {
+      decoded += password[i];
+    }
+  }
+  Add(decoded);
+}
+
 bool Secrets::Within(std::string_view text) const { return Contains(text, values_); }
 
 std::string Secrets::Mask(std::string_view text) const {

@@ -16,6 +16,9 @@ class Secrets {
  public:
   // Empty values are not secrets.
   void Add(std::string_view value);
+  // The password of `url` (UrlPassword), as written and with its "%XX"
+  // escapes decoded: a service may echo either.
+  void AddUrlPassword(std::string_view url);
   bool empty() const { return values_.empty(); }
 
   // Whether `text` holds any of the secrets.

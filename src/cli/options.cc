@@ -57,7 +57,7 @@ bool isHelpWord(std::string_view word) {
 
 std::string maskUrlPassword(std::string_view text, std::string_view url) {
   base::Secrets secrets;
-  secrets.Add(base::UrlPassword(url));
+  secrets.AddUrlPassword(url);
   return secrets.Mask(text);
 }
 

@@ -237,7 +237,7 @@ void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
   std::string scratch;
   for (const auto& list : lists) {
     if (doc.KindAt(list.value) != JsonText::Kind::Array)
-      failUnknownType(ui, std::string(doc.Decode(list.key, scratch)));
+      failUnknownType(ui, std::string(doc.Decode(list.key, scratch)), secrets);
   }
   if (lists.empty()) return;
   table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
@@ -253,10 +253,10 @@ void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
 
 }  // namespace
 
-void failUnknownType(terminal::UI& ui, const std::string& key) {
-  // The key is the service's text: shown with its control characters escaped.
+void failUnknownType(terminal::UI& ui, const std::string& key, const base::Secrets& secrets) {
+  // The key is the service's text: shown masked, with its control characters escaped.
   terminal::Fail(ui, i18n::T("{{.Resource}} is of a type I don't know how to handle.",
-                             {{"Resource", base::EscapeControls(key, true)}}));
+                             {{"Resource", base::EscapeControls(secrets.Mask(key), true)}}));
 }
 
 std::string unreadableAnswerText(std::string_view body, bool tooDeep) {

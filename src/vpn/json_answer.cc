@@ -14,9 +14,8 @@ bool isKeyMember(std::string_view key) {
   for (char c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) letters += c;
-    if (letters.size() > 16) return false;
   }
-  return letters == "psk" || letters == "presharedkey";
+  return letters.find("psk") != std::string::npos || letters.find("preshared") != std::string::npos;
 }
 
 void writeJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
@@ -37,7 +36,7 @@ void writeJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, 
     std::string scratch;
     for (const auto& list : lists) {
       if (doc.KindAt(list.value) != JsonText::Kind::Array)
-        failUnknownType(ui, std::string(doc.Decode(list.key, scratch)));
+        failUnknownType(ui, std::string(doc.Decode(list.key, scratch)), secrets);
     }
   } else if (onlyWhenShown && !objectShown(doc, root, objType)) {
     return;

@@ -12,8 +12,9 @@
 
 namespace vpn {
 
-// Whether a member named `key` holds a pre-shared key, however it is
-// spelt: "psk", "PSK", "pre_shared_key", "preSharedKey", ...
+// Whether a member named `key` may hold a pre-shared key, however it is
+// spelt: its letters and digits, case aside, hold "psk" or "preshared"
+// ("PSK", "pre_shared_key", "ike_psk", "preSharedSecret", ...).
 bool isKeyMember(std::string_view key);
 
 // Appends the answer's body to `out`: for a list the objects of every list

@@ -80,7 +80,7 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
       {"Accept", "application/json"}, {"X-Auth-Token", token}, {"X-Auth-Project-Id", projectId_}};
   if (data) request.Header.emplace_back("Content-Type", "application/json");
   request.secrets.Add(token);
-  request.secrets.Add(base::UrlPassword(base_));
+  request.secrets.AddUrlPassword(base_);
   if (data) {
     if (auto psk = data->find("psk"); psk != data->end() && psk->is_string()) {
       request.secrets.Add(psk->get_ref<const std::string&>());
@@ -91,7 +91,9 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
   auto [client, loadErr] = http::Client::Open();
   if (loadErr) return {std::nullopt, loadErr};
   secrets_ = request.secrets;
-  if (auto err = client->Check(request)) Fail(T("Error on creating request: {{.Err}}", {{"Err", err}}));
+  if (auto err = client->Check(request)) {
+    Fail(request.secrets.Mask(T("Error on creating request: {{.Err}}", {{"Err", err}})));
+  }
 
   auto [reply, sendErr] = client->Send(request);
   if (sendErr.Is(http::ErrReadingBody())) {

@@ -59,6 +59,12 @@ TEST(JsonWriterTest, MasksSecretsInKeysAndValues) {
   EXPECT_EQ(Write(R"({"sekrit":"a sekrit b","n":["sekrit",1],"e":"\u0073ekrit"})", options),
             "{\"[PRIVATE DATA HIDDEN]\":\"a [PRIVATE DATA HIDDEN] b\",\"n\":[\"[PRIVATE DATA HIDDEN]\",1],"
             "\"e\":\"[PRIVATE DATA HIDDEN]\"}\n");
+  // A number that echoes a secret of digits is no longer written as it is.
+  Secrets digits;
+  digits.Add("12345678");
+  options.masked = &digits;
+  EXPECT_EQ(Write(R"([12345678,912345678.5,1234567])", options),
+            "[\"[PRIVATE DATA HIDDEN]\",\"9[PRIVATE DATA HIDDEN].5\",1234567]\n");
 }
 
 TEST(JsonWriterTest, IndentsTwoSpacesALevel) {

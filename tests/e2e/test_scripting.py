@@ -204,6 +204,9 @@ class JsonFailures(JsonTestCase):
              ["gateways"], "Getting gateways in space dev...\n", "x is of a type I don't know how to handle."),
             ("a service error", dict(status=404, json={"message": "ike 'i1' not found"}), ["ike-delete", "i1"],
              "Deleting ike 'i1' in space dev...\n", "ike 'i1' not found"),
+            ("a list member that is no list, named by the token and control bytes",
+             dict(status=200, json={"gateways": [], f"x-{TOKEN}-\x1b[2J": 1}), ["gateways"],
+             "Getting gateways in space dev...\n", f"x-{MASK}-\\x1b[2J is of a type I don't know how to handle."),
             ("an answer with another status than a creation's",
              dict(status=200, json={"name": "i1", "id": "1", "pfs": "group5"}), ["ike-create", "i1", "-g", "gw"],
              "Creating ike 'i1' in space dev...\n", "Error on creating ike: 200\n"),
@@ -246,7 +249,7 @@ class HelpWords(FaultTestCase):
         self.assertEqual(rc, 0, out)
         self.assertEqual(self.one_request().json()["name"], "-x")
 
-    def test_the_listing_masks_a_password_of_the_endpoint(self):
+    def test_a_password_of_the_endpoint_is_masked_everywhere(self):
         url = self.service.url.replace("http://", "http://ops:Pass-Word-9@")
         rc, out, _ = self.run_fault("ike-delete", "--help", env={"CF_VPN_ENDPOINT": url})
         self.assertEqual(rc, 0)
@@ -258,6 +261,12 @@ class HelpWords(FaultTestCase):
         rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": url + "#x"})
         self.assertEqual(rc, 1)
         self.assertNotIn("Pass-Word-9", out)
+        for endpoint in ("http://ops:Pass-Word-9@[zz", "http://ops:Pass-Word-9@127.0.0.1:99999"):
+            with self.subTest(endpoint=endpoint):
+                rc, out, _ = self.run_fault("ike", "x", "-service-endpoint", endpoint)
+                self.assertEqual(rc, 1)
+                self.assertIn(f"ops:{MASK}@", out)
+                self.assertNotIn("Pass-Word-9", out + self.trace_text())
 
     def metadata(self):
         proc = subprocess.run([PLUGIN, "SendMetadata"], env=self.plugin_env(), stdout=subprocess.PIPE,
@@ -266,7 +275,7 @@ class HelpWords(FaultTestCase):
 
 
 class ColourConventions(FaultTestCase):
-    def on_terminal(self, args, env, json_mode=False):
+    def on_terminal(self, args, env, json_mode=False, status=0):
         """Runs with the messages' stream on a pseudo-terminal; returns what reached it."""
         primary, secondary = pty.openpty()
         try:
@@ -286,7 +295,7 @@ class ColourConventions(FaultTestCase):
                 seen += chunk
         finally:
             os.close(primary)
-        self.assertEqual(proc.returncode, 0, seen)
+        self.assertEqual(proc.returncode, status, seen)
         return seen.decode()
 
     def test_no_color_and_a_dumb_terminal(self):
@@ -312,3 +321,17 @@ class ColourConventions(FaultTestCase):
         self.assertEqual(seen, "Getting \x1b[1;36mikes\x1b[0m in space \x1b[1;36mdev\x1b[0m...\r\n")
         seen = self.on_terminal(["ikes"], dict(JSON, NO_COLOR="1"), json_mode=True)
         self.assertEqual(seen, "Getting ikes in space dev...\r\n")
+
+    def test_a_form_that_is_no_choice_colours_by_standard_error(self):
+        bad = {"CF_VPN_OUTPUT": "JSON"}
+        message = 'Error: CF_VPN_OUTPUT must be "table" or "json", not "JSON"\r\n\r\n'
+        seen = self.on_terminal(["ikes"], bad, json_mode=True, status=1)
+        self.assertEqual(seen, "\x1b[1;31mFAILED\x1b[0m\r\n" + message)
+        primary, secondary = pty.openpty()
+        try:
+            proc = subprocess.run([PLUGIN, "ikes"], env=self.plugin_env(bad), cwd=self.tmp,
+                                  stdin=subprocess.DEVNULL, stdout=secondary, stderr=subprocess.PIPE, timeout=30)
+        finally:
+            os.close(secondary)
+            os.close(primary)
+        self.assertEqual((proc.returncode, proc.stderr.decode()), (1, "FAILED\n" + message.replace("\r", "")))
