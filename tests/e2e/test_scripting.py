@@ -16,6 +16,29 @@ MASK = "[PRIVATE DATA HIDDEN]"
 RAW_CONTROL = re.compile("[\x00-\x09\x0b-\x1f\x7f\u0080-\u009f]")
 
 
+def run_on_pty(args, env, cwd, on_pty="stdout"):
+    """Runs the plug-in with one stream on a pseudo-terminal and the other on a
+    pipe; returns (exit status, what reached the terminal, the piped text)."""
+    primary, secondary = pty.openpty()
+    try:
+        streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, on_pty: secondary}
+        proc = subprocess.run([PLUGIN, *args], env=env, cwd=cwd, stdin=subprocess.DEVNULL, timeout=30, **streams)
+        os.close(secondary)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(primary, 65536)
+            except OSError:  # the terminal's other end is gone
+                break
+            if not chunk:
+                break
+            seen += chunk
+    finally:
+        os.close(primary)
+    piped = proc.stderr if on_pty == "stdout" else proc.stdout
+    return proc.returncode, seen.decode(), piped.decode()
+
+
 class Kind:
     def __init__(self, word, collection, label, create_args, update_args):
         self.word, self.collection, self.label = word, collection, label
@@ -110,24 +133,9 @@ class JsonOutput(JsonTestCase):
 
     def test_indented_on_a_terminal(self):
         self.service.create("gateways", {"name": "gw0"})
-        primary, secondary = pty.openpty()
-        try:
-            proc = subprocess.run([PLUGIN, "gateway", "gw0"], env=self.plugin_env(JSON), cwd=self.tmp,
-                                  stdin=subprocess.DEVNULL, stdout=secondary, stderr=subprocess.PIPE, timeout=30)
-            os.close(secondary)
-            seen = b""
-            while True:
-                try:
-                    chunk = os.read(primary, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                seen += chunk
-        finally:
-            os.close(primary)
-        self.assertEqual(proc.returncode, 0)
-        text = seen.decode().replace("\r\n", "\n")
+        rc, seen, _ = run_on_pty(["gateway", "gw0"], self.plugin_env(JSON), self.tmp)
+        self.assertEqual(rc, 0)
+        text = seen.replace("\r\n", "\n")
         self.assertTrue(text.startswith('{\n  "id": "'), text)
         self.assertIn('\n  "subnets": {\n    "allSingleContainers": ', text)
         self.assertTrue(text.endswith("\n}\n"), text)
@@ -277,26 +285,9 @@ class HelpWords(FaultTestCase):
 class ColourConventions(FaultTestCase):
     def on_terminal(self, args, env, json_mode=False, status=0):
         """Runs with the messages' stream on a pseudo-terminal; returns what reached it."""
-        primary, secondary = pty.openpty()
-        try:
-            streams = {"stdout": subprocess.PIPE, "stderr": secondary} if json_mode else \
-                {"stdout": secondary, "stderr": subprocess.DEVNULL}
-            proc = subprocess.run([PLUGIN, *args], env=self.plugin_env(env), cwd=self.tmp,
-                                  stdin=subprocess.DEVNULL, timeout=30, **streams)
-            os.close(secondary)
-            seen = b""
-            while True:
-                try:
-                    chunk = os.read(primary, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                seen += chunk
-        finally:
-            os.close(primary)
-        self.assertEqual(proc.returncode, status, seen)
-        return seen.decode()
+        rc, seen, _ = run_on_pty(args, self.plugin_env(env), self.tmp, "stderr" if json_mode else "stdout")
+        self.assertEqual(rc, status, seen)
+        return seen
 
     def test_no_color_and_a_dumb_terminal(self):
         coloured = "Getting \x1b[1;36mikes\x1b[0m in space \x1b[1;36mdev\x1b[0m...\r\nNo resource were found.\r\n\r\n"
@@ -327,11 +318,5 @@ class ColourConventions(FaultTestCase):
         message = 'Error: CF_VPN_OUTPUT must be "table" or "json", not "JSON"\r\n\r\n'
         seen = self.on_terminal(["ikes"], bad, json_mode=True, status=1)
         self.assertEqual(seen, "\x1b[1;31mFAILED\x1b[0m\r\n" + message)
-        primary, secondary = pty.openpty()
-        try:
-            proc = subprocess.run([PLUGIN, "ikes"], env=self.plugin_env(bad), cwd=self.tmp,
-                                  stdin=subprocess.DEVNULL, stdout=secondary, stderr=subprocess.PIPE, timeout=30)
-        finally:
-            os.close(secondary)
-            os.close(primary)
-        self.assertEqual((proc.returncode, proc.stderr.decode()), (1, "FAILED\n" + message.replace("\r", "")))
+        rc, _, err = run_on_pty(["ikes"], self.plugin_env(bad), self.tmp, "stdout")
+        self.assertEqual((rc, err), (1, "FAILED\n" + message.replace("\r", "")))
