@@ -67,8 +67,9 @@ class MultiCmd : public runtime::Plugin {
   std::string requestBase();
 
   // One REST exchange, then the display of the answer. When `response` is
-  // given the answer is decoded and shown (`response` itself stays as it
-  // is); `data`, when given, is the JSON body.
+  // given the answer is decoded and shown as a table, or with
+  // CF_VPN_OUTPUT=json kept as the run's document (`response` itself stays
+  // as it is); `data`, when given, is the JSON body.
   std::pair<std::optional<Response>, base::Error> doRequest(const Action& action, const std::string& path,
                                                             nlohmann::json* response,
                                                             const nlohmann::ordered_json* data,
