@@ -162,8 +162,7 @@ json WithoutKeys(const json& value) {
 void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const std::string& objType, bool indent) {
   std::string out;
   auto [messages, failed] = Captured(
-      [&](terminal::UI& ui) { vpn::writeJsonAnswer(ui, document, body, shape, false, objType, {}, indent); });
-  const std::string out = document.str();
+      [&](terminal::UI& ui) { vpn::writeJsonAnswer(ui, out, body, shape, false, objType, {}, indent); });
   if (failed) {
     if (!out.empty()) fuzz::Violation("a failed JSON form wrote a partial document");
     return;
