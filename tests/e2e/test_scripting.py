@@ -57,10 +57,8 @@ KINDS = [
 
 class JsonTestCase(FaultTestCase):
     def run_json(self, *args, env=None):
-        rc, out, err = self.run_fault(*args, env=dict(JSON, **(env or {})))
-        for name, text in (("stdout", out), ("stderr", err)):
-            self.assertNotIn(PSK, text, name)
-        return rc, out, err
+        """run_fault in the JSON form: the token and the key are checked absent there."""
+        return self.run_fault(*args, env=dict(JSON, **(env or {})))
 
     def document(self, out):
         """The one document standard output holds: compact on a pipe, newline-terminated."""
