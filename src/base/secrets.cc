@@ -59,7 +59,8 @@ void Secrets::AddUrlPassword(std::string_view url) {
   };
   std::string decoded;
   for (size_t i = 0; i < password.size(); ++i) {
-    if (password[i] == '%' && i + 2 < password.size() && hex(password[i + 1]) >= 0 && hex(password[i + 2]) >= 0) {
+    if (password[i] == '%' && i + 2 < password.size() && hex(password[i + 1]) >= 0 &&
+        hex(password[i + 2]) >= 0) {
       decoded += static_cast<char>(hex(password[i + 1]) * 16 + hex(password[i + 2]));
       i += 2;
     } else {

@@ -50,7 +50,8 @@ std::string unreadableAnswerText(std::string_view body, bool tooDeep);
 bool objectShown(const base::JsonText& doc, size_t pos, const std::string& objType);
 
 // Ends the command: a member of a list answer that holds no list.
-[[noreturn]] void failUnknownType(terminal::UI& ui, const std::string& key, const base::Secrets& secrets = {});
+[[noreturn]] void failUnknownType(terminal::UI& ui, const std::string& key,
+                                  const base::Secrets& secrets = {});
 
 // A gateway's subnets: in a list the cell shows the entry for the gateway's
 // type itself; alone the object keeps only that entry.

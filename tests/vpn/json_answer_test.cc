@@ -11,8 +11,9 @@ namespace vpn {
 namespace {
 
 TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
-  for (const char* key : {"psk", "PSK", "Psk", "pre_shared_key", "preSharedKey", "Pre-Shared-Key",
-                          "pre shared key", "PRESHAREDKEY", "_psk_", "ike_psk", "psk_hint", "pre_shared_secret"}) {
+  for (const char* key :
+       {"psk", "PSK", "Psk", "pre_shared_key", "preSharedKey", "Pre-Shared-Key", "pre shared key",
+        "PRESHAREDKEY", "_psk_", "ike_psk", "psk_hint", "pre_shared_secret"}) {
     EXPECT_TRUE(isKeyMember(key)) << key;
   }
   for (const char* key : {"", "auth_mode", "ps", "shared_key", "p_s_x", "pre", "peer_id"}) {
