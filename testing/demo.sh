@@ -1,7 +1,7 @@
 #!/bin/bash
 # A short session of the vpn plug-in against the local VPN service stand-in:
 # create a gateway, IKE and IPsec policies and a connection, list and show
-# them, update and rename, delete everything.
+# them (once as JSON for scripts), update and rename, delete everything.
 #
 #   testing/demo.sh [path/to/vpn-plugin]
 #
@@ -85,6 +85,10 @@ vpn ikes
 vpn ipsecs
 vpn connections
 vpn connection office-link
+
+# For scripts: one JSON document on standard output, the messages on standard error.
+echo "\$ CF_VPN_OUTPUT=json zelcora vpn connections | jq -r '.[] | [.name, .id, .status] | @tsv'"
+CF_VPN_OUTPUT=json "$plugin" connections | jq -r '.[] | [.name, .id, .status] | @tsv'
 
 vpn connection-update office-link -admin_state down -d 'Head office (maintenance)'
 vpn ike-update office-ike -n office-ike-v2 -e aes-128
