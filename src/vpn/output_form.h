@@ -10,8 +10,15 @@ namespace vpn {
 
 enum class OutputForm { Table, Json };
 
+// The variable that chooses it (getCfEnvVarName("OUTPUT")).
+inline constexpr const char* kOutputVariable = "CF_VPN_OUTPUT";
+
 // CF_VPN_OUTPUT: unset, "" or "table" gives Table, "json" gives Json; any
 // other value gives Table and an error naming the allowed values.
 std::pair<OutputForm, base::Error> readOutputForm();
+
+// Whether a run's messages go to standard error: any form but the table.
+// Cheap enough for start-up, before anything else is read.
+bool messagesOnStandardError();
 
 }  // namespace vpn

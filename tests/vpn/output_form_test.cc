@@ -1,0 +1,38 @@
+#include "vpn/output_form.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/options.h"
+#include "vpn/vpn_fixture.h"
+
+namespace vpn {
+namespace {
+
+TEST(OutputFormTest, ValuesAndWhereMessagesGo) {
+  EXPECT_EQ(kOutputVariable, cli::getCfEnvVarName("OUTPUT"));
+  struct Case {
+    const char* value;  // nullptr: unset
+    OutputForm form;
+    bool refused;
+  };
+  const Case cases[] = {
+      {nullptr, OutputForm::Table, false}, {"", OutputForm::Table, false},
+      {"table", OutputForm::Table, false}, {"json", OutputForm::Json, false},
+      {"JSON", OutputForm::Table, true},   {"json ", OutputForm::Table, true},
+      {"xml", OutputForm::Table, true},
+  };
+  for (const auto& c : cases) {
+    vpn_test::ScopedEnv env(kOutputVariable, c.value);
+    auto [form, err] = readOutputForm();
+    EXPECT_EQ(form, c.form) << (c.value ? c.value : "<unset>");
+    EXPECT_EQ(static_cast<bool>(err), c.refused) << (c.value ? c.value : "<unset>");
+    // Start-up decides the colour from the same value, before the run reads it.
+    EXPECT_EQ(messagesOnStandardError(), form == OutputForm::Json || c.refused);
+  }
+  vpn_test::ScopedEnv env(kOutputVariable, "x\x1b");
+  EXPECT_EQ(readOutputForm().second.Message(),
+            "Error: CF_VPN_OUTPUT must be \"table\" or \"json\", not \"x\\x1b\"");
+}
+
+}  // namespace
+}  // namespace vpn
