@@ -18,18 +18,8 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 plugin=$(realpath "${1:-$src/build/vpn-plugin}")
 baseline=${2:+$(realpath "$2")}
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-export HOME="$work/home" PATH="$src/testing:/usr/bin:/bin"
-unset ZELCORA_HOME ZELCORA_TRACE ZELCORA_COLOR CF_HOME http_proxy https_proxy
-mkdir -p "$HOME/.cf"
-cat >"$HOME/.cf/config.json" <<'JSON'
-{"ConfigVersion": 3, "Target": "https://api.zelcora.test", "AccessToken": "bearer x.y.z",
- "SpaceFields": {"Guid": "space-guid-1", "Name": "dev"}}
-JSON
+# shellcheck source=bench/lib.sh
+. "$src/bench/lib.sh"
 
 # The answers, one file each; NAME.gz is sent with Content-Encoding: gzip.
 mkdir -p "$work/static"

@@ -7,18 +7,8 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 plugin=$(realpath "${1:-$src/build/vpn-plugin}")
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-export HOME="$work/home" PATH="$src/testing:/usr/bin:/bin"
-unset ZELCORA_HOME ZELCORA_TRACE ZELCORA_COLOR CF_HOME http_proxy https_proxy
-mkdir -p "$HOME/.cf"
-cat >"$HOME/.cf/config.json" <<'JSON'
-{"ConfigVersion": 3, "Target": "https://api.zelcora.test", "AccessToken": "bearer x.y.z",
- "SpaceFields": {"Guid": "space-guid-1", "Name": "dev"}}
-JSON
+# shellcheck source=bench/lib.sh
+. "$src/bench/lib.sh"
 
 # The stand-in, holding a handful of IKE policies.
 coproc SERVICE { exec /usr/bin/python3 "$src/testing/vpn_service.py" --port 0; }

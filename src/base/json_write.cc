@@ -17,23 +17,26 @@ uint32_t Position(size_t at) { return at == JsonText::npos ? kNone : static_cast
 // costs less than sorting their keys.
 constexpr size_t kPairwiseMembers = 32;
 
-// Whether the object at `pos` repeats a key. Keys written with escapes are
-// compared decoded, through the sorted members.
-bool RepeatsKey(const JsonText& doc, size_t pos, std::vector<std::string_view>& keys) {
+// The members a reader keeps of the object at `pos` (sorted by key) when
+// it repeats a key; empty when every key is its own. Keys written with
+// escapes are compared decoded, through the sorted members.
+std::vector<JsonText::Member> KeptWhenRepeated(const JsonText& doc, size_t pos,
+                                               std::vector<std::string_view>& keys) {
   keys.clear();
   bool escaped = false;
   for (size_t key = doc.First(pos); key != JsonText::npos; key = doc.Next(doc.End(doc.ValueOf(key)))) {
     keys.push_back(doc.Raw(key));
     escaped = escaped || keys.back().find('\\') != std::string_view::npos;
   }
-  if (keys.size() < 2) return false;
-  if (escaped || keys.size() > kPairwiseMembers) return doc.SortedMembers(pos).size() < keys.size();
-  for (size_t i = 0; i < keys.size(); ++i) {
-    for (size_t j = i + 1; j < keys.size(); ++j) {
-      if (keys[i] == keys[j]) return true;
-    }
+  if (keys.size() < 2) return {};
+  bool repeated = escaped || keys.size() > kPairwiseMembers;
+  for (size_t i = 0; !repeated && i < keys.size(); ++i) {
+    for (size_t j = i + 1; !repeated && j < keys.size(); ++j) repeated = keys[i] == keys[j];
   }
-  return false;
+  if (!repeated) return {};
+  std::vector<JsonText::Member> kept = doc.SortedMembers(pos);
+  if (kept.size() == keys.size()) kept.clear();
+  return kept;
 }
 
 void AppendQuoted(std::string& out, std::string_view text) {
@@ -141,10 +144,8 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
       case JsonText::Kind::Object: {
         put("{");
         auto begin = static_cast<uint32_t>(kept.size());
-        if (RepeatsKey(doc, at, keys)) {
-          for (const auto& member : doc.SortedMembers(at)) kept.push_back(member.key);
-          std::sort(kept.begin() + begin, kept.end());
-        }
+        for (const auto& member : KeptWhenRepeated(doc, at, keys)) kept.push_back(member.key);
+        std::sort(kept.begin() + begin, kept.end());
         open.push_back({Position(doc.First(at)), begin, static_cast<uint32_t>(kept.size()), true, true});
         return;
       }

@@ -1,8 +1,5 @@
 #include "vpn/output_form.h"
 
-#include <cstdlib>
-#include <string_view>
-
 #include "base/format.h"
 #include "base/strings.h"
 
@@ -18,8 +15,8 @@ std::pair<OutputForm, base::Error> readOutputForm() {
 }
 
 bool messagesOnStandardError() {
-  const char* value = std::getenv(kOutputVariable);
-  return value && *value && std::string_view(value) != "table";
+  auto [form, err] = readOutputForm();
+  return form == OutputForm::Json || err;
 }
 
 }  // namespace vpn

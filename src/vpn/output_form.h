@@ -17,8 +17,8 @@ inline constexpr const char* kOutputVariable = "CF_VPN_OUTPUT";
 // other value gives Table and an error naming the allowed values.
 std::pair<OutputForm, base::Error> readOutputForm();
 
-// Whether a run's messages go to standard error: any form but the table.
-// Cheap enough for start-up, before anything else is read.
+// Whether a run's messages go to standard error: any form but the table,
+// a value that is no choice included (its failure goes there).
 bool messagesOnStandardError();
 
 }  // namespace vpn
