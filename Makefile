@@ -70,6 +70,7 @@ bench: build
 	bench/startup.sh $(BUILD)/vpn-plugin
 	bench/request.sh $(BUILD)/vpn-plugin
 	bench/memory.sh $(BUILD)/vpn-plugin
+	bench/list.sh $(BUILD)/vpn-plugin
 
 FUZZ_SECONDS ?= 60
 fuzz: deps
