@@ -76,7 +76,7 @@ void Guarded(F read) {
   }
 }
 
-void ReadCore(runtime::coreConfig& config, bool setters) {
+void ReadCore(runtime::CoreConfig& config, bool setters) {
   (void)config.LoginState().AccessToken();
   (void)config.LoginState().ApiEndpoint();
   (void)config.LoginState().ApiVersion();
@@ -101,7 +101,7 @@ void ReadCore(runtime::coreConfig& config, bool setters) {
   (void)config.MinCliVersion();
   (void)config.LoginState().OrganizationFields();
   auto repos = config.PluginRepos();
-  for (const auto& repo : repos) (void)config.PluginRepo(repo.Name);
+  for (const auto& repo : repos) (void)config.PluginRepo(repo.name);
   (void)config.PluginRepo("zelcora");
   (void)config.LoginState().RefreshToken();
   (void)config.LoginState().SpaceFields();
@@ -112,7 +112,7 @@ void ReadCore(runtime::coreConfig& config, bool setters) {
   if (!setters) return;
   config.SetLocale(config.Locale() + "x");
   config.SetPluginRepo({"extra", "https://example.invalid"});
-  if (!repos.empty()) config.UnSetPluginRepo(repos.front().Name);
+  if (!repos.empty()) config.UnSetPluginRepo(repos.front().name);
   config.LoginState().SetApiEndpoint(config.LoginState().ApiEndpoint());
   config.LoginState().SetSpaceFields(config.LoginState().SpaceFields());
   config.LoginState().ClearSession();
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0];
   const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string validHost = R"({"PluginRepos":[{"Name":"Zelcora","Url":"https://x"}],"Locale":"en_US"})";
+  const std::string valid_host = R"({"PluginRepos":[{"Name":"Zelcora","Url":"https://x"}],"Locale":"en_US"})";
 
   switch (selector & 3) {
     case 0:
@@ -157,15 +157,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Write(CfFile(), CfFileWithToken("bearer a.e30.c"));
       break;
     case 1:
-      Write(HostFile(), validHost);
+      Write(HostFile(), valid_host);
       Write(CfFile(), content);
       break;
     case 2:
-      Write(HostFile(), validHost);
+      Write(HostFile(), valid_host);
       Write(CfFile(), CfFileWithToken(content));
       break;
     default:
-      Write(HostFile(), validHost);
+      Write(HostFile(), valid_host);
       Write(CfFile(), CfFileWithToken("bearer eyJhbGciOiJub25lIn0." + Base64(content) + ".sig"));
       break;
   }

@@ -60,27 +60,27 @@ void CheckNoControls(const std::string& printed) {
 }
 
 // No key of the kind's hide list is left in `object`.
-void CheckHidden(const json& object, const std::string& objType) {
+void CheckHidden(const json& object, const std::string& obj_type) {
   if (!object.is_object()) return;
-  for (auto key : vpn::hiddenFor(objType)) {
+  for (auto key : vpn::HiddenFor(obj_type)) {
     if (object.contains(std::string(key))) fuzz::Violation("hidden key left: " + std::string(key));
   }
 }
 
 // The answer as the request engine shows it.
-void Show(json answer, int listFlag, const std::string& objType) {
+void Show(json answer, int list_flag, const std::string& obj_type) {
   terminal::UI& ui = terminal::StdUI();
-  const auto shape = listFlag == 1 ? vpn::AnswerShape::List : vpn::AnswerShape::Object;
+  const auto shape = list_flag == 1 ? vpn::AnswerShape::List : vpn::AnswerShape::Object;
   try {
-    vpn::hide_fields(ui, answer, shape, objType);
+    vpn::HideFields(ui, answer, shape, obj_type);
     if (shape == vpn::AnswerShape::List) {
       for (const auto& [key, list] : answer.items()) {
-        for (const auto& element : list) CheckHidden(element, objType);
+        for (const auto& element : list) CheckHidden(element, obj_type);
       }
-      vpn::printTable_list(ui, answer, objType);
+      vpn::PrintTableList(ui, answer, obj_type);
     } else {
-      CheckHidden(answer, objType);
-      vpn::printTable(ui, answer, objType);
+      CheckHidden(answer, obj_type);
+      vpn::PrintTable(ui, answer, obj_type);
     }
   } catch (const base::Abort&) {
     // Failed: an answer the display does not understand ends the command.
@@ -95,18 +95,18 @@ void OwnColumns(const json& answer) {
     if (fields.size() == 8) break;
   }
   clitable::Table table(fields);
-  table.HideHead = fields.size() % 2 == 1;
+  table.hide_head = fields.size() % 2 == 1;
   table.AddRow(answer);
   for (const auto& [key, value] : answer.items()) {
     if (value.is_object()) table.AddRow(value);
   }
-  (void)table.getHead();
+  (void)table.GetHead();
   CheckNoControls(Captured([&](terminal::UI& ui) { table.Print(ui); }).first);
 }
 
 // The way answers were shown before they were read in place: one document.
 std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerShape shape,
-                                          const std::string& objType) {
+                                          const std::string& obj_type) {
   return Captured([&](terminal::UI& ui) {
     json answer;
     try {
@@ -117,11 +117,11 @@ std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerSh
                                  {{"Err", std::string(what.substr(0, what.find("; last read:")))}}));
     }
     if (!answer.is_object()) terminal::Fail(ui, i18n::T("JSON was not understood!"));
-    vpn::hide_fields(ui, answer, shape, objType);
+    vpn::HideFields(ui, answer, shape, obj_type);
     if (shape == vpn::AnswerShape::List) {
-      vpn::printTable_list(ui, answer, objType);
+      vpn::PrintTableList(ui, answer, obj_type);
     } else {
-      vpn::printTable(ui, answer, objType);
+      vpn::PrintTable(ui, answer, obj_type);
     }
   });
 }
@@ -129,15 +129,15 @@ std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerSh
 // How deep the JSON text nests; comparing documents recurses.
 size_t Depth(std::string_view text) {
   size_t depth = 0, deepest = 0;
-  bool inString = false;
+  bool in_string = false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (inString) {
+    if (in_string) {
       if (c == '\\') ++i;
-      if (c == '"') inString = false;
+      if (c == '"') in_string = false;
       continue;
     }
-    if (c == '"') inString = true;
+    if (c == '"') in_string = true;
     if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
     if ((c == ']' || c == '}') && depth > 0) --depth;
   }
@@ -154,15 +154,15 @@ json WithoutKeys(const json& value) {
   if (!value.is_object()) return value;
   json out = json::object();
   for (const auto& [key, member] : value.items()) {
-    if (!vpn::isKeyMember(key)) out[key] = WithoutKeys(member);
+    if (!vpn::IsKeyMember(key)) out[key] = WithoutKeys(member);
   }
   return out;
 }
 
-void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const std::string& objType, bool indent) {
+void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const std::string& obj_type, bool indent) {
   std::string out;
   auto [messages, failed] = Captured(
-      [&](terminal::UI& ui) { vpn::writeJsonAnswer(ui, out, body, shape, false, objType, {}, indent); });
+      [&](terminal::UI& ui) { vpn::WriteJsonAnswer(ui, out, body, shape, false, obj_type, {}, indent); });
   if (failed) {
     if (!out.empty()) fuzz::Violation("a failed JSON form wrote a partial document");
     return;
@@ -207,19 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0];
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string objType = kKinds[(selector & 0x0F) % kKinds.size()];
-  const int listFlag = (selector & 0x10) ? 1 : (selector & 0x20) ? 2 : 0;
+  const std::string obj_type = kKinds[(selector & 0x0F) % kKinds.size()];
+  const int list_flag = (selector & 0x10) ? 1 : (selector & 0x20) ? 2 : 0;
 
   // The body read in place against the whole document, for both shapes.
   for (auto shape : {vpn::AnswerShape::List, vpn::AnswerShape::Object}) {
     auto [inPlace, inPlaceFailed] =
-        Captured([&](terminal::UI& ui) { vpn::showAnswer(ui, body, shape, objType); });
-    auto [document, documentFailed] = ShowDocument(body, shape, objType);
+        Captured([&](terminal::UI& ui) { vpn::ShowAnswer(ui, body, shape, obj_type); });
+    auto [document, documentFailed] = ShowDocument(body, shape, obj_type);
     if (inPlace != document || inPlaceFailed != documentFailed) {
       fuzz::Violation("in-place display differs:\n" + inPlace + "\n---- document:\n" + document);
     }
     if (!inPlaceFailed) CheckNoControls(inPlace);
-    CheckJsonForm(body, shape, objType, (selector & 0x40) != 0);
+    CheckJsonForm(body, shape, obj_type, (selector & 0x40) != 0);
   }
 
   json answer;
@@ -231,6 +231,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)clitable::CellText(answer);
   if (!answer.is_object()) return 0;  // "JSON was not understood!"
   OwnColumns(answer);
-  Show(std::move(answer), listFlag, objType);
+  Show(std::move(answer), list_flag, obj_type);
   return 0;
 }

@@ -39,7 +39,7 @@ void ParseAlone(const std::vector<std::string>& words) {
   cli::FlagSet set("fuzz");
   set.SetOutput(fuzz::NullStream());
   vpn::RecordOptions options;
-  vpn::defineUpdateOptions(set, options);
+  vpn::DefineUpdateOptions(set, options);
   bool verbose = false;
   set.BoolVar(&verbose, "verbose", false, "verbose");
   set.BoolVar(&verbose, "v", false, "verbose");
@@ -55,41 +55,41 @@ void ParseAlone(const std::vector<std::string>& words) {
 }
 
 // The family's own option set and parseFlagset, as the handlers build them.
-void ParseAsCommand(const std::vector<std::string>& commandLine) {
+void ParseAsCommand(const std::vector<std::string>& command_line) {
   // A logged-in host context; nothing in it comes from the input.
   static test_support::FakeContext context;
   vpn::MultiCmd cmd;
   cmd.cli = &context;
   cmd.ui = &terminal::StdUI();
-  cmd.state.originalCmd = commandLine.at(0);
-  cmd.state.args = cli::rewriteCommandLine(commandLine);
-  const std::string family = cli::getTrimmedCommand(cmd.state.args[0]);
+  cmd.state.original_cmd = command_line.at(0);
+  cmd.state.args = cli::RewriteCommandLine(command_line);
+  const std::string family = cli::GetTrimmedCommand(cmd.state.args[0]);
   const std::string typ = cmd.state.args[1];
 
-  cli::FlagSet set(cmd.state.originalCmd);
+  cli::FlagSet set(cmd.state.original_cmd);
   set.SetOutput(fuzz::NullStream());
   vpn::RecordOptions options;
   int positional = 1;
   if (family == "create") {
-    vpn::defineCreateOptions(set, options);
+    vpn::DefineCreateOptions(set, options);
   } else if (family == "update") {
-    vpn::defineUpdateOptions(set, options);
+    vpn::DefineUpdateOptions(set, options);
   } else if (family == "show") {
-    positional = vpn::kindByListWord(typ) ? 0 : 1;
+    positional = vpn::KindByListWord(typ) ? 0 : 1;
   } else if (family != "delete") {
     return;  // the dispatcher refuses it before any parsing
   }
-  cli::FlagSetDescriptor descriptor{cmd.state.originalCmd, positional, &set};
+  cli::FlagSetDescriptor descriptor{cmd.state.original_cmd, positional, &set};
   try {
-    auto [words, err] = cmd.parseFlagset(descriptor);
+    auto [words, err] = cmd.ParseFlagset(descriptor);
     if (err) return;
     if (words.size() != static_cast<size_t>(positional))
       fuzz::Violation("wrong number of positional arguments");
     const std::string name = words.empty() ? "" : words[0];
     nlohmann::ordered_json body =
-        family == "update" ? vpn::updateBody(typ, options) : vpn::createBody(typ, options, name);
+        family == "update" ? vpn::UpdateBody(typ, options) : vpn::CreateBody(typ, options, name);
     (void)body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    (void)vpn::nameQuery(name);
+    (void)vpn::NameQuery(name);
   } catch (const base::Abort&) {
     // Failed, or -print-defaults: the orderly ends of a command.
   }
@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ParseAlone(words);
 
-  const bool endpointFromInput = (selector & 0x80) != 0 && !words.empty();
-  if (endpointFromInput) {
+  const bool endpoint_from_input = (selector & 0x80) != 0 && !words.empty();
+  if (endpoint_from_input) {
     setenv("CF_VPN_ENDPOINT", words.front().c_str(), 1);
     words.erase(words.begin());
   }
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ParseAsCommand(words);
 
-  if (endpointFromInput) unsetenv("CF_VPN_ENDPOINT");
+  if (endpoint_from_input) unsetenv("CF_VPN_ENDPOINT");
   // -v switches the trace on; the next input starts without it again.
   trace::SetLogger(std::make_unique<trace::NullLogger>());
   return 0;

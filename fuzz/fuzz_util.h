@@ -49,7 +49,7 @@ inline void InitProcess() {
   unsetenv("CF_VPN_ENDPOINT");
   setenv("ZELCORA_COLOR", "false", 1);
   terminal::InitColorSupport();
-  i18n::SetT(i18n::initWithLocale("en_US"));
+  i18n::SetT(i18n::InitWithLocale("en_US"));
   cli::InitOptionTexts();
   SilenceConsole();
 }

@@ -36,8 +36,8 @@ class MemoryPersistor : public runtime::Persistor {
 
 // A decimal integer with an optional sign within the signed 64-bit range.
 bool IsIndex(const std::string& s) {
-  static const std::regex digits("[+-]?[0-9]+");
-  if (!std::regex_match(s, digits)) return false;
+  static const std::regex kDigits("[+-]?[0-9]+");
+  if (!std::regex_match(s, kDigits)) return false;
   size_t start = (s[0] == '+' || s[0] == '-') ? 1 : 0;
   __int128 value = 0;
   for (size_t i = start; i < s.size(); ++i) {
@@ -52,10 +52,10 @@ bool IsIndex(const std::string& s) {
 // the white space of the key-path syntax (tab, newline, form feed, carriage
 // return, space) and "." not matching a newline.
 bool SegmentValid(const std::string& segment) {
-  static const std::regex pattern(R"(([^0-9\t\n\f\r \[][^\t\n\f\r \[]*)?(\[[^\n]+\])?)");
+  static const std::regex kPattern(R"(([^0-9\t\n\f\r \[][^\t\n\f\r \[]*)?(\[[^\n]+\])?)");
   if (IsIndex(segment) || segment == "*") return true;
   std::smatch m;
-  if (!std::regex_match(segment, m, pattern)) return false;
+  if (!std::regex_match(segment, m, kPattern)) return false;
   std::string bracket = m[2].str();
   if (bracket.empty()) return true;
   std::string inner = bracket.substr(1, bracket.size() - 2);
@@ -91,17 +91,17 @@ void Direct(const std::string& path, const json& document, const json& value) {
   if (getErr && !found.is_null()) fuzz::Violation("Get returned a value with its error");
 
   json changed = document;
-  base::Error setErr = jp::Set(changed, path, value);
-  if (path.empty() && !setErr) fuzz::Violation("Set of the empty path succeeded");
+  base::Error set_err = jp::Set(changed, path, value);
+  if (path.empty() && !set_err) fuzz::Violation("Set of the empty path succeeded");
   // Without select-all, a path that could be set can be read back.
-  if (!setErr && !HasSelectAll(path)) {
+  if (!set_err && !HasSelectAll(path)) {
     auto [again, againErr] = jp::Get(changed, path);
     if (againErr) fuzz::Violation("Get after Set failed: " + againErr.Message());
   }
 }
 
 void Store(const std::string& path, const std::string& text, const json& value) {
-  runtime::pluginConfigImpl store(std::make_unique<MemoryPersistor>(text));
+  runtime::PluginConfigImpl store(std::make_unique<MemoryPersistor>(text));
   try {
     (void)store.Get(path);
     (void)store.GetWithDefault(path, value);

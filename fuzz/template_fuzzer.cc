@@ -27,14 +27,14 @@
 namespace {
 
 const std::vector<std::string>& CatalogueIds() {
-  static const std::vector<std::string> ids = [] {
+  static const std::vector<std::string> kIds = [] {
     std::vector<std::string> out;
     std::string bytes;
     if (i18n::Asset(i18n::kCatalogAssetName, bytes)) std::abort();
     for (const auto& entry : nlohmann::json::parse(bytes)) out.push_back(entry.at("id").get<std::string>());
     return out;
   }();
-  return ids;
+  return kIds;
 }
 
 base::Arg MakeArg(const std::string& word) {
@@ -96,8 +96,8 @@ void CheckQuote(const std::string& text) {
 
 // Decolorize removes exactly what the colour pattern matches.
 void CheckDecolorize(const std::string& text) {
-  static const std::regex pattern("\x1B\\[([0-9]{1,2}(;[0-9]{1,2})?)?[m|K]");
-  if (terminal::Decolorize(text) != std::regex_replace(text, pattern, "")) {
+  static const std::regex kPattern("\x1B\\[([0-9]{1,2}(;[0-9]{1,2})?)?[m|K]");
+  if (terminal::Decolorize(text) != std::regex_replace(text, kPattern, "")) {
     fuzz::Violation("Decolorize differs from its pattern");
   }
 }
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckQuote(text);
   for (const auto& arg : args) {
-    if (const double* d = std::get_if<double>(&arg.value())) CheckFloat(*d);
+    if (const double* d = std::get_if<double>(&arg.Get())) CheckFloat(*d);
   }
 
   const auto& ids = CatalogueIds();
@@ -164,14 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)terminal::DisplayWidth(text);
   (void)terminal::CharCount(text);
 
-  (void)i18n::normailizeLocale(text);
-  (void)i18n::supportedLocale(text);
-  (void)i18n::defaultLocaleForLang(text);
+  (void)i18n::NormailizeLocale(text);
+  (void)i18n::SupportedLocale(text);
+  (void)i18n::DefaultLocaleForLang(text);
   if ((selector & 0xF0) == 0xF0) {
     // A host file may name any locale; the catalogue behind it must load.
-    (void)i18n::initWithLocale(text)("Error: {{.Err}}\n", values);
+    (void)i18n::InitWithLocale(text)("Error: {{.Err}}\n", values);
     std::string out;
-    (void)i18n::bindataRead(text, "fuzz", out);
+    (void)i18n::BindataRead(text, "fuzz", out);
   }
   return 0;
 }

@@ -82,45 +82,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words =
       fuzz::SplitAtNul(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   words.resize(std::max<size_t>(words.size(), 4));
-  const std::string& requestBody = words[0];
+  const std::string& request_body = words[0];
   const std::string& head = words[1];
-  const std::string& responseBody = words[2];
-  const std::string& headerValue = words[3];
-  const bool secretInInput =
+  const std::string& response_body = words[2];
+  const std::string& header_value = words[3];
+  const bool secret_in_input =
       std::string_view(reinterpret_cast<const char*>(data), size).find(kToken) != std::string_view::npos;
 
   http::Request request;
-  request.Method = "POST";
-  request.URL = "https://vpn.eu-de.zelcora.cloud:443/v3/vpns/ipsec-site-connections";
-  request.Header = {{"Accept", "application/json"},
+  request.method = "POST";
+  request.url = "https://vpn.eu-de.zelcora.cloud:443/v3/vpns/ipsec-site-connections";
+  request.header = {{"Accept", "application/json"},
                     {"X-Auth-Token", kToken},
-                    {"X-Auth-Project-Id", headerValue},
+                    {"X-Auth-Project-Id", header_value},
                     {"authorization", "Bearer " + std::string(kToken)},
                     {"Content-Type", "application/json"}};
-  request.Body = requestBody;
-  http::URLParts url{request.URL,
+  request.body = request_body;
+  http::URLParts url{request.url,
                      "https",
                      "vpn.eu-de.zelcora.cloud",
                      "443",
                      "vpn.eu-de.zelcora.cloud",
                      "/v3/vpns/ipsec-site-connections"};
 
-  http::Request shown = http::sanitize(request);
-  if (request.Body != requestBody) fuzz::Violation("sanitize changed the request sent");
-  std::string curl = http::curlLine(shown);
-  std::string wire = http::requestWireForm(shown, url);
-  if (!secretInInput && (curl.find(kToken) != std::string::npos || wire.find(kToken) != std::string::npos)) {
+  http::Request shown = http::Sanitize(request);
+  if (request.body != request_body) fuzz::Violation("sanitize changed the request sent");
+  std::string curl = http::CurlLine(shown);
+  std::string wire = http::RequestWireForm(shown, url);
+  if (!secret_in_input && (curl.find(kToken) != std::string::npos || wire.find(kToken) != std::string::npos)) {
     fuzz::Violation("the token reached the request trace");
   }
 
-  http::Reply reply{status, head, responseBody, ""};
-  (void)http::responseWireForm(reply, base::Secrets());
-  (void)vpn::decodeServerError(responseBody);
-  (void)vpn::errorReplyText(status, responseBody, "https://vpn.eu-de.zelcora.cloud:443");
+  http::Reply reply{status, head, response_body, ""};
+  (void)http::ResponseWireForm(reply, base::Secrets());
+  (void)vpn::DecodeServerError(response_body);
+  (void)vpn::ErrorReplyText(status, response_body, "https://vpn.eu-de.zelcora.cloud:443");
 
-  CheckBody(requestBody);
-  CheckBody(responseBody);
+  CheckBody(request_body);
+  CheckBody(response_body);
   CheckHeaders(head);
-  CheckHeaders(headerValue);
+  CheckHeaders(header_value);
   return 0;
 }

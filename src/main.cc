@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   trace::InitLogger();
   // With JSON on standard output (or a form that is no choice), messages go to
   // standard error: colour follows that.
-  terminal::InitColors(vpn::messagesOnStandardError() ? 2 : 1);
+  terminal::InitColors(vpn::MessagesOnStandardError() ? 2 : 1);
   terminal::InitWidth();
   {
     // Its own configuration object, used for the locale only; errors are ignored.

@@ -11,8 +11,8 @@ Error Error::Wrap(std::string message, const Error& cause) {
 }
 
 const std::string& Error::Message() const {
-  static const std::string empty;
-  return impl_ ? impl_->message : empty;
+  static const std::string kEmpty;
+  return impl_ ? impl_->message : kEmpty;
 }
 
 Error Error::Cause() const { return impl_ ? Error(impl_->cause) : Error(); }

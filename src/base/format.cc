@@ -29,7 +29,7 @@ struct TextVisitor {
 };
 
 const char* TypeName(const Arg& a) {
-  switch (a.value().index()) {
+  switch (a.Get().index()) {
     case 0:
       return "string";
     case 1:
@@ -68,10 +68,10 @@ size_t Utf8Len(std::string_view s, size_t i) {
 // Letters, marks, numbers, punctuation and symbols stand in a quoted text as
 // they are; any other character outside ASCII is escaped.
 bool IsPrintable(ucs4_t uc) {
-  static const uc_general_category_t printable = uc_general_category_or(
+  static const uc_general_category_t kPrintable = uc_general_category_or(
       uc_general_category_or(UC_CATEGORY_L, UC_CATEGORY_M),
       uc_general_category_or(uc_general_category_or(UC_CATEGORY_N, UC_CATEGORY_P), UC_CATEGORY_S));
-  return uc_is_general_category(uc, printable);
+  return uc_is_general_category(uc, kPrintable);
 }
 
 }  // namespace

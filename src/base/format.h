@@ -30,7 +30,7 @@ class Arg {
   Arg(Error e) : v_(std::move(e)) {}
   Arg(std::vector<std::string> l) : v_(std::move(l)) {}
 
-  const Value& value() const { return v_; }
+  const Value& Get() const { return v_; }
   // The default text form (%v): an error by its message, a number in
   // decimal, a text unchanged, a list in brackets separated by spaces.
   std::string Text() const;

@@ -60,40 +60,40 @@ size_t ScanString(std::string_view s, size_t pos) {
       ++pos;
       continue;
     }
-    if (c < 0x20) return JsonText::npos;
+    if (c < 0x20) return JsonText::kNpos;
     if (c >= 0x80) {
       size_t len = Utf8Length(s, pos);
-      if (len == 0) return JsonText::npos;
+      if (len == 0) return JsonText::kNpos;
       pos += len;
       continue;
     }
     // An escape.
-    if (pos + 1 >= n) return JsonText::npos;
+    if (pos + 1 >= n) return JsonText::kNpos;
     char e = s[pos + 1];
     if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
       pos += 2;
       continue;
     }
-    if (e != 'u') return JsonText::npos;
+    if (e != 'u') return JsonText::kNpos;
     int cp = Hex4(s, pos + 2);
-    if (cp < 0) return JsonText::npos;
+    if (cp < 0) return JsonText::kNpos;
     pos += 6;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return JsonText::npos;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return JsonText::kNpos;
     if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (pos + 1 >= n || s[pos] != '\\' || s[pos + 1] != 'u') return JsonText::npos;
+      if (pos + 1 >= n || s[pos] != '\\' || s[pos + 1] != 'u') return JsonText::kNpos;
       int low = Hex4(s, pos + 2);
-      if (low < 0xDC00 || low > 0xDFFF) return JsonText::npos;
+      if (low < 0xDC00 || low > 0xDFFF) return JsonText::kNpos;
       pos += 6;
     }
   }
-  return JsonText::npos;
+  return JsonText::kNpos;
 }
 
 // The position after the number that starts at s[pos], or npos.
 size_t ScanNumber(std::string_view s, size_t pos) {
   const size_t n = s.size();
   if (s[pos] == '-') ++pos;
-  if (pos >= n || !IsDigit(s[pos])) return JsonText::npos;
+  if (pos >= n || !IsDigit(s[pos])) return JsonText::kNpos;
   if (s[pos] == '0') {
     ++pos;
   } else {
@@ -101,13 +101,13 @@ size_t ScanNumber(std::string_view s, size_t pos) {
   }
   if (pos < n && s[pos] == '.') {
     ++pos;
-    if (pos >= n || !IsDigit(s[pos])) return JsonText::npos;
+    if (pos >= n || !IsDigit(s[pos])) return JsonText::kNpos;
     while (pos < n && IsDigit(s[pos])) ++pos;
   }
   if (pos < n && (s[pos] == 'e' || s[pos] == 'E')) {
     ++pos;
     if (pos < n && (s[pos] == '+' || s[pos] == '-')) ++pos;
-    if (pos >= n || !IsDigit(s[pos])) return JsonText::npos;
+    if (pos >= n || !IsDigit(s[pos])) return JsonText::kNpos;
     while (pos < n && IsDigit(s[pos])) ++pos;
   }
   return pos;
@@ -141,15 +141,15 @@ bool JsonNumberFinite(std::string_view token) {
   return std::isfinite(std::strtod(buf.c_str(), nullptr));
 }
 
-JsonText::JsonText(std::string_view text) : text_(text) { valid_ = check(); }
+JsonText::JsonText(std::string_view text) : text_(text) { valid_ = Check(); }
 
-size_t JsonText::skipSpace(size_t pos) const {
+size_t JsonText::SkipSpace(size_t pos) const {
   while (pos < text_.size() && IsSpace(text_[pos])) ++pos;
   return pos;
 }
 
 // One pass without recursion: the nesting depth is bounded by the text alone.
-bool JsonText::check() {
+bool JsonText::Check() {
   const std::string_view s = text_;
   const size_t n = s.size();
   if (n >= UINT32_MAX) return false;
@@ -165,18 +165,18 @@ bool JsonText::check() {
       static_cast<size_t>(std::count(s.begin(), s.end(), '{') + std::count(s.begin(), s.end(), '['));
   opens_.reserve(brackets);
   closes_.reserve(brackets);
-  enum { kValue, kKey, kAfter } state = kValue;
+  enum class Expect { Value, Key, AfterValue } state = Expect::Value;
   auto close = [&] {
     closes_[open.back()] = static_cast<uint32_t>(pos);
     open.pop_back();
     ++pos;
-    state = kAfter;
+    state = Expect::AfterValue;
   };
-  pos = skipSpace(pos);
+  pos = SkipSpace(pos);
   root_ = pos;
   for (;;) {
-    pos = skipSpace(pos);
-    if (state == kAfter) {
+    pos = SkipSpace(pos);
+    if (state == Expect::AfterValue) {
       // The decoder takes a NUL byte for the end of its input.
       if (open.empty()) return pos == n || s[pos] == '\0';
       if (pos >= n) return false;
@@ -184,7 +184,7 @@ bool JsonText::check() {
       const char c = s[pos];
       if (c == ',') {
         ++pos;
-        state = container == '{' ? kKey : kValue;
+        state = container == '{' ? Expect::Key : Expect::Value;
       } else if ((c == '}' && container == '{') || (c == ']' && container == '[')) {
         close();
       } else {
@@ -193,61 +193,61 @@ bool JsonText::check() {
       continue;
     }
     if (pos >= n) return false;
-    if (state == kKey) {
+    if (state == Expect::Key) {
       if (s[pos] != '"') return false;
       pos = ScanString(s, pos);
-      if (pos == npos) return false;
-      pos = skipSpace(pos);
+      if (pos == kNpos) return false;
+      pos = SkipSpace(pos);
       if (pos >= n || s[pos] != ':') return false;
       ++pos;
-      state = kValue;
+      state = Expect::Value;
       continue;
     }
     const char c = s[pos];
     switch (c) {
       case '{':
       case '[': {
-        size_t inside = skipSpace(pos + 1);
+        size_t inside = SkipSpace(pos + 1);
         if (inside < n && s[inside] == (c == '{' ? '}' : ']')) {
           // Empty: End() finds its end without the index.
           pos = inside + 1;
-          state = kAfter;
+          state = Expect::AfterValue;
           continue;
         }
         if (open.size() == kMaxDepth) {
-          tooDeep_ = true;
+          too_deep_ = true;
           return false;
         }
         open.push_back(static_cast<uint32_t>(opens_.size()));
         opens_.push_back(static_cast<uint32_t>(pos));
         closes_.push_back(0);
         pos = inside;
-        state = c == '{' ? kKey : kValue;
+        state = c == '{' ? Expect::Key : Expect::Value;
         continue;
       }
       case '"':
         pos = ScanString(s, pos);
         break;
       case 't':
-        pos = s.substr(pos, 4) == "true" ? pos + 4 : npos;
+        pos = s.substr(pos, 4) == "true" ? pos + 4 : kNpos;
         break;
       case 'f':
-        pos = s.substr(pos, 5) == "false" ? pos + 5 : npos;
+        pos = s.substr(pos, 5) == "false" ? pos + 5 : kNpos;
         break;
       case 'n':
-        pos = s.substr(pos, 4) == "null" ? pos + 4 : npos;
+        pos = s.substr(pos, 4) == "null" ? pos + 4 : kNpos;
         break;
       default:
         if (c == '-' || IsDigit(c)) {
           size_t start = pos;
           pos = ScanNumber(s, pos);
-          if (pos != npos && !JsonNumberFinite(s.substr(start, pos - start))) pos = npos;
+          if (pos != kNpos && !JsonNumberFinite(s.substr(start, pos - start))) pos = kNpos;
         } else {
-          pos = npos;
+          pos = kNpos;
         }
     }
-    if (pos == npos) return false;
-    state = kAfter;
+    if (pos == kNpos) return false;
+    state = Expect::AfterValue;
   }
 }
 
@@ -274,7 +274,7 @@ size_t JsonText::End(size_t pos) const {
   switch (text_[pos]) {
     case '{':
     case '[': {
-      size_t inside = skipSpace(pos + 1);
+      size_t inside = SkipSpace(pos + 1);
       if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
       auto it = std::lower_bound(opens_.begin(), opens_.end(), static_cast<uint32_t>(pos));
       return closes_[static_cast<size_t>(it - opens_.begin())] + 1;
@@ -292,18 +292,18 @@ size_t JsonText::End(size_t pos) const {
 }
 
 size_t JsonText::First(size_t pos) const {
-  size_t next = skipSpace(pos + 1);
+  size_t next = SkipSpace(pos + 1);
   char c = text_[next];
-  return c == '}' || c == ']' ? npos : next;
+  return c == '}' || c == ']' ? kNpos : next;
 }
 
 size_t JsonText::Next(size_t end) const {
-  size_t pos = skipSpace(end);
-  if (text_[pos] != ',') return npos;
-  return skipSpace(pos + 1);
+  size_t pos = SkipSpace(end);
+  if (text_[pos] != ',') return kNpos;
+  return SkipSpace(pos + 1);
 }
 
-size_t JsonText::ValueOf(size_t key) const { return skipSpace(skipSpace(End(key)) + 1); }
+size_t JsonText::ValueOf(size_t key) const { return SkipSpace(SkipSpace(End(key)) + 1); }
 
 std::string_view JsonText::Raw(size_t pos) const { return text_.substr(pos + 1, End(pos) - pos - 2); }
 
@@ -368,7 +368,7 @@ int JsonText::Compare(size_t a, size_t b) const {
 
 std::vector<JsonText::Member> JsonText::SortedMembers(size_t pos) const {
   std::vector<Member> members;
-  for (size_t key = First(pos); key != npos;) {
+  for (size_t key = First(pos); key != kNpos;) {
     size_t value = ValueOf(key);
     members.push_back({static_cast<uint32_t>(key), static_cast<uint32_t>(value)});
     key = Next(End(value));

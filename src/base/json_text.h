@@ -16,7 +16,7 @@ class JsonText {
  public:
   enum class Kind { Null, False, True, Number, String, Array, Object };
 
-  static constexpr size_t npos = std::string_view::npos;
+  static constexpr size_t kNpos = std::string_view::npos;
   // Deeper nesting is refused: reading it costs memory by the level.
   static constexpr size_t kMaxDepth = size_t{1} << 22;
 
@@ -25,7 +25,7 @@ class JsonText {
 
   bool Valid() const { return valid_; }
   // Not valid only because it nests deeper than kMaxDepth.
-  bool TooDeep() const { return tooDeep_; }
+  bool TooDeep() const { return too_deep_; }
   // The position of the top value (after a byte order mark and white space).
   size_t Root() const { return root_; }
 
@@ -62,12 +62,12 @@ class JsonText {
   std::vector<Member> SortedMembers(size_t pos) const;
 
  private:
-  bool check();
-  size_t skipSpace(size_t pos) const;
+  bool Check();
+  size_t SkipSpace(size_t pos) const;
 
   std::string_view text_;
   bool valid_ = false;
-  bool tooDeep_ = false;
+  bool too_deep_ = false;
   size_t root_ = 0;
   // Where each array and object that is not empty opens and closes, in the
   // order they open.

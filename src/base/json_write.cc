@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
 
-uint32_t Position(size_t at) { return at == JsonText::npos ? kNone : static_cast<uint32_t>(at); }
+uint32_t Position(size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); }
 
 // Objects this small are checked for a repeated key pair by pair, which
 // costs less than sorting their keys.
@@ -24,7 +24,7 @@ std::vector<JsonText::Member> KeptWhenRepeated(const JsonText& doc, size_t pos,
                                                std::vector<std::string_view>& keys) {
   keys.clear();
   bool escaped = false;
-  for (size_t key = doc.First(pos); key != JsonText::npos; key = doc.Next(doc.End(doc.ValueOf(key)))) {
+  for (size_t key = doc.First(pos); key != JsonText::kNpos; key = doc.Next(doc.End(doc.ValueOf(key)))) {
     keys.push_back(doc.Raw(key));
     escaped = escaped || keys.back().find('\\') != std::string_view::npos;
   }
@@ -86,14 +86,14 @@ std::string JsonQuote(std::string_view text) {
 
 JsonWriter::JsonWriter(std::string& out, Options options) : buffer_(out), options_(std::move(options)) {}
 
-void JsonWriter::put(std::string_view text) { buffer_.append(text); }
+void JsonWriter::Put(std::string_view text) { buffer_.append(text); }
 
-void JsonWriter::newline(size_t depth) {
+void JsonWriter::Newline(size_t depth) {
   buffer_ += '\n';
   buffer_.append(2 * depth, ' ');
 }
 
-void JsonWriter::string(std::string_view decoded) {
+void JsonWriter::String(std::string_view decoded) {
   if (options_.masked && options_.masked->Within(decoded)) {
     AppendQuoted(buffer_, options_.masked->Mask(decoded));
   } else {
@@ -102,33 +102,33 @@ void JsonWriter::string(std::string_view decoded) {
 }
 
 void JsonWriter::BeginArray() {
-  put("[");
-  inArray_ = true;
-  firstElement_ = true;
+  Put("[");
+  in_array_ = true;
+  first_element_ = true;
 }
 
 void JsonWriter::EndArray() {
-  if (options_.indent && !firstElement_) newline(0);
-  put("]");
-  inArray_ = false;
+  if (options_.indent && !first_element_) Newline(0);
+  Put("]");
+  in_array_ = false;
 }
 
-void JsonWriter::Finish() { put("\n"); }
+void JsonWriter::Finish() { Put("\n"); }
 
 void JsonWriter::Value(const JsonText& doc, size_t pos) {
-  size_t baseDepth = 0;
-  if (inArray_) {
-    if (!firstElement_) put(",");
-    firstElement_ = false;
-    if (options_.indent) newline(1);
-    baseDepth = 1;
+  size_t base_depth = 0;
+  if (in_array_) {
+    if (!first_element_) Put(",");
+    first_element_ = false;
+    if (options_.indent) Newline(1);
+    base_depth = 1;
   }
 
   // Small frames: an answer may nest millions of levels deep.
   struct Frame {
     uint32_t next;  // the next key or element, kNone at the end
-    uint32_t keptBegin;
-    uint32_t keptEnd;  // objects with a repeated key: their kept keys in kept[keptBegin, keptEnd)
+    uint32_t kept_begin;
+    uint32_t kept_end;  // objects with a repeated key: their kept keys in kept[keptBegin, keptEnd)
     bool object;
     bool empty;  // nothing written inside yet
   };
@@ -142,7 +142,7 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
   auto start = [&](size_t at) {
     switch (doc.KindAt(at)) {
       case JsonText::Kind::Object: {
-        put("{");
+        Put("{");
         auto begin = static_cast<uint32_t>(kept.size());
         for (const auto& member : KeptWhenRepeated(doc, at, keys)) kept.push_back(member.key);
         std::sort(kept.begin() + begin, kept.end());
@@ -150,37 +150,37 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
         return;
       }
       case JsonText::Kind::Array:
-        put("[");
+        Put("[");
         open.push_back({Position(doc.First(at)), static_cast<uint32_t>(kept.size()),
                         static_cast<uint32_t>(kept.size()), false, true});
         return;
       case JsonText::Kind::String:
-        string(doc.Decode(at, scratch));
+        String(doc.Decode(at, scratch));
         return;
       case JsonText::Kind::Number:
         if (options_.masked && options_.masked->Within(doc.Token(at))) {
-          string(doc.Token(at));  // a number that echoes a secret becomes the masked text
+          String(doc.Token(at));  // a number that echoes a secret becomes the masked text
         } else {
-          put(doc.Token(at));  // as the service wrote it: no digit of a large id is lost
+          Put(doc.Token(at));  // as the service wrote it: no digit of a large id is lost
         }
         return;
       case JsonText::Kind::True:
-        put("true");
+        Put("true");
         return;
       case JsonText::Kind::False:
-        put("false");
+        Put("false");
         return;
       case JsonText::Kind::Null:
-        put("null");
+        Put("null");
         return;
     }
   };
 
   start(pos);
   while (!open.empty()) {
-    const size_t depth = baseDepth + open.size() - 1;
+    const size_t depth = base_depth + open.size() - 1;
     Frame& top = open.back();
-    size_t child = JsonText::npos;
+    size_t child = JsonText::kNpos;
     std::string_view key;
     while (top.next != kNone) {
       size_t at = top.next;
@@ -191,28 +191,28 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
       }
       size_t value = doc.ValueOf(at);
       top.next = Position(doc.Next(doc.End(value)));
-      if (top.keptEnd > top.keptBegin &&
-          !std::binary_search(kept.begin() + top.keptBegin, kept.begin() + top.keptEnd, at)) {
+      if (top.kept_end > top.kept_begin &&
+          !std::binary_search(kept.begin() + top.kept_begin, kept.begin() + top.kept_end, at)) {
         continue;
       }
       key = doc.Decode(at, scratch);
-      if (options_.leaveOut && options_.leaveOut(key)) continue;
+      if (options_.leave_out && options_.leave_out(key)) continue;
       child = value;
       break;
     }
-    if (child == JsonText::npos) {
-      if (lined(depth) && !top.empty) newline(depth);
-      put(top.object ? "}" : "]");
-      kept.resize(top.keptBegin);
+    if (child == JsonText::kNpos) {
+      if (lined(depth) && !top.empty) Newline(depth);
+      Put(top.object ? "}" : "]");
+      kept.resize(top.kept_begin);
       open.pop_back();
       continue;
     }
-    if (!top.empty) put(",");
+    if (!top.empty) Put(",");
     top.empty = false;
-    if (lined(depth)) newline(depth + 1);
+    if (lined(depth)) Newline(depth + 1);
     if (top.object) {
-      string(key);
-      put(lined(depth) ? ": " : ":");
+      String(key);
+      Put(lined(depth) ? ": " : ":");
     }
     start(child);  // may grow `open`; `top` is not used afterwards
   }

@@ -26,7 +26,7 @@ class JsonWriter {
     // written compact, so a hostile depth cannot square the output.
     bool indent = false;
     // Members whose decoded key this accepts are left out, at every depth.
-    std::function<bool(std::string_view key)> leaveOut;
+    std::function<bool(std::string_view key)> leave_out;
     // Every decoded string, keys too, is written with these secrets masked.
     const Secrets* masked = nullptr;
   };
@@ -45,14 +45,14 @@ class JsonWriter {
   void Finish();
 
  private:
-  void put(std::string_view text);
-  void newline(size_t depth);
-  void string(std::string_view decoded);
+  void Put(std::string_view text);
+  void Newline(size_t depth);
+  void String(std::string_view decoded);
 
   std::string& buffer_;
   Options options_;
-  bool inArray_ = false;
-  bool firstElement_ = true;
+  bool in_array_ = false;
+  bool first_element_ = true;
 };
 
 }  // namespace base

@@ -82,19 +82,19 @@ std::string Secrets::Mask(std::string_view text) const {
   size_t i = 0;
   while (true) {
     size_t best = std::string_view::npos;
-    size_t bestLen = 0;
+    size_t best_len = 0;
     for (size_t k = 0; k < values_.size(); ++k) {
       if (next[k] != std::string_view::npos && next[k] < i) next[k] = text.find(values_[k], i);
       // Longest first: on a tie the earlier (longer) secret wins.
       if (next[k] < best) {
         best = next[k];
-        bestLen = values_[k].size();
+        best_len = values_[k].size();
       }
     }
     if (best == std::string_view::npos) break;
     out.append(text.substr(i, best - i));
     out += kRedactionMask;
-    i = best + bestLen;
+    i = best + best_len;
   }
   out.append(text.substr(i));
   return out;

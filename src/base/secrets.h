@@ -19,7 +19,7 @@ class Secrets {
   // The password of `url` (UrlPassword), as written and with its "%XX"
   // escapes decoded: a service may echo either.
   void AddUrlPassword(std::string_view url);
-  bool empty() const { return values_.empty(); }
+  bool Empty() const { return values_.empty(); }
 
   // Whether `text` holds any of the secrets.
   bool Within(std::string_view text) const;

@@ -71,12 +71,12 @@ std::string_view JsonErrorText(std::string_view what) {
   return what;
 }
 
-std::string EscapeControls(std::string_view text, bool escapeLineBreaks) {
+std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
   constexpr char kHex[] = "0123456789abcdef";
-  auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F || c == 0xC2; };
+  auto is_control = [](unsigned char c) { return c < 0x20 || c == 0x7F || c == 0xC2; };
   // Most texts hold nothing to escape: copy them in one go.
   size_t first = 0;
-  while (first < text.size() && !isControl(static_cast<unsigned char>(text[first]))) ++first;
+  while (first < text.size() && !is_control(static_cast<unsigned char>(text[first]))) ++first;
   std::string out(text.substr(0, first));
   if (first == text.size()) return out;
   out.reserve(text.size() + 16);
@@ -92,8 +92,8 @@ std::string EscapeControls(std::string_view text, bool escapeLineBreaks) {
         continue;
       }
     }
-    const bool keptLineBreak = (c == '\n' || c == '\t') && !escapeLineBreaks;
-    if (!isControl(c) || c == 0xC2 || keptLineBreak) {
+    const bool kept_line_break = (c == '\n' || c == '\t') && !escape_line_breaks;
+    if (!is_control(c) || c == 0xC2 || kept_line_break) {
       out += static_cast<char>(c);
     } else if (c == '\n') {
       out += "\\n";

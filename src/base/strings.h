@@ -29,7 +29,7 @@ std::string SystemErrorText(int errnum);
 // as \u009b, so that text from elsewhere cannot drive the terminal. With
 // `escapeLineBreaks` newline and tab become \n and \t too (a table cell
 // stays on one line); without, they stay. Invalid UTF-8 is left as it is.
-std::string EscapeControls(std::string_view text, bool escapeLineBreaks);
+std::string EscapeControls(std::string_view text, bool escape_line_breaks);
 
 // True when `text` is well-formed UTF-8.
 bool ValidUtf8(std::string_view text);

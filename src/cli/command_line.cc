@@ -2,7 +2,7 @@
 
 namespace cli {
 
-std::string getTrimmedCommand(std::string_view word) {
+std::string GetTrimmedCommand(std::string_view word) {
   std::string out;
   constexpr std::string_view kPrefix = "vpn-";
   size_t pos = 0;
@@ -18,8 +18,8 @@ std::string getTrimmedCommand(std::string_view word) {
   return out;
 }
 
-std::vector<std::string> rewriteCommandLine(const std::vector<std::string>& commandLine) {
-  const std::string& cmd = commandLine.at(0);
+std::vector<std::string> RewriteCommandLine(const std::vector<std::string>& command_line) {
+  const std::string& cmd = command_line.at(0);
   std::vector<std::string> out;
   size_t p = cmd.find('-');
   if (p == std::string::npos) {
@@ -27,7 +27,7 @@ std::vector<std::string> rewriteCommandLine(const std::vector<std::string>& comm
   } else {
     out = {"vpn-" + cmd.substr(p + 1), cmd.substr(0, p)};
   }
-  out.insert(out.end(), commandLine.begin() + 1, commandLine.end());
+  out.insert(out.end(), command_line.begin() + 1, command_line.end());
   return out;
 }
 

@@ -10,9 +10,9 @@ namespace cli {
 // "vpn-" + family word, the resource word, then the rest unchanged:
 // "ike-create N" -> "vpn-create ike N", "ikes" -> "vpn-show ikes".
 // Needs at least one element.
-std::vector<std::string> rewriteCommandLine(const std::vector<std::string>& commandLine);
+std::vector<std::string> RewriteCommandLine(const std::vector<std::string>& command_line);
 
 // Every "vpn-" removed.
-std::string getTrimmedCommand(std::string_view word);
+std::string GetTrimmedCommand(std::string_view word);
 
 }  // namespace cli

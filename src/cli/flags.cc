@@ -57,14 +57,14 @@ bool ParseBool(std::string_view text, bool& ok) {
 
 FlagSet::FlagSet(std::string name) : name_(std::move(name)), out_(nullptr) {}
 
-void FlagSet::StringVar(std::string* target, const std::string& name, const std::string& defValue,
+void FlagSet::StringVar(std::string* target, const std::string& name, const std::string& def_value,
                         const std::string& usage, Empty empty) {
-  *target = defValue;
+  *target = def_value;
   Var(std::make_shared<StringValue>(target), name, usage, empty);
 }
 
-void FlagSet::BoolVar(bool* target, const std::string& name, bool defValue, const std::string& usage) {
-  *target = defValue;
+void FlagSet::BoolVar(bool* target, const std::string& name, bool def_value, const std::string& usage) {
+  *target = def_value;
   Var(std::make_shared<BoolValue>(target), name, usage);
 }
 
@@ -82,7 +82,7 @@ const Flag* FlagSet::Lookup(const std::string& name) const {
 
 void FlagSet::ShowDefaultAs(const std::string& name, std::string text) {
   auto it = formal_.find(name);
-  if (it != formal_.end()) it->second.defValue = std::move(text);
+  if (it != formal_.end()) it->second.def_value = std::move(text);
 }
 
 std::vector<const Flag*> FlagSet::All() const {
@@ -100,9 +100,9 @@ std::string FlagSet::Defaults() const {
     // A one-letter boolean keeps its help on the same line.
     line += line.size() <= 4 ? "\t" : "\n    \t";
     line += flag.usage;
-    if (!IsZeroDefault(flag.defValue)) {
-      line += type == "string" ? base::Sprintf(" (default %q)", {flag.defValue})
-                               : base::Sprintf(" (default %v)", {flag.defValue});
+    if (!IsZeroDefault(flag.def_value)) {
+      line += type == "string" ? base::Sprintf(" (default %q)", {flag.def_value})
+                               : base::Sprintf(" (default %v)", {flag.def_value});
     }
     out += line + "\n";
   }
@@ -111,14 +111,14 @@ std::string FlagSet::Defaults() const {
 
 void FlagSet::PrintDefaults() const { Output() << Defaults(); }
 
-void FlagSet::usage() const {
+void FlagSet::Usage() const {
   Output() << "Usage of " << name_ << ":\n";
   PrintDefaults();
 }
 
-base::Error FlagSet::fail(const std::string& message) {
+base::Error FlagSet::Fail(const std::string& message) {
   Output() << message << "\n";
-  usage();
+  Usage();
   return base::Error::New(message);
 }
 
@@ -127,13 +127,13 @@ base::Error FlagSet::Parse(const std::vector<std::string>& arguments) {
   next_ = 0;
   actual_.clear();
   base::Error err;
-  for (bool done = false; !done && !err;) err = parseOne(done);
+  for (bool done = false; !done && !err;) err = ParseOne(done);
   // The words are consumed by position and dropped once: erasing one at a time is quadratic.
   args_.erase(args_.begin(), args_.begin() + static_cast<std::ptrdiff_t>(next_));
   return err;
 }
 
-base::Error FlagSet::parseOne(bool& done) {
+base::Error FlagSet::ParseOne(bool& done) {
   done = true;
   if (next_ == args_.size()) return {};
   const std::string& s = args_[next_];
@@ -147,43 +147,43 @@ base::Error FlagSet::parseOne(bool& done) {
     }
   }
   std::string name = s.substr(dashes);
-  if (name.empty() || name[0] == '-' || name[0] == '=') return fail("bad flag syntax: " + s);
+  if (name.empty() || name[0] == '-' || name[0] == '=') return Fail("bad flag syntax: " + s);
 
   ++next_;
-  bool hasValue = false;
+  bool has_value = false;
   std::string value;
   if (auto eq = name.find('=', 1); eq != std::string::npos) {
     value = name.substr(eq + 1);
-    hasValue = true;
+    has_value = true;
     name.resize(eq);
   }
 
   auto it = formal_.find(name);
   if (it == formal_.end()) {
     if (name == "help" || name == "h") {
-      usage();
+      Usage();
       return base::Error::New(std::string(kHelpRequested));
     }
-    return fail("flag provided but not defined: -" + name);
+    return Fail("flag provided but not defined: -" + name);
   }
   FlagValue& target = *it->second.value;
   if (target.IsBool()) {
-    if (hasValue) {
+    if (has_value) {
       if (auto err = target.Set(value)) {
-        return fail(base::Sprintf("invalid boolean value %q for -%s: %v", {value, name, err}));
+        return Fail(base::Sprintf("invalid boolean value %q for -%s: %v", {value, name, err}));
       }
     } else if (auto err = target.Set("true")) {
-      return fail(base::Sprintf("invalid boolean flag %s: %v", {name, err}));
+      return Fail(base::Sprintf("invalid boolean flag %s: %v", {name, err}));
     }
   } else {
     // The next word is the value, even when it starts with a dash.
-    if (!hasValue && next_ < args_.size()) {
+    if (!has_value && next_ < args_.size()) {
       value = args_[next_++];
-      hasValue = true;
+      has_value = true;
     }
-    if (!hasValue) return fail("flag needs an argument: -" + name);
+    if (!has_value) return Fail("flag needs an argument: -" + name);
     if (auto err = target.Set(value)) {
-      return fail(base::Sprintf("invalid value %q for flag -%s: %v", {value, name, err}));
+      return Fail(base::Sprintf("invalid value %q for flag -%s: %v", {value, name, err}));
     }
   }
   actual_.insert(name);

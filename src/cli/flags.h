@@ -34,7 +34,7 @@ enum class Empty { Refused, Allowed };
 struct Flag {
   std::string name;
   std::string usage;
-  std::string defValue;  // text form of the default
+  std::string def_value;  // text form of the default
   std::shared_ptr<FlagValue> value;
   Empty empty = Empty::Refused;
 };
@@ -54,9 +54,9 @@ class FlagSet {
   // Defines an option writing to `*target` (which must outlive the set);
   // `*target` takes the default now. Binding a second name to the same
   // target makes an alias. A name defined twice is a programming error.
-  void StringVar(std::string* target, const std::string& name, const std::string& defValue,
+  void StringVar(std::string* target, const std::string& name, const std::string& def_value,
                  const std::string& usage, Empty empty = Empty::Refused);
-  void BoolVar(bool* target, const std::string& name, bool defValue, const std::string& usage);
+  void BoolVar(bool* target, const std::string& name, bool def_value, const std::string& usage);
   void Var(std::shared_ptr<FlagValue> value, const std::string& name, const std::string& usage,
            Empty empty = Empty::Refused);
 
@@ -88,9 +88,9 @@ class FlagSet {
 
  private:
   // Parses one option; `done` becomes true when the options end.
-  base::Error parseOne(bool& done);
-  base::Error fail(const std::string& message);
-  void usage() const;
+  base::Error ParseOne(bool& done);
+  base::Error Fail(const std::string& message);
+  void Usage() const;
 
   std::string name_;
   std::map<std::string, Flag> formal_;

@@ -15,56 +15,56 @@ namespace {
 // The plug-in's namespace on the host, the middle of its variables' names.
 constexpr std::string_view kRootCmd = "vpn";
 
-OptionTexts& texts() {
+OptionTexts& Texts() {
   static OptionTexts t;
   return t;
 }
 
 // Every option a command shares, bound to `common`.
-void defineCommonOptions(FlagSet& flagSet, const std::string& endpointDefault, CommonOptions& common) {
-  const OptionTexts& t = optionTexts();
-  flagSet.BoolVar(&common.debugFlag, "verbose", t.debugFlagDefault, t.debugFlagHelp);
-  flagSet.BoolVar(&common.debugFlag, "v", t.debugFlagDefault, shortHandHelp(t.debugFlagHelp));
-  flagSet.StringVar(&common.serviceEndpoint, "service-endpoint", endpointDefault, t.serviceEndpointHelp);
+void DefineCommonOptions(FlagSet& flag_set, const std::string& endpoint_default, CommonOptions& common) {
+  const OptionTexts& t = GetOptionTexts();
+  flag_set.BoolVar(&common.debug_flag, "verbose", t.debug_flag_default, t.debug_flag_help);
+  flag_set.BoolVar(&common.debug_flag, "v", t.debug_flag_default, ShortHandHelp(t.debug_flag_help));
+  flag_set.StringVar(&common.service_endpoint, "service-endpoint", endpoint_default, t.service_endpoint_help);
   // Every listing shows the default: a password in it is masked.
-  flagSet.ShowDefaultAs("service-endpoint", maskUrlPassword(endpointDefault, endpointDefault));
-  flagSet.BoolVar(&common.printDefaults, "print-defaults", false, t.printDefaultsHelp);
-  flagSet.BoolVar(&common.printDefaults, "pd", false, shortHandHelp(t.printDefaultsHelp));
+  flag_set.ShowDefaultAs("service-endpoint", MaskUrlPassword(endpoint_default, endpoint_default));
+  flag_set.BoolVar(&common.print_defaults, "print-defaults", false, t.print_defaults_help);
+  flag_set.BoolVar(&common.print_defaults, "pd", false, ShortHandHelp(t.print_defaults_help));
 }
 
 }  // namespace
 
 void InitOptionTexts() {
-  OptionTexts& t = texts();
-  t.printDefaultsHelp = i18n::T("print the default flag values and exit without executing the command");
-  t.debugFlagHelp = i18n::T(
+  OptionTexts& t = Texts();
+  t.print_defaults_help = i18n::T("print the default flag values and exit without executing the command");
+  t.debug_flag_help = i18n::T(
       "Show REST communication with service as it is performed. Defaults to value of '{{.TraceEnvVar}}' "
       "environment variable.",
       {{"TraceEnvVar", terminal::CommandColor("ZELCORA_TRACE")}});
-  t.debugFlagDefault = GetDefaultDebugValue();
-  t.serviceEndpointHelp =
+  t.debug_flag_default = GetDefaultDebugValue();
+  t.service_endpoint_help =
       i18n::T("Override ${{.EnvVar}} with scheme://hostname:port of the {{.RootCmd}} service.",
-              {{"EnvVar", getCfEnvVarName("ENDPOINT")}, {"RootCmd", kRootCmd}});
+              {{"EnvVar", GetCfEnvVarName("ENDPOINT")}, {"RootCmd", kRootCmd}});
 }
 
-const OptionTexts& optionTexts() { return texts(); }
+const OptionTexts& GetOptionTexts() { return Texts(); }
 
-std::string shortHandHelp(std::string_view help) { return std::string(help) + i18n::T(" (shorthand)"); }
+std::string ShortHandHelp(std::string_view help) { return std::string(help) + i18n::T(" (shorthand)"); }
 
-bool isHelpWord(std::string_view word) {
+bool IsHelpWord(std::string_view word) {
   return word == "-h" || word == "-help" || word == "--h" || word == "--help";
 }
 
-std::string maskUrlPassword(std::string_view text, std::string_view url) {
+std::string MaskUrlPassword(std::string_view text, std::string_view url) {
   base::Secrets secrets;
   secrets.AddUrlPassword(url);
   return secrets.Mask(text);
 }
 
-std::string commandHelp(FlagSet& flagSet, const std::string& usage, const std::string& endpointDefault,
+std::string CommandHelp(FlagSet& flag_set, const std::string& usage, const std::string& endpoint_default,
                         CommonOptions& common) {
-  defineCommonOptions(flagSet, endpointDefault, common);
-  return "USAGE:\n" + usage + "\n\nOPTIONS:\n" + flagSet.Defaults();
+  DefineCommonOptions(flag_set, endpoint_default, common);
+  return "USAGE:\n" + usage + "\n\nOPTIONS:\n" + flag_set.Defaults();
 }
 
 bool GetDefaultDebugValue() {
@@ -75,7 +75,7 @@ bool GetDefaultDebugValue() {
   return ok ? v : true;
 }
 
-std::string getCfEnvVarName(std::string_view name) {
+std::string GetCfEnvVarName(std::string_view name) {
   std::string root(kRootCmd);
   for (char& c : root) {
     if (c == '-') c = '_';
@@ -83,8 +83,8 @@ std::string getCfEnvVarName(std::string_view name) {
   return "CF_" + base::Upper(root) + "_" + base::Upper(name);
 }
 
-base::Error checkArguments(const FlagSet& flagSet) {
-  for (const Flag* flag : flagSet.All()) {
+base::Error CheckArguments(const FlagSet& flag_set) {
+  for (const Flag* flag : flag_set.All()) {
     std::string value = flag->value->String();
     if ((value.empty() || value == "-1") && flag->empty == Empty::Refused) {
       return base::Error::New(i18n::T("Missing value for argument '{{.Cmd}}': {{.Usage}}",
@@ -94,48 +94,48 @@ base::Error checkArguments(const FlagSet& flagSet) {
   return {};
 }
 
-std::pair<std::vector<std::string>, base::Error> parseCommandLine(const FlagSetDescriptor& descriptor,
+std::pair<std::vector<std::string>, base::Error> ParseCommandLine(const FlagSetDescriptor& descriptor,
                                                                   const std::vector<std::string>& args,
                                                                   const std::string& usage,
-                                                                  const std::string& endpointDefault,
+                                                                  const std::string& endpoint_default,
                                                                   CommonOptions& common) {
-  FlagSet& flagSet = *descriptor.flagSet;
-  const size_t n = static_cast<size_t>(descriptor.numExpectedPositionalArgs);
-  defineCommonOptions(flagSet, endpointDefault, common);
+  FlagSet& flag_set = *descriptor.flag_set;
+  const size_t n = static_cast<size_t>(descriptor.num_expected_positional_args);
+  DefineCommonOptions(flag_set, endpoint_default, common);
 
   // Options count as words here: only the length is compared.
   if (args.size() < n + 2) {
     return {{},
             base::Error::New(i18n::T("Error occurred on parsing command line. {{.Num}} argument(s) were "
                                      "expected.\n\nUsage:\n\n{{.Usage}}",
-                                     {{"Num", descriptor.numExpectedPositionalArgs}, {"Usage", usage}}))};
+                                     {{"Num", descriptor.num_expected_positional_args}, {"Usage", usage}}))};
   }
 
   std::vector<std::string> words(args.begin() + static_cast<std::ptrdiff_t>(n + 2), args.end());
-  if (auto err = flagSet.Parse(words)) {
+  if (auto err = flag_set.Parse(words)) {
     return {
         {},
         base::Error::Wrap(i18n::T("Error occurred on parsing command line: {{.Err}}\n\nUSAGE:\n{{.Usage}}",
                                   {{"Err", err}, {"Usage", usage}}),
                           err)};
   }
-  if (!flagSet.Args().empty()) {
+  if (!flag_set.Args().empty()) {
     return {{},
             base::Error::New(i18n::T("Error occurred on parsing command line. Positional argument(s) were "
                                      "unexpected.\n\nUSAGE:\n{{.Usage}}",
                                      {{"Usage", usage}}))};
   }
-  common.serviceEndpointGiven = flagSet.IsSet("service-endpoint");
+  common.service_endpoint_given = flag_set.IsSet("service-endpoint");
 
   // -v asks for the trace even when ZELCORA_TRACE left it off.
-  bool verboseGiven = flagSet.IsSet("verbose") || flagSet.IsSet("v");
-  if (verboseGiven && common.debugFlag && dynamic_cast<trace::NullLogger*>(&trace::Logger())) {
+  bool verbose_given = flag_set.IsSet("verbose") || flag_set.IsSet("v");
+  if (verbose_given && common.debug_flag && dynamic_cast<trace::NullLogger*>(&trace::Logger())) {
     trace::SetLogger(trace::NewLogger("true"));
   }
 
-  if (common.printDefaults) {
-    flagSet.SetOutput(terminal::Stdout());
-    flagSet.PrintDefaults();
+  if (common.print_defaults) {
+    flag_set.SetOutput(terminal::Stdout());
+    flag_set.PrintDefaults();
     // The end of the run flushes, and turns a lost listing into a failure.
     throw base::Abort::Quiet(0);
   }

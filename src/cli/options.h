@@ -15,44 +15,44 @@ namespace cli {
 // What a command hands to parseFlagset.
 struct FlagSetDescriptor {
   std::string name;  // the command as the host gave it
-  int numExpectedPositionalArgs = 0;
-  FlagSet* flagSet = nullptr;
+  int num_expected_positional_args = 0;
+  FlagSet* flag_set = nullptr;
 };
 
 // The help texts and the verbose default, translated and coloured once at
 // start-up (after T and the colours are ready).
 struct OptionTexts {
-  std::string printDefaultsHelp;
-  std::string debugFlagHelp;
-  bool debugFlagDefault = false;
-  std::string serviceEndpointHelp;
+  std::string print_defaults_help;
+  std::string debug_flag_help;
+  bool debug_flag_default = false;
+  std::string service_endpoint_help;
 };
 
 void InitOptionTexts();
-const OptionTexts& optionTexts();
+const OptionTexts& GetOptionTexts();
 
 // `help` followed by the translated " (shorthand)".
-std::string shortHandHelp(std::string_view help);
+std::string ShortHandHelp(std::string_view help);
 
 // The words that ask for a command's help in its NAME position: -h, -help,
 // --h, --help.
-bool isHelpWord(std::string_view word);
+bool IsHelpWord(std::string_view word);
 
 // `text` with the password of `url` (when it has one) masked.
-std::string maskUrlPassword(std::string_view text, std::string_view url);
+std::string MaskUrlPassword(std::string_view text, std::string_view url);
 
 // ZELCORA_TRACE read as a boolean; any other non-empty value (a file) is true.
 bool GetDefaultDebugValue();
 
 // "CF_" + "VPN" + "_" + upper-cased name: the plug-in's own variables.
-std::string getCfEnvVarName(std::string_view name);
+std::string GetCfEnvVarName(std::string_view name);
 
 // The values of the common options after a parse.
 struct CommonOptions {
-  bool debugFlag = false;
-  std::string serviceEndpoint;
-  bool serviceEndpointGiven = false;  // -service-endpoint on the command line
-  bool printDefaults = false;
+  bool debug_flag = false;
+  std::string service_endpoint;
+  bool service_endpoint_given = false;  // -service-endpoint on the command line
+  bool print_defaults = false;
 };
 
 // Adds the common options (service-endpoint defaulting to
@@ -61,19 +61,19 @@ struct CommonOptions {
 // arguments or a finished message naming `usage`. -v turns the trace on;
 // print-defaults prints the listing and ends the run with status 0. The set
 // keeps pointing at `common`, which must live as long as it.
-std::pair<std::vector<std::string>, base::Error> parseCommandLine(const FlagSetDescriptor& descriptor,
+std::pair<std::vector<std::string>, base::Error> ParseCommandLine(const FlagSetDescriptor& descriptor,
                                                                   const std::vector<std::string>& args,
                                                                   const std::string& usage,
-                                                                  const std::string& endpointDefault,
+                                                                  const std::string& endpoint_default,
                                                                   CommonOptions& common);
 
 // A command's help: "USAGE:", its usage line, then "OPTIONS:" and the
 // listing of its options with the common ones added (bound to `common`).
-std::string commandHelp(FlagSet& flagSet, const std::string& usage, const std::string& endpointDefault,
+std::string CommandHelp(FlagSet& flag_set, const std::string& usage, const std::string& endpoint_default,
                         CommonOptions& common);
 
 // The message for the first option (in lexical order) whose value is empty
 // or "-1" although it may not be.
-base::Error checkArguments(const FlagSet& flagSet);
+base::Error CheckArguments(const FlagSet& flag_set);
 
 }  // namespace cli

@@ -99,16 +99,16 @@ std::string Heading(const std::string& name) {
   if (name == "lifetime") return "Lifetime(s)";
   std::string out;
   out.reserve(name.size());
-  bool wordStart = true;
+  bool word_start = true;
   for (size_t pos = 0; pos < name.size();) {
     ucs4_t uc = 0;
     int n = u8_mbtoucr(&uc, reinterpret_cast<const uint8_t*>(name.data() + pos), name.size() - pos);
     if (n <= 0) {  // an invalid byte stays as it is
       out += name[pos++];
-      wordStart = false;
+      word_start = false;
       continue;
     }
-    if (wordStart) {
+    if (word_start) {
       uint8_t buf[6];
       int len = u8_uctomb(buf, uc_totitle(uc), sizeof buf);
       if (len > 0) {
@@ -119,7 +119,7 @@ std::string Heading(const std::string& name) {
     } else {
       out.append(name, pos, static_cast<size_t>(n));
     }
-    wordStart = IsSeparator(uc);
+    word_start = IsSeparator(uc);
     pos += static_cast<size_t>(n);
   }
   return out;
@@ -218,7 +218,7 @@ void AppendCompact(const JsonText& doc, size_t pos, size_t limit, std::string& o
     bool first;
   };
   constexpr uint32_t kNone = UINT32_MAX;
-  auto position = [&](size_t at) { return at == JsonText::npos ? kNone : static_cast<uint32_t>(at); };
+  auto position = [&](size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); };
   std::string scratch;
   std::vector<Member> members;
   std::vector<Frame> open;
@@ -354,7 +354,7 @@ std::string CellText(const JsonText& doc, size_t pos, size_t limit, const std::s
   while (!open.empty()) {
     if (out.size() > limit) RowTooLarge();
     Frame& top = open.back();
-    if (top.next == JsonText::npos) {
+    if (top.next == JsonText::kNpos) {
       out += ']';
       open.pop_back();
       continue;
@@ -391,94 +391,94 @@ void EscapeCell(std::string& text) {
 
 }  // namespace
 
-Table::Table(std::vector<std::string> fields) : Fields(std::move(fields)) {
-  for (size_t i = 0; i < Fields.size(); ++i) {
-    size_t first = static_cast<size_t>(std::find(Fields.begin(), Fields.end(), Fields[i]) - Fields.begin());
-    widthOf.push_back(first);
-    nameWidths.push_back(terminal::DisplayWidth(base::EscapeControls(Fields[i], true)));
+Table::Table(std::vector<std::string> fields) : fields_(std::move(fields)) {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    size_t first = static_cast<size_t>(std::find(fields_.begin(), fields_.end(), fields_[i]) - fields_.begin());
+    width_of_.push_back(first);
+    name_widths_.push_back(terminal::DisplayWidth(base::EscapeControls(fields_[i], true)));
   }
-  fieldSizes.assign(Fields.size(), 0);
-  fieldBytes.assign(Fields.size(), 0);
+  field_sizes_.assign(fields_.size(), 0);
+  field_bytes_.assign(fields_.size(), 0);
 }
 
-void Table::measure(std::vector<std::string>& row) {
-  for (size_t i = 0; i < Fields.size(); ++i) {
+void Table::Measure(std::vector<std::string>& row) {
+  for (size_t i = 0; i < fields_.size(); ++i) {
     EscapeCell(row[i]);
-    int cellWidth = terminal::DisplayWidth(row[i]);
-    int width = std::max(cellWidth, nameWidths[i]) + 2;
-    int& size = fieldSizes[widthOf[i]];
+    int cell_width = terminal::DisplayWidth(row[i]);
+    int width = std::max(cell_width, name_widths_[i]) + 2;
+    int& size = field_sizes_[width_of_[i]];
     size = std::max(size, width);
     // Bytes beyond the columns they fill: wide characters, combining marks.
-    size_t extra = row[i].size() - std::min(row[i].size(), static_cast<size_t>(cellWidth));
-    fieldBytes[i] = std::max(fieldBytes[i], extra);
+    size_t extra = row[i].size() - std::min(row[i].size(), static_cast<size_t>(cell_width));
+    field_bytes_[i] = std::max(field_bytes_[i], extra);
   }
 }
 
 void Table::AddRow(const json& row) {
-  if (Fields.empty()) return;
-  std::vector<std::string> texts(Fields.size());
+  if (fields_.empty()) return;
+  std::vector<std::string> texts(fields_.size());
   if (row.is_object()) {
-    for (size_t i = 0; i < Fields.size(); ++i) {
-      auto it = row.find(Fields[i]);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      auto it = row.find(fields_[i]);
       if (it != row.end()) texts[i] = CellText(*it);
     }
   }
-  measure(texts);
-  for (auto& text : texts) cells.push_back(std::move(text));
-  ++rowCount;
+  Measure(texts);
+  for (auto& text : texts) cells_.push_back(std::move(text));
+  ++row_count_;
 }
 
-void Table::fieldString(size_t field, std::string_view value, std::string& line) const {
-  int size = fieldSizes[widthOf[field]];
+void Table::FieldString(size_t field, std::string_view value, std::string& line) const {
+  int size = field_sizes_[width_of_[field]];
   line += value;
   line += ' ';
   int width = terminal::DisplayWidth(value) + 1;
   if (size > width) line.append(static_cast<size_t>(size - width), ' ');
 }
 
-void Table::rowString(const std::string* row, std::string& line) const {
+void Table::RowString(const std::string* row, std::string& line) const {
   line.clear();
-  for (size_t i = 0; i < Fields.size(); ++i) fieldString(i, row[i], line);
+  for (size_t i = 0; i < fields_.size(); ++i) FieldString(i, row[i], line);
 }
 
-std::string Table::getHead() const {
+std::string Table::GetHead() const {
   std::string line = "\x1B[1m";
-  for (size_t i = 0; i < Fields.size(); ++i) {
-    fieldString(i, base::EscapeControls(Heading(Fields[i]), true), line);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    FieldString(i, base::EscapeControls(Heading(fields_[i]), true), line);
   }
   line += "\x1B[0m";
   std::replace(line.begin(), line.end(), '_', ' ');
   return line;
 }
 
-void Table::printHead(terminal::UI& ui) const {
-  if (HideHead) return;
+void Table::PrintHead(terminal::UI& ui) const {
+  if (hide_head) return;
   ui.Say("");
-  ui.Say("%s", {terminal::HeaderColor(getHead())});
+  ui.Say("%s", {terminal::HeaderColor(GetHead())});
 }
 
 void Table::Print(terminal::UI& ui) const {
-  if (rowCount == 0) {
+  if (row_count_ == 0) {
     ui.Say("%s", {i18n::T("No resource were found.\n")});
     return;
   }
-  printHead(ui);
+  PrintHead(ui);
   std::string line;
-  for (size_t row = 0; row < rowCount; ++row) {
-    rowString(&cells[row * Fields.size()], line);
+  for (size_t row = 0; row < row_count_; ++row) {
+    RowString(&cells_[row * fields_.size()], line);
     ui.Say("%s", {line});
   }
   ui.Say("");
 }
 
 void Table::PrintStreamed(terminal::UI& ui, const RowSource& rows) {
-  if (Fields.empty()) {
+  if (fields_.empty()) {
     ui.Say("%s", {i18n::T("No resource were found.\n")});
     return;
   }
   size_t count = 0;
   rows([&](std::vector<std::string>& row) {
-    measure(row);
+    Measure(row);
     ++count;
   });
   if (count == 0) {
@@ -486,20 +486,20 @@ void Table::PrintStreamed(terminal::UI& ui, const RowSource& rows) {
     return;
   }
   // Checked before the first line: the widest cells may sit in different rows.
-  size_t lineBytes = 0;
-  for (size_t i = 0; i < Fields.size(); ++i) {
-    lineBytes += fieldBytes[i] + static_cast<size_t>(fieldSizes[widthOf[i]]) + 1;
+  size_t line_bytes = 0;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    line_bytes += field_bytes_[i] + static_cast<size_t>(field_sizes_[width_of_[i]]) + 1;
   }
-  if (lineBytes > kMaxLineBytes) {
+  if (line_bytes > kMaxLineBytes) {
     static_assert(kMaxLineBytes == size_t{96} << 20);
     throw TooLarge(
         i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
   }
-  printHead(ui);
+  PrintHead(ui);
   std::string line;
   rows([&](std::vector<std::string>& row) {
     for (auto& text : row) EscapeCell(text);
-    rowString(row.data(), line);
+    RowString(row.data(), line);
     ui.Say("%s", {line});
   });
   ui.Say("");

@@ -32,8 +32,8 @@ class Table {
  public:
   explicit Table(std::vector<std::string> fields);
 
-  bool HideHead = false;
-  bool Markdown = false;  // accepted for callers; the output is the same
+  bool hide_head = false;
+  bool markdown = false;  // accepted for callers; the output is the same
 
   // Converts the record (a JSON object) into cell texts and widens columns.
   void AddRow(const nlohmann::json& row);
@@ -49,25 +49,25 @@ class Table {
   // when a line would exceed kMaxLineBytes.
   void PrintStreamed(terminal::UI& ui, const RowSource& rows);
 
-  std::string getHead() const;
+  std::string GetHead() const;
 
  private:
   // Escapes the cells in place and widens the columns.
-  void measure(std::vector<std::string>& cells);
-  void printHead(terminal::UI& ui) const;
+  void Measure(std::vector<std::string>& cells);
+  void PrintHead(terminal::UI& ui) const;
   // The line of one row (cells escaped), built in `line`.
-  void rowString(const std::string* cells, std::string& line) const;
-  void fieldString(size_t field, std::string_view value, std::string& line) const;
+  void RowString(const std::string* cells, std::string& line) const;
+  void FieldString(size_t field, std::string_view value, std::string& line) const;
 
-  std::vector<std::string> Fields;
+  std::vector<std::string> fields_;
   // Fields of the same name share one width: the index of the first.
-  std::vector<size_t> widthOf;
-  std::vector<int> nameWidths;
-  std::vector<int> fieldSizes;
-  std::vector<size_t> fieldBytes;  // most bytes of a cell beyond its width, per field
+  std::vector<size_t> width_of_;
+  std::vector<int> name_widths_;
+  std::vector<int> field_sizes_;
+  std::vector<size_t> field_bytes_;  // most bytes of a cell beyond its width, per field
   // Rows kept by AddRow, one cell per field, row after row.
-  std::vector<std::string> cells;
-  size_t rowCount = 0;
+  std::vector<std::string> cells_;
+  size_t row_count_ = 0;
 };
 
 // The cell text of one value of a record.

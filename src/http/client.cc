@@ -20,19 +20,19 @@ bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-void dropHeader(Request& request, std::string_view name) {
-  std::erase_if(request.Header, [&](const auto& h) { return h.first == name; });
+void DropHeader(Request& request, std::string_view name) {
+  std::erase_if(request.header, [&](const auto& h) { return h.first == name; });
 }
 
 // The URL may hold a password, and the reason may quote the URL.
-base::Error transportError(const Request& request, const std::string& message) {
+base::Error TransportError(const Request& request, const std::string& message) {
   return base::Error::New(
-      request.secrets.Mask(base::Sprintf("%s %q: %s", {request.Method, request.URL, message})));
+      request.secrets.Mask(base::Sprintf("%s %q: %s", {request.method, request.url, message})));
 }
 
 bool HoldsCredentials(const Request& request) {
-  return !base::UrlPassword(request.URL).empty() ||
-         std::any_of(request.Header.begin(), request.Header.end(), [](const auto& h) {
+  return !base::UrlPassword(request.url).empty() ||
+         std::any_of(request.header.begin(), request.header.end(), [](const auto& h) {
            return IsCredentialHeader(h.first) ||
                   std::find(std::begin(kOriginBoundHeaders), std::end(kOriginBoundHeaders), h.first) !=
                       std::end(kOriginBoundHeaders);
@@ -42,8 +42,8 @@ bool HoldsCredentials(const Request& request) {
 }  // namespace
 
 const base::Error& ErrReadingBody() {
-  static const base::Error err = base::Error::New("the answer's body could not be read");
-  return err;
+  static const base::Error kErr = base::Error::New("the answer's body could not be read");
+  return kErr;
 }
 
 std::pair<std::unique_ptr<Client>, base::Error> Client::Open() {
@@ -56,58 +56,58 @@ Client::Client(std::unique_ptr<Curl> curl) : curl_(std::move(curl)) {}
 Client::~Client() = default;
 
 base::Error Client::Check(const Request& request) const {
-  if (auto [url, urlErr] = curl_->ParseURL(request.URL); urlErr) return urlErr;
-  return checkRequest(request);
+  if (auto [url, urlErr] = curl_->ParseURL(request.url); urlErr) return urlErr;
+  return CheckRequest(request);
 }
 
 std::pair<Reply, base::Error> Client::Send(const Request& request) const {
   const Curl& curl = *curl_;
-  auto [url, urlErr] = curl.ParseURL(request.URL);
+  auto [url, urlErr] = curl.ParseURL(request.url);
   if (urlErr) return {Reply(), urlErr};
 
   // Masking a large answer costs as much as decoding it: skip it when nothing is traced.
   const bool tracing = !trace::Discarding();
-  if (tracing) debug(curlLine(sanitize(request)));
+  if (tracing) Debug(CurlLine(Sanitize(request)));
 
   const std::string origin = url.Origin();
   Request hop = request;
   for (int redirects = 0;; ++redirects) {
     Request sent = hop;
     if (url.Origin() != origin) {
-      for (auto name : kOriginBoundHeaders) dropHeader(sent, name);
+      for (auto name : kOriginBoundHeaders) DropHeader(sent, name);
     }
-    if (tracing) debug(request.secrets.Mask(requestWireForm(sanitize(sent), url)));
-    Exchange exchange = curl.Perform(sent.Method, url, sent.Header, sent.Body);
-    if (exchange.Error && !exchange.Answered)
-      return {Reply(), transportError(sent, exchange.Error.Message())};
-    if (tracing) debug(responseWireForm(exchange.Answer, request.secrets));
-    if (exchange.Error) {
-      return {Reply(), base::Error::Wrap(request.secrets.Mask(exchange.Error.Message()), ErrReadingBody())};
+    if (tracing) Debug(request.secrets.Mask(RequestWireForm(Sanitize(sent), url)));
+    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body);
+    if (exchange.error && !exchange.answered)
+      return {Reply(), TransportError(sent, exchange.error.Message())};
+    if (tracing) Debug(ResponseWireForm(exchange.answer, request.secrets));
+    if (exchange.error) {
+      return {Reply(), base::Error::Wrap(request.secrets.Mask(exchange.error.Message()), ErrReadingBody())};
     }
 
-    Reply reply = std::move(exchange.Answer);
-    if (!IsRedirect(reply.StatusCode) || reply.Location.empty()) return {std::move(reply), base::Error()};
+    Reply reply = std::move(exchange.answer);
+    if (!IsRedirect(reply.status_code) || reply.location.empty()) return {std::move(reply), base::Error()};
     if (redirects == kMaxRedirects) {
-      return {Reply(), transportError(hop, base::Sprintf("stopped after %d redirects", {kMaxRedirects}))};
+      return {Reply(), TransportError(hop, base::Sprintf("stopped after %d redirects", {kMaxRedirects}))};
     }
-    auto [next, nextErr] = curl.ParseURL(reply.Location);
-    if (nextErr) return {Reply(), transportError(hop, nextErr.Message())};
-    long status = reply.StatusCode;
-    const bool keepsBody =
-        !((status == 301 || status == 302 || status == 303) && hop.Method != "GET" && hop.Method != "HEAD");
+    auto [next, nextErr] = curl.ParseURL(reply.location);
+    if (nextErr) return {Reply(), TransportError(hop, nextErr.Message())};
+    long status = reply.status_code;
+    const bool keeps_body =
+        !((status == 301 || status == 302 || status == 303) && hop.method != "GET" && hop.method != "HEAD");
     // Plain http would carry the token, or a key, in the clear.
-    if (url.Scheme == "https" && next.Scheme == "http" && (HoldsCredentials(request) || request.secretBody)) {
-      return {Reply(), transportError(hop, "refused to follow a redirect from https to http")};
+    if (url.scheme == "https" && next.scheme == "http" && (HoldsCredentials(request) || request.secret_body)) {
+      return {Reply(), TransportError(hop, "refused to follow a redirect from https to http")};
     }
-    if (keepsBody && hop.Body && request.secretBody && next.Origin() != origin) {
-      return {Reply(), transportError(hop, "refused to send a body that holds a secret to another origin")};
+    if (keeps_body && hop.body && request.secret_body && next.Origin() != origin) {
+      return {Reply(), TransportError(hop, "refused to send a body that holds a secret to another origin")};
     }
     url = next;
-    hop.URL = reply.Location;
-    if (!keepsBody) {
-      hop.Method = "GET";
-      hop.Body.reset();
-      dropHeader(hop, "Content-Type");
+    hop.url = reply.location;
+    if (!keeps_body) {
+      hop.method = "GET";
+      hop.body.reset();
+      DropHeader(hop, "Content-Type");
     }
   }
 }

@@ -66,13 +66,13 @@ struct Transfer {
   CURL* easy = nullptr;
   bool https = false;
   std::string head;
-  long lastStatus = 0;
-  bool headComplete = false;
+  long last_status = 0;
+  bool head_complete = false;
   std::string body;
-  bool bodyTooLarge = false;
+  bool body_too_large = false;
   std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
-  std::optional<std::chrono::steady_clock::time_point> connectedAt;
-  bool handshakeTimedOut = false;
+  std::optional<std::chrono::steady_clock::time_point> connected_at;
+  bool handshake_timed_out = false;
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -81,14 +81,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     // A new response starts (after an interim 1xx answer): keep only the last.
     t->head.clear();
-    t->headComplete = false;
+    t->head_complete = false;
     auto sp = line.find(' ');
-    t->lastStatus = sp == std::string_view::npos
+    t->last_status = sp == std::string_view::npos
                         ? 0
                         : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
   }
   t->head.append(line);
-  if ((line == "\r\n" || line == "\n") && t->lastStatus >= 200) t->headComplete = true;
+  if ((line == "\r\n" || line == "\n") && t->last_status >= 200) t->head_complete = true;
   return size * count;
 }
 
@@ -96,7 +96,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
   if (t->body.size() + n > kMaxBodyBytes) {
-    t->bodyTooLarge = true;
+    t->body_too_large = true;
     return 0;
   }
   t->body.append(data, n);
@@ -134,13 +134,13 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   curl_off_t handshaken = 0;
   t->api->easy_getinfo(t->easy, CURLINFO_APPCONNECT_TIME_T, &handshaken);
   if (handshaken > 0 || !TcpConnected(*t)) {
-    t->connectedAt.reset();
+    t->connected_at.reset();
     return 0;
   }
   auto now = std::chrono::steady_clock::now();
-  if (!t->connectedAt) t->connectedAt = now;
-  if (now - *t->connectedAt > kHandshakeTimeout) {
-    t->handshakeTimedOut = true;
+  if (!t->connected_at) t->connected_at = now;
+  if (now - *t->connected_at > kHandshakeTimeout) {
+    t->handshake_timed_out = true;
     return 1;
   }
   return 0;
@@ -220,27 +220,27 @@ std::pair<URLParts, base::Error> Curl::ParseURL(const std::string& url) const {
     return rc;
   };
   URLParts parts;
-  std::string explicitPort, query;
-  if (CURLUcode rc = get(CURLUPART_URL, 0, parts.Normalized); rc != CURLUE_OK) return fail(rc);
-  get(CURLUPART_SCHEME, 0, parts.Scheme);
-  if (CURLUcode rc = get(CURLUPART_HOST, 0, parts.Host); rc != CURLUE_OK) return fail(rc);
-  get(CURLUPART_PORT, CURLU_DEFAULT_PORT, parts.Port);
-  get(CURLUPART_PORT, 0, explicitPort);
-  get(CURLUPART_PATH, 0, parts.RequestURI);
+  std::string explicit_port, query;
+  if (CURLUcode rc = get(CURLUPART_URL, 0, parts.normalized); rc != CURLUE_OK) return fail(rc);
+  get(CURLUPART_SCHEME, 0, parts.scheme);
+  if (CURLUcode rc = get(CURLUPART_HOST, 0, parts.host); rc != CURLUE_OK) return fail(rc);
+  get(CURLUPART_PORT, CURLU_DEFAULT_PORT, parts.port);
+  get(CURLUPART_PORT, 0, explicit_port);
+  get(CURLUPART_PATH, 0, parts.request_uri);
   get(CURLUPART_QUERY, 0, query);
   api_->url_cleanup(u);
 
-  parts.Scheme = base::Lower(parts.Scheme);
-  parts.Host = base::Lower(parts.Host);
-  if (parts.Scheme != "http" && parts.Scheme != "https") {
-    return {{}, base::Error::New(base::Sprintf("unsupported protocol scheme %q", {parts.Scheme}))};
+  parts.scheme = base::Lower(parts.scheme);
+  parts.host = base::Lower(parts.host);
+  if (parts.scheme != "http" && parts.scheme != "https") {
+    return {{}, base::Error::New(base::Sprintf("unsupported protocol scheme %q", {parts.scheme}))};
   }
-  const char* defaultPort = parts.Scheme == "https" ? "443" : "80";
-  parts.HostHeader = parts.Host;
-  if (!explicitPort.empty() && explicitPort != defaultPort) parts.HostHeader += ":" + explicitPort;
+  const char* default_port = parts.scheme == "https" ? "443" : "80";
+  parts.host_header = parts.host;
+  if (!explicit_port.empty() && explicit_port != default_port) parts.host_header += ":" + explicit_port;
   // Appending, not assigning "/": GCC 12 at -O3 misreads the assignment as an overlapping copy.
-  if (parts.RequestURI.empty()) parts.RequestURI.push_back('/');
-  if (!query.empty()) parts.RequestURI += "?" + query;
+  if (parts.request_uri.empty()) parts.request_uri.push_back('/');
+  if (!query.empty()) parts.request_uri += "?" + query;
   return {parts, base::Error()};
 }
 
@@ -249,39 +249,39 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   Exchange result;
   CURL* easy = api_->easy_init();
   if (!easy) {
-    result.Error = base::Error::New("cannot start an HTTP transfer");
+    result.error = base::Error::New("cannot start an HTTP transfer");
     return result;
   }
   Transfer t;
   t.api = api_.get();
   t.easy = easy;
-  t.https = url.Scheme == "https";
+  t.https = url.scheme == "https";
 
   curl_slist* list = nullptr;
-  bool listOk = true;
+  bool list_ok = true;
   for (const auto& [name, value] : headers) {
     curl_slist* next = api_->slist_append(list, HeaderLine(name, value).c_str());
     if (!next) {
-      listOk = false;
+      list_ok = false;
       break;
     }
     list = next;
   }
   // Without this libcurl asks for "100 Continue" before larger bodies.
-  if (listOk) {
+  if (list_ok) {
     curl_slist* next = api_->slist_append(list, "Expect:");
-    listOk = next != nullptr;
+    list_ok = next != nullptr;
     if (next) list = next;
   }
 
-  char errorText[CURL_ERROR_SIZE] = {0};
+  char error_text[CURL_ERROR_SIZE] = {0};
   auto set = api_->easy_setopt;
-  CURLcode rc = listOk ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+  CURLcode rc = list_ok ? CURLE_OK : CURLE_OUT_OF_MEMORY;
   auto opt = [&](CURLcode r) {
     if (rc == CURLE_OK) rc = r;
   };
-  opt(set(easy, CURLOPT_ERRORBUFFER, errorText));
-  opt(set(easy, CURLOPT_URL, url.Normalized.c_str()));
+  opt(set(easy, CURLOPT_ERRORBUFFER, error_text));
+  opt(set(easy, CURLOPT_URL, url.normalized.c_str()));
   opt(set(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
   opt(set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
   opt(set(easy, CURLOPT_NOSIGNAL, 1L));
@@ -289,10 +289,10 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   opt(set(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
   opt(set(easy, CURLOPT_SSL_VERIFYPEER, 1L));
   opt(set(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-  const char* certFile = std::getenv("SSL_CERT_FILE");
-  if (certFile && *certFile) opt(set(easy, CURLOPT_CAINFO, certFile));
-  const char* certDir = std::getenv("SSL_CERT_DIR");
-  std::string capath = certDir && *certDir ? std::string(certDir) + ":" + kSystemCertDir : kSystemCertDir;
+  const char* cert_file = std::getenv("SSL_CERT_FILE");
+  if (cert_file && *cert_file) opt(set(easy, CURLOPT_CAINFO, cert_file));
+  const char* cert_dir = std::getenv("SSL_CERT_DIR");
+  std::string capath = cert_dir && *cert_dir ? std::string(cert_dir) + ":" + kSystemCertDir : kSystemCertDir;
   opt(set(easy, CURLOPT_CAPATH, capath.c_str()));
   opt(set(easy, CURLOPT_ACCEPT_ENCODING, std::string(kAcceptEncoding).c_str()));
   opt(set(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str()));
@@ -321,33 +321,33 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
 
   if (rc == CURLE_OK) rc = api_->easy_perform(easy);
 
-  result.Answered = t.headComplete;
-  result.Answer.Head = std::move(t.head);
-  result.Answer.Body = std::move(t.body);
+  result.answered = t.head_complete;
+  result.answer.head = std::move(t.head);
+  result.answer.body = std::move(t.body);
   long status = 0;
   api_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  result.Answer.StatusCode = status;
-  if (t.headComplete) {
+  result.answer.status_code = status;
+  if (t.head_complete) {
     char* location = nullptr;
     if (api_->easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
-      result.Answer.Location = location;
+      result.answer.location = location;
     }
   }
-  if (rc == CURLE_OK && !t.headComplete) {
+  if (rc == CURLE_OK && !t.head_complete) {
     // libcurl takes a reply cut off inside its headers for a whole one.
-    result.Error = base::Error::New("connection closed before the answer's headers were complete");
+    result.error = base::Error::New("connection closed before the answer's headers were complete");
   } else if (rc != CURLE_OK) {
     std::string why;
-    if (t.handshakeTimedOut) {
+    if (t.handshake_timed_out) {
       why = "TLS handshake timeout";
-    } else if (t.bodyTooLarge) {
+    } else if (t.body_too_large) {
       why = "response body larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
-    } else if (errorText[0]) {
-      why = errorText;
+    } else if (error_text[0]) {
+      why = error_text;
     } else {
       why = api_->easy_strerror(rc);
     }
-    result.Error = base::Error::New(why);
+    result.error = base::Error::New(why);
   }
   api_->easy_cleanup(easy);
   api_->slist_free_all(list);

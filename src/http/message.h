@@ -20,31 +20,31 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // The parts of an absolute URL that the engine needs.
 struct URLParts {
-  std::string Normalized;  // what is handed to the client
-  std::string Scheme;      // lower case
-  std::string Host;        // lower case, IPv6 in brackets
-  std::string Port;        // explicit or the scheme's default
-  std::string HostHeader;  // host, plus ":port" when not the scheme's default
-  std::string RequestURI;  // path, plus "?" and the query when there is one
+  std::string normalized;  // what is handed to the client
+  std::string scheme;      // lower case
+  std::string host;        // lower case, IPv6 in brackets
+  std::string port;        // explicit or the scheme's default
+  std::string host_header;  // host, plus ":port" when not the scheme's default
+  std::string request_uri;  // path, plus "?" and the query when there is one
 
   // Scheme, host and port: credentials never cross a change of it.
-  std::string Origin() const { return Scheme + "://" + Host + ":" + Port; }
+  std::string Origin() const { return scheme + "://" + host + ":" + port; }
 };
 
 // One answer as it came off the wire.
 struct Reply {
-  long StatusCode = 0;
-  std::string Head;      // status line and header lines as received, blank line included
-  std::string Body;      // decoded when the server used a content encoding
-  std::string Location;  // absolute redirect target, empty when none
+  long status_code = 0;
+  std::string head;      // status line and header lines as received, blank line included
+  std::string body;      // decoded when the server used a content encoding
+  std::string location;  // absolute redirect target, empty when none
 };
 
 // The result of one exchange. `Error` without `Answered` is a transport
 // failure; with `Answered` the head arrived but the body could not be read.
 struct Exchange {
-  Reply Answer;
-  bool Answered = false;
-  base::Error Error;
+  Reply answer;
+  bool answered = false;
+  base::Error error;
 };
 
 }  // namespace http

@@ -16,15 +16,15 @@ constexpr int kMaxRewriteDepth = 256;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Masks without recursion, so that no nesting depth can exhaust the stack.
-int MaskPskMeasured(nlohmann::ordered_json& root, int& maxDepth) {
+int MaskPskMeasured(nlohmann::ordered_json& root, int& max_depth) {
   int masked = 0;
-  maxDepth = 0;
+  max_depth = 0;
   std::vector<std::pair<nlohmann::ordered_json*, int>> pending{{&root, 1}};
   while (!pending.empty()) {
     auto [node, depth] = pending.back();
     pending.pop_back();
     if (!node->is_structured()) continue;
-    maxDepth = std::max(maxDepth, depth);
+    max_depth = std::max(max_depth, depth);
     if (node->is_object()) {
       for (auto& [key, value] : node->items()) {
         if (key == "psk") {
@@ -203,7 +203,7 @@ std::string MaskBody(std::string_view body) {
 std::string MaskHeaderLines(std::string_view lines) {
   std::string out;
   out.reserve(lines.size());
-  bool continuesCredential = false;
+  bool continues_credential = false;
   size_t i = 0;
   while (i < lines.size()) {
     size_t nl = lines.find('\n', i);
@@ -211,16 +211,16 @@ std::string MaskHeaderLines(std::string_view lines) {
     std::string_view line = lines.substr(i, end - i);
     i = end;
     std::string_view content = line;
-    std::string_view lineEnd;
+    std::string_view line_end;
     if (content.ends_with("\r\n")) {
-      lineEnd = "\r\n";
+      line_end = "\r\n";
     } else if (content.ends_with("\n")) {
-      lineEnd = "\n";
+      line_end = "\n";
     }
-    content.remove_suffix(lineEnd.size());
+    content.remove_suffix(line_end.size());
     // A folded continuation of a masked value belongs to the value.
-    if (continuesCredential && !content.empty() && (content[0] == ' ' || content[0] == '\t')) continue;
-    continuesCredential = false;
+    if (continues_credential && !content.empty() && (content[0] == ' ' || content[0] == '\t')) continue;
+    continues_credential = false;
     size_t colon = content.find(':');
     if (colon != std::string_view::npos) {
       std::string_view name = content.substr(0, colon);
@@ -229,8 +229,8 @@ std::string MaskHeaderLines(std::string_view lines) {
         out.append(content.substr(0, colon + 1));
         out += ' ';
         out += kRedactionMask;
-        out.append(lineEnd);
-        continuesCredential = true;
+        out.append(line_end);
+        continues_credential = true;
         continue;
       }
     }

@@ -22,9 +22,9 @@ bool IsToken(std::string_view s) {
 
 }  // namespace
 
-base::Error checkRequest(const Request& request) {
-  if (!IsToken(request.Method)) return base::Error::New(base::Sprintf("invalid method %q", {request.Method}));
-  for (const auto& [name, value] : request.Header) {
+base::Error CheckRequest(const Request& request) {
+  if (!IsToken(request.method)) return base::Error::New(base::Sprintf("invalid method %q", {request.method}));
+  for (const auto& [name, value] : request.header) {
     if (!IsToken(name)) return base::Error::New(base::Sprintf("invalid header field name %q", {name}));
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
       return base::Error::New(base::Sprintf("invalid header field value for %q", {name}));
@@ -33,7 +33,7 @@ base::Error checkRequest(const Request& request) {
   return base::Error();
 }
 
-std::string shellQuote(std::string_view word) {
+std::string ShellQuote(std::string_view word) {
   static constexpr std::string_view kPlain =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@%+=:,./-_";
   if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) return std::string(word);
@@ -48,41 +48,41 @@ std::string shellQuote(std::string_view word) {
   return out + "'";
 }
 
-std::string getHeadersForCurl(const Request& request) {
+std::string GetHeadersForCurl(const Request& request) {
   std::string out;
-  for (const auto& [name, value] : request.Header) {
+  for (const auto& [name, value] : request.header) {
     if (!out.empty()) out += ' ';
-    out += "-H " + shellQuote(name + ": " + value);
+    out += "-H " + ShellQuote(name + ": " + value);
   }
   return out;
 }
 
-Request sanitize(const Request& request) {
+Request Sanitize(const Request& request) {
   Request copy = request;
-  for (auto& [name, value] : copy.Header) {
+  for (auto& [name, value] : copy.header) {
     value = IsCredentialHeader(name) ? std::string(kRedactionMask) : request.secrets.Mask(value);
   }
-  copy.URL = request.secrets.Mask(copy.URL);
-  if (copy.Body) copy.Body = request.secrets.Mask(MaskBody(*copy.Body));
+  copy.url = request.secrets.Mask(copy.url);
+  if (copy.body) copy.body = request.secrets.Mask(MaskBody(*copy.body));
   return copy;
 }
 
-std::string curlLine(const Request& sanitized) {
-  std::string data = sanitized.Body ? "--data " + shellQuote(*sanitized.Body) : "";
+std::string CurlLine(const Request& sanitized) {
+  std::string data = sanitized.body ? "--data " + ShellQuote(*sanitized.body) : "";
   return base::Sprintf(
       "curl -s -L -X %s %s %s %s",
-      {shellQuote(sanitized.Method), getHeadersForCurl(sanitized), data, shellQuote(sanitized.URL)});
+      {ShellQuote(sanitized.method), GetHeadersForCurl(sanitized), data, ShellQuote(sanitized.url)});
 }
 
-std::string requestWireForm(const Request& sanitized, const URLParts& url) {
-  std::string out = sanitized.Method + " " + url.RequestURI + " HTTP/1.1\r\n";
-  out += "Host: " + url.HostHeader + "\r\n";
+std::string RequestWireForm(const Request& sanitized, const URLParts& url) {
+  std::string out = sanitized.method + " " + url.request_uri + " HTTP/1.1\r\n";
+  out += "Host: " + url.host_header + "\r\n";
   out += "User-Agent: " + std::string(kUserAgent) + "\r\n";
   out += "Accept-Encoding: " + std::string(kAcceptEncoding) + "\r\n";
-  if (sanitized.Body) out += "Content-Length: " + std::to_string(sanitized.Body->size()) + "\r\n";
-  for (const auto& [name, value] : sanitized.Header) out += name + ": " + value + "\r\n";
+  if (sanitized.body) out += "Content-Length: " + std::to_string(sanitized.body->size()) + "\r\n";
+  for (const auto& [name, value] : sanitized.header) out += name + ": " + value + "\r\n";
   out += "\r\n";
-  if (sanitized.Body) out += *sanitized.Body;
+  if (sanitized.body) out += *sanitized.body;
   return out;
 }
 
@@ -104,10 +104,10 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string responseWireForm(const Reply& reply, const base::Secrets& secrets) {
-  std::string head = secrets.Mask(MaskHeaderLines(reply.Head));
-  std::string body = MaskBody(reply.Body);
-  if (!secrets.empty()) body = secrets.Mask(body);
+std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets) {
+  std::string head = secrets.Mask(MaskHeaderLines(reply.head));
+  std::string body = MaskBody(reply.body);
+  if (!secrets.Empty()) body = secrets.Mask(body);
   std::string out;
   out.reserve(head.size() + body.size() + 2);
   // Each line escaped on its own, so its line end stays a line end.
@@ -125,7 +125,7 @@ std::string responseWireForm(const Reply& reply, const base::Secrets& secrets) {
   return out;
 }
 
-void debug(std::string text) {
+void Debug(std::string text) {
   // Appended in place: an entry may be as large as the answer.
   text += "\n\n";
   trace::Logger().Print(text);

@@ -19,49 +19,49 @@ struct Action {
 
 // What a caller learns of an answer; the body has been read already.
 struct Response {
-  long StatusCode = 0;
-  std::string Body;
+  long status_code = 0;
+  std::string body;
 };
 
 struct Request {
-  std::string Method;
-  std::string URL;
-  HeaderList Header;
-  std::optional<std::string> Body;
+  std::string method;
+  std::string url;
+  HeaderList header;
+  std::optional<std::string> body;
   // Values no trace line or error may show, wherever they turn up.
   base::Secrets secrets;
   // The body holds a secret: it never follows a redirect to another origin.
-  bool secretBody = false;
+  bool secret_body = false;
 };
 
 // A method and headers the HTTP layer can send as they are; the message
 // names a header but never shows its value.
-base::Error checkRequest(const Request& request);
+base::Error CheckRequest(const Request& request);
 
 // `word` as one word of a POSIX shell: as it is when it holds only
 // characters the shell takes literally, else in single quotes.
-std::string shellQuote(std::string_view word);
+std::string ShellQuote(std::string_view word);
 
 // "-H 'Name: value'" for every header, joined by single spaces.
-std::string getHeadersForCurl(const Request& request);
+std::string GetHeadersForCurl(const Request& request);
 
 // The request as the trace shows it: credential header values and every
 // "psk" of the body masked, and every secret wherever it stands.
-Request sanitize(const Request& request);
+Request Sanitize(const Request& request);
 
 // "curl -s -L -X METHOD HEADERS DATA URL" of a sanitized request.
-std::string curlLine(const Request& sanitized);
+std::string CurlLine(const Request& sanitized);
 
 // The HTTP/1.1 wire form: request line, Host, User-Agent, Content-Length
 // when there is a body, the headers, a blank line and the body.
-std::string requestWireForm(const Request& sanitized, const URLParts& url);
+std::string RequestWireForm(const Request& sanitized, const URLParts& url);
 
 // The answer's status line and headers as received, then its body, both
 // masked, with control bytes shown escaped: the answer is the service's
 // text and must not steer the terminal that shows the trace.
-std::string responseWireForm(const Reply& reply, const base::Secrets& secrets);
+std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets);
 
 // Writes one trace entry followed by an empty line.
-void debug(std::string text);
+void Debug(std::string text);
 
 }  // namespace http

@@ -11,9 +11,9 @@
 namespace i18n {
 namespace {
 
-base::Error vpnPluginI18nResourcesEn_usAllJson(std::string& out) {
+base::Error VpnPluginI18nResourcesEnUsAllJson(std::string& out) {
   std::string_view stored(reinterpret_cast<const char*>(kEnUsCatalogGz), kEnUsCatalogGzSize);
-  return bindataRead(stored, kCatalogAssetName, out);
+  return BindataRead(stored, kCatalogAssetName, out);
 }
 
 base::Error ReadError(std::string_view name, std::string_view why) {
@@ -22,7 +22,7 @@ base::Error ReadError(std::string_view name, std::string_view why) {
 
 }  // namespace
 
-base::Error bindataRead(std::string_view data, std::string_view name, std::string& out) {
+base::Error BindataRead(std::string_view data, std::string_view name, std::string& out) {
   z_stream zs{};
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return ReadError(name, "gzip: cannot start decompression");
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -59,7 +59,7 @@ base::Error Asset(std::string_view name, std::string& out) {
   std::string key(name);
   std::replace(key.begin(), key.end(), '\\', '/');
   if (key != kCatalogAssetName) return base::Error::New(base::Sprintf("Asset %s not found", {name}));
-  if (auto err = vpnPluginI18nResourcesEn_usAllJson(out)) {
+  if (auto err = VpnPluginI18nResourcesEnUsAllJson(out)) {
     return base::Error::New(base::Sprintf("Asset %s can't read by error: %v", {name, err}));
   }
   return {};

@@ -16,6 +16,6 @@ inline constexpr std::string_view kCatalogAssetName = "vpn-plugin/i18n/resources
 base::Error Asset(std::string_view name, std::string& out);
 
 // Decompresses one gzip member; fails with "Read %q: %v".
-base::Error bindataRead(std::string_view data, std::string_view name, std::string& out);
+base::Error BindataRead(std::string_view data, std::string_view name, std::string& out);
 
 }  // namespace i18n

@@ -31,29 +31,29 @@ class CatalogReader : public nlohmann::json_sax<nlohmann::json> {
  public:
   explicit CatalogReader(Catalog& catalog) : catalog_(catalog) {}
 
-  bool notList() const { return notList_; }
+  bool NotList() const { return not_list_; }
 
-  bool null() override { return scalar(); }
-  bool boolean(bool) override { return scalar(); }
-  bool number_integer(number_integer_t) override { return scalar(); }
-  bool number_unsigned(number_unsigned_t) override { return scalar(); }
-  bool number_float(number_float_t, const string_t&) override { return scalar(); }
-  bool binary(binary_t&) override { return scalar(); }
+  bool null() override { return Scalar(); }
+  bool boolean(bool) override { return Scalar(); }
+  bool number_integer(number_integer_t) override { return Scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return Scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(); }
+  bool binary(binary_t&) override { return Scalar(); }
   bool string(string_t& value) override {
-    if (inEntry()) {
+    if (InEntry()) {
       if (key_ == "id") {
-        id_ = {Member::kString, std::move(value)};
+        id_ = {Member::String, std::move(value)};
       } else if (key_ == "translation") {
-        translation_ = {Member::kString, std::move(value)};
+        translation_ = {Member::String, std::move(value)};
       }
       return true;
     }
-    return scalar();
+    return Scalar();
   }
 
   bool start_object(std::size_t) override {
-    if (depth_ == 0) return rejectTop();
-    markKey();
+    if (depth_ == 0) return RejectTop();
+    MarkKey();
     if (++depth_ == 2) {
       entry_ = true;
       id_ = translation_ = {};
@@ -61,11 +61,11 @@ class CatalogReader : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool end_object() override {
-    if (--depth_ == 1 && entry_) addEntry();
+    if (--depth_ == 1 && entry_) AddEntry();
     return true;
   }
   bool start_array(std::size_t) override {
-    markKey();
+    MarkKey();
     if (++depth_ == 2) entry_ = false;
     return true;
   }
@@ -74,7 +74,7 @@ class CatalogReader : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool key(string_t& name) override {
-    if (inEntry()) key_ = std::move(name);
+    if (InEntry()) key_ = std::move(name);
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -83,42 +83,42 @@ class CatalogReader : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   struct Member {
-    enum State { kAbsent, kString, kOther } state = kAbsent;
+    enum State { Absent, String, Other } state = Absent;
     std::string text;
   };
 
-  bool rejectTop() {
-    notList_ = true;
+  bool RejectTop() {
+    not_list_ = true;
     return false;
   }
-  bool scalar() {
-    if (depth_ == 0) return rejectTop();
-    markKey();
+  bool Scalar() {
+    if (depth_ == 0) return RejectTop();
+    MarkKey();
     return true;
   }
-  bool inEntry() const { return depth_ == 2 && entry_; }
+  bool InEntry() const { return depth_ == 2 && entry_; }
   // A member of an entry that is not a string.
-  void markKey() {
-    if (!inEntry()) return;
-    if (key_ == "id") id_ = {Member::kOther, {}};
-    if (key_ == "translation") translation_ = {Member::kOther, {}};
+  void MarkKey() {
+    if (!InEntry()) return;
+    if (key_ == "id") id_ = {Member::Other, {}};
+    if (key_ == "translation") translation_ = {Member::Other, {}};
   }
-  void addEntry() {
-    if (id_.state != Member::kString) return;
-    const Member& tr = translation_.state == Member::kAbsent ? id_ : translation_;
-    if (tr.state == Member::kString) catalog_[id_.text] = tr.text;
+  void AddEntry() {
+    if (id_.state != Member::String) return;
+    const Member& tr = translation_.state == Member::Absent ? id_ : translation_;
+    if (tr.state == Member::String) catalog_[id_.text] = tr.text;
   }
 
   Catalog& catalog_;
   int depth_ = 0;
-  bool notList_ = false;
+  bool not_list_ = false;
   bool entry_ = false;  // the list element being read is an object
   std::string key_;
   Member id_, translation_;
 };
 
 // Loads the catalogue of `locale` into `catalog`; the first failure is returned.
-base::Error loadFromAsset(std::string_view locale, Catalog& catalog) {
+base::Error LoadFromAsset(std::string_view locale, Catalog& catalog) {
   std::string name = std::string(locale) + ".all.json";
   std::string bytes;
   if (auto err = Asset(std::string(kResourceDir) + "/" + name, bytes)) return err;
@@ -140,12 +140,12 @@ std::string LocaleFromEnvironment() {
 
 }  // namespace
 
-const std::vector<std::string> SUPPORTED_LOCALES = {"en_US"};
+const std::vector<std::string> kSupportedLocales = {"en_US"};
 
 base::Error ReadCatalog(std::string_view bytes, std::string_view name, Catalog& catalog) {
   Catalog loaded;
   CatalogReader reader(loaded);
-  if (!nlohmann::json::sax_parse(bytes, &reader) || reader.notList())
+  if (!nlohmann::json::sax_parse(bytes, &reader) || reader.NotList())
     return base::Error::New("failed to load " + std::string(name) + ": not a JSON list of translations");
   // The new entries win; the old ones they do not name are kept.
   loaded.merge(catalog);
@@ -168,15 +168,15 @@ std::string SystemLocaleDetector::DetectLanguage() const {
   return locale.substr(0, locale.find_first_of("-_"));
 }
 
-std::string normailizeLocale(std::string_view locale) {
+std::string NormailizeLocale(std::string_view locale) {
   std::string s(locale);
   if (auto p = s.find('-'); p != std::string::npos) s[p] = '_';
   return Lower(s);
 }
 
-std::string supportedLocale(std::string_view locale) {
-  std::string n = normailizeLocale(locale);
-  for (const auto& l : SUPPORTED_LOCALES) {
+std::string SupportedLocale(std::string_view locale) {
+  std::string n = NormailizeLocale(locale);
+  for (const auto& l : kSupportedLocales) {
     if (Lower(l) == n) return l;
   }
   if (n == "zh_cn" || n == "zh_sg") return "zh_Hans";
@@ -184,19 +184,19 @@ std::string supportedLocale(std::string_view locale) {
   return "";
 }
 
-std::string defaultLocaleForLang(std::string_view lang) {
+std::string DefaultLocaleForLang(std::string_view lang) {
   if (lang.empty()) return "";
   std::string l = Lower(lang);
-  for (const auto& s : SUPPORTED_LOCALES) {
+  for (const auto& s : kSupportedLocales) {
     if (s.substr(0, 2) == l) return s;
   }
   return "";
 }
 
-TranslateFunc initWithLocale(std::string_view locale) {
+TranslateFunc InitWithLocale(std::string_view locale) {
   auto catalog = std::make_shared<Catalog>();
   // A locale without a catalogue of its own shows the English messages.
-  if (loadFromAsset(locale, *catalog)) loadFromAsset("en_US", *catalog);
+  if (LoadFromAsset(locale, *catalog)) LoadFromAsset("en_US", *catalog);
   return [catalog](std::string_view id, const base::Values& values) -> std::string {
     auto it = catalog->find(id);
     if (it == catalog->end()) return std::string(id);
@@ -205,12 +205,12 @@ TranslateFunc initWithLocale(std::string_view locale) {
   };
 }
 
-TranslateFunc Init(std::string_view configLocale, const Detector& detector) {
-  std::string locale(configLocale);
-  if (locale.empty()) locale = supportedLocale(detector.DetectLocale());
-  if (locale.empty()) locale = defaultLocaleForLang(detector.DetectLanguage());
+TranslateFunc Init(std::string_view config_locale, const Detector& detector) {
+  std::string locale(config_locale);
+  if (locale.empty()) locale = SupportedLocale(detector.DetectLocale());
+  if (locale.empty()) locale = DefaultLocaleForLang(detector.DetectLanguage());
   if (locale.empty()) locale = "en_US";
-  return initWithLocale(locale);
+  return InitWithLocale(locale);
 }
 
 }  // namespace i18n

@@ -36,7 +36,7 @@ class SystemLocaleDetector : public Detector {
   std::string DetectLocale() const override;
 };
 
-extern const std::vector<std::string> SUPPORTED_LOCALES;
+extern const std::vector<std::string> kSupportedLocales;
 
 // Message id to translation.
 using Catalog = std::map<std::string, std::string, std::less<>>;
@@ -48,11 +48,11 @@ base::Error ReadCatalog(std::string_view bytes, std::string_view name, Catalog& 
 
 // Chooses the locale: the host's (`configLocale`, unchanged) when set, else
 // the operating system's, else en_US; returns the translate function.
-TranslateFunc Init(std::string_view configLocale, const Detector& detector);
+TranslateFunc Init(std::string_view config_locale, const Detector& detector);
 
-TranslateFunc initWithLocale(std::string_view locale);
-std::string supportedLocale(std::string_view locale);
-std::string normailizeLocale(std::string_view locale);
-std::string defaultLocaleForLang(std::string_view lang);
+TranslateFunc InitWithLocale(std::string_view locale);
+std::string SupportedLocale(std::string_view locale);
+std::string NormailizeLocale(std::string_view locale);
+std::string DefaultLocaleForLang(std::string_view lang);
 
 }  // namespace i18n

@@ -70,44 +70,44 @@ bool MemberBool(const Json& object, std::string_view key) {
 }
 
 const Json& MemberObject(const Json& object, std::string_view key) {
-  static const Json empty = Json::object();
+  static const Json kEmpty = Json::object();
   const Json* member = FindMember(object, key);
-  return member && member->is_object() ? *member : empty;
+  return member && member->is_object() ? *member : kEmpty;
 }
 
 Json OrganizationJson(const OrganizationFields& org) {
-  const QuotaFields& q = org.QuotaDefinition;
+  const QuotaFields& q = org.quota_definition;
   Json quota = Json::object();
-  if (!q.Guid.empty()) quota["guid"] = q.Guid;
-  quota["name"] = q.Name;
-  quota["memory_limit"] = q.MemoryLimit;
-  quota["instance_memory_limit"] = q.InstanceMemoryLimit;
-  quota["total_routes"] = q.RoutesLimit;
-  quota["total_services"] = q.ServicesLimit;
-  quota["non_basic_services_allowed"] = q.NonBasicServicesAllowed;
+  if (!q.guid.empty()) quota["guid"] = q.guid;
+  quota["name"] = q.name;
+  quota["memory_limit"] = q.memory_limit;
+  quota["instance_memory_limit"] = q.instance_memory_limit;
+  quota["total_routes"] = q.routes_limit;
+  quota["total_services"] = q.services_limit;
+  quota["non_basic_services_allowed"] = q.non_basic_services_allowed;
   Json json = Json::object();
-  json["Guid"] = org.Guid;
-  json["Name"] = org.Name;
+  json["Guid"] = org.guid;
+  json["Name"] = org.name;
   json["QuotaDefinition"] = std::move(quota);
   return json;
 }
 
 Json SpaceJson(const SpaceFields& space) {
   Json json = Json::object();
-  json["Guid"] = space.Guid;
-  json["Name"] = space.Name;
-  json["AllowSSH"] = space.AllowSSH;
+  json["Guid"] = space.guid;
+  json["Name"] = space.name;
+  json["AllowSSH"] = space.allow_ssh;
   return json;
 }
 
 }  // namespace
 
-CFConfig::CFConfig(std::string path, ErrorHandler onError)
-    : path_(std::move(path)), onError_(std::move(onError)) {}
+CFConfig::CFConfig(std::string path, ErrorHandler on_error)
+    : path_(std::move(path)), on_error_(std::move(on_error)) {}
 
 std::string CFConfig::DefaultPath() {
-  const char* cfHome = std::getenv("CF_HOME");
-  std::string base = cfHome && *cfHome ? cfHome : UserHomeDir();
+  const char* cf_home = std::getenv("CF_HOME");
+  std::string base = cf_home && *cf_home ? cf_home : UserHomeDir();
   return JoinPath({base, ".cf", "config.json"});
 }
 
@@ -139,8 +139,8 @@ base::Error CFConfig::LoadFile() {
 
 void CFConfig::EnsureLoaded() {
   base::Error report;
-  std::call_once(initOnce_, [&] { report = LoadFile(); });
-  if (report && onError_) onError_(report);
+  std::call_once(init_once_, [&] { report = LoadFile(); });
+  if (report && on_error_) on_error_(report);
 }
 
 std::string CFConfig::Text(std::string_view key) {
@@ -163,17 +163,17 @@ OrganizationFields CFConfig::OrganizationFields() {
   runtime::OrganizationFields org;
   if (!valid_) return org;
   const Json& json = MemberObject(doc_, "OrganizationFields");
-  org.Guid = MemberText(json, "Guid");
-  org.Name = MemberText(json, "Name");
+  org.guid = MemberText(json, "Guid");
+  org.name = MemberText(json, "Name");
   const Json& quota = MemberObject(json, "QuotaDefinition");
-  QuotaFields& q = org.QuotaDefinition;
-  q.Guid = MemberText(quota, "guid");
-  q.Name = MemberText(quota, "name");
-  q.MemoryLimit = MemberInt(quota, "memory_limit");
-  q.InstanceMemoryLimit = MemberInt(quota, "instance_memory_limit");
-  q.RoutesLimit = MemberInt(quota, "total_routes");
-  q.ServicesLimit = MemberInt(quota, "total_services");
-  q.NonBasicServicesAllowed = MemberBool(quota, "non_basic_services_allowed");
+  QuotaFields& q = org.quota_definition;
+  q.guid = MemberText(quota, "guid");
+  q.name = MemberText(quota, "name");
+  q.memory_limit = MemberInt(quota, "memory_limit");
+  q.instance_memory_limit = MemberInt(quota, "instance_memory_limit");
+  q.routes_limit = MemberInt(quota, "total_routes");
+  q.services_limit = MemberInt(quota, "total_services");
+  q.non_basic_services_allowed = MemberBool(quota, "non_basic_services_allowed");
   return org;
 }
 
@@ -183,9 +183,9 @@ SpaceFields CFConfig::SpaceFields() {
   runtime::SpaceFields space;
   if (!valid_) return space;
   const Json& json = MemberObject(doc_, "SpaceFields");
-  space.Guid = MemberText(json, "Guid");
-  space.Name = MemberText(json, "Name");
-  space.AllowSSH = MemberBool(json, "AllowSSH");
+  space.guid = MemberText(json, "Guid");
+  space.name = MemberText(json, "Name");
+  space.allow_ssh = MemberBool(json, "AllowSSH");
   return space;
 }
 
@@ -210,7 +210,7 @@ CFConfig::Claims CFConfig::TokenClaims() {
   if (!claims.is_object()) return {};
   Claims result;
   std::pair<std::string_view, std::string*> wanted[] = {
-      {"user_name", &result.userName}, {"email", &result.email}, {"user_id", &result.userId}};
+      {"user_name", &result.user_name}, {"email", &result.email}, {"user_id", &result.user_id}};
   for (auto& [key, field] : wanted) {
     const Json* member = FindMember(claims, key);
     if (!member || member->is_null()) continue;
@@ -220,9 +220,9 @@ CFConfig::Claims CFConfig::TokenClaims() {
   return result;
 }
 
-std::string CFConfig::Username() { return TokenClaims().userName; }
+std::string CFConfig::Username() { return TokenClaims().user_name; }
 std::string CFConfig::UserEmail() { return TokenClaims().email; }
-std::string CFConfig::UserGuid() { return TokenClaims().userId; }
+std::string CFConfig::UserGuid() { return TokenClaims().user_id; }
 
 void CFConfig::Update(std::initializer_list<std::pair<std::string_view, Json>> members) {
   std::unique_lock guard(lock_);
@@ -247,7 +247,7 @@ void CFConfig::Update(std::initializer_list<std::pair<std::string_view, Json>> m
   } else {
     err = DiskPersistor(path_).Save(doc_);
   }
-  if (err && onError_) onError_(err);
+  if (err && on_error_) on_error_(err);
 }
 
 void CFConfig::SetApiEndpoint(const std::string& endpoint) { Update({{"Target", endpoint}}); }

@@ -19,7 +19,7 @@ namespace runtime {
 // from several threads; the handler may run while the lock is held.
 class CFConfig {
  public:
-  CFConfig(std::string path, ErrorHandler onError);
+  CFConfig(std::string path, ErrorHandler on_error);
   // The default file: CF_HOME (when non-empty, else the home directory)/.cf/config.json
   static std::string DefaultPath();
 
@@ -53,9 +53,9 @@ class CFConfig {
 
  private:
   struct Claims {
-    std::string userName;
+    std::string user_name;
     std::string email;
-    std::string userId;
+    std::string user_id;
   };
 
   void EnsureLoaded();
@@ -65,8 +65,8 @@ class CFConfig {
   void Update(std::initializer_list<std::pair<std::string_view, nlohmann::ordered_json>> members);
 
   const std::string path_;
-  const ErrorHandler onError_;
-  std::once_flag initOnce_;
+  const ErrorHandler on_error_;
+  std::once_flag init_once_;
   std::shared_mutex lock_;
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
   bool valid_ = false;   // ConfigVersion is 3

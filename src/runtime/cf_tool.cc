@@ -39,9 +39,9 @@ base::Error SpawnError(int errnum) {
 
 // Copies what arrives on the two pipes to the two sinks until both close;
 // poll keeps a full pipe from stalling the child while the other is read.
-bool CopyOutput(int outFd, int errFd, std::ostream& stdoutSink, std::ostream& stderrSink) {
-  struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::ostream* sinks[2] = {&stdoutSink, &stderrSink};
+bool CopyOutput(int out_fd, int err_fd, std::ostream& stdout_sink, std::ostream& stderr_sink) {
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::ostream* sinks[2] = {&stdout_sink, &stderr_sink};
   bool copied = true;
   char buf[16384];
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -75,14 +75,14 @@ bool CopyOutput(int outFd, int errFd, std::ostream& stdoutSink, std::ostream& st
   return copied;
 }
 
-base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdoutSink, std::ostream& stderrSink) {
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) return base::Error::New("pipe: " + base::SystemErrorText(errno));
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdout_sink, std::ostream& stderr_sink) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return base::Error::New("pipe: " + base::SystemErrorText(errno));
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
     int e = errno;
-    ::close(outPipe[0]);
-    ::close(outPipe[1]);
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
     return base::Error::New("pipe: " + base::SystemErrorText(e));
   }
 
@@ -96,20 +96,20 @@ base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdoutSink
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   pid_t pid = 0;
   int rc = ::posix_spawnp(&pid, "cf", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
   if (rc != 0) {
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
     return SpawnError(rc);
   }
 
-  bool copied = CopyOutput(outPipe[0], errPipe[0], stdoutSink, stderrSink);
+  bool copied = CopyOutput(out_pipe[0], err_pipe[0], stdout_sink, stderr_sink);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -197,10 +197,10 @@ std::vector<std::string_view> SplitDots(std::string_view s) {
 
 }  // namespace
 
-base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdoutSink,
-                     std::ostream& stderrSink) {
+base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_sink,
+                     std::ostream& stderr_sink) {
   const std::string setting = base::Lower(base::Env("ZELCORA_TRACE"));
-  std::string tracePath;
+  std::string trace_path;
   if (setting.empty() || setting == "true" || setting == "false") {
     ::setenv("CF_TRACE", setting.c_str(), 1);
   } else {
@@ -210,15 +210,15 @@ base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdoutS
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return PathError("open", JoinPath({dir, "cf_trace_tmp*"}), errno);
     ::close(fd);
-    tracePath = name;
-    ::setenv("CF_TRACE", tracePath.c_str(), 1);
+    trace_path = name;
+    ::setenv("CF_TRACE", trace_path.c_str(), 1);
   }
   ::setenv("CF_COLOR", terminal::ColorsEnabled() ? "true" : "false", 1);
 
   std::optional<TempFileGuard> guard;
-  if (!tracePath.empty()) guard.emplace(tracePath);
-  base::Error err = RunCF(args, stdoutSink, stderrSink);
-  if (!tracePath.empty()) DumpTrace(tracePath);
+  if (!trace_path.empty()) guard.emplace(trace_path);
+  base::Error err = RunCF(args, stdout_sink, stderr_sink);
+  if (!trace_path.empty()) DumpTrace(trace_path);
   return err;
 }
 

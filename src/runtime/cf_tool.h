@@ -13,8 +13,8 @@ namespace runtime {
 // Runs `cf` (found on PATH, no shell) with `args`, handing over ZELCORA_TRACE
 // as CF_TRACE and the colour decision as CF_COLOR; its output goes to the two
 // sinks. A cf trace written to a temporary file is appended to the trace log.
-base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdoutSink,
-                     std::ostream& stderrSink);
+base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_sink,
+                     std::ostream& stderr_sink);
 
 // True when the path's status can be read (links followed).
 bool FileExists(const std::string& path);

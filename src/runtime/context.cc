@@ -9,60 +9,60 @@ namespace runtime {
 namespace {
 
 // Everything a command knows of the host, fetched afresh on every call.
-class pluginContext : public PluginContext {
+class HostContext : public PluginContext {
  public:
-  explicit pluginContext(const std::string& pluginName)
-      : pluginPath_(PluginDir(pluginName)),
-        pluginConfig_(std::make_unique<pluginConfigImpl>(JoinPath({pluginPath_, "config.json"}))),
-        onError_([](const base::Error& err) { throw base::Abort(err.Message()); }),
-        coreConfig_(NewCoreConfig([this](const base::Error& err) { Forward(err); })) {}
+  explicit HostContext(const std::string& plugin_name)
+      : plugin_path_(PluginDir(plugin_name)),
+        plugin_config_(std::make_unique<PluginConfigImpl>(JoinPath({plugin_path_, "config.json"}))),
+        on_error_([](const base::Error& err) { throw base::Abort(err.Message()); }),
+        core_config_(NewCoreConfig([this](const base::Error& err) { Forward(err); })) {}
 
   // Each value from where it is kept: the login state of the Cloud Foundry
   // file, or the host's own file and what follows from it.
-  std::string AccessToken() override { return login().AccessToken(); }
-  std::string ApiEndpoint() override { return login().ApiEndpoint(); }
-  std::string ApiVersion() override { return login().ApiVersion(); }
-  std::string AuthenticationEndpoint() override { return login().AuthorizationEndpoint(); }
-  Organization CurrentOrg() override { return login().OrganizationFields(); }
+  std::string AccessToken() override { return Login().AccessToken(); }
+  std::string ApiEndpoint() override { return Login().ApiEndpoint(); }
+  std::string ApiVersion() override { return Login().ApiVersion(); }
+  std::string AuthenticationEndpoint() override { return Login().AuthorizationEndpoint(); }
+  Organization CurrentOrg() override { return Login().OrganizationFields(); }
   Space CurrentSpace() override {
-    SpaceFields fields = login().SpaceFields();
-    return Space{fields.Guid, fields.Name, false};
+    SpaceFields fields = Login().SpaceFields();
+    return Space{fields.guid, fields.name, false};
   }
-  std::string DopplerEndpoint() override { return coreConfig_->DopplerEndpoint(); }
-  bool HasAPIEndpoint() override { return coreConfig_->HasAPIEndpoint(); }
-  bool HasOrganization() override { return coreConfig_->HasOrganization(); }
-  bool HasSpace() override { return coreConfig_->HasSpace(); }
-  bool IsLoggedIn() override { return coreConfig_->IsLoggedIn(); }
-  std::string Locale() override { return coreConfig_->Locale(); }
-  std::string LoggregatorEndpoint() override { return login().LoggregatorEndpoint(); }
-  PluginConfig& GetPluginConfig() override { return *pluginConfig_; }
-  std::string PluginDirectory() override { return pluginPath_; }
-  std::string RefreshToken() override { return login().RefreshToken(); }
-  void SetErrorHandler(ErrorHandler handler) override { onError_ = std::move(handler); }
-  std::string UaaEndpoint() override { return login().UaaEndpoint(); }
-  std::string UserEmail() override { return login().UserEmail(); }
-  std::string UserGuid() override { return login().UserGuid(); }
-  std::string Username() override { return login().Username(); }
+  std::string DopplerEndpoint() override { return core_config_->DopplerEndpoint(); }
+  bool HasAPIEndpoint() override { return core_config_->HasAPIEndpoint(); }
+  bool HasOrganization() override { return core_config_->HasOrganization(); }
+  bool HasSpace() override { return core_config_->HasSpace(); }
+  bool IsLoggedIn() override { return core_config_->IsLoggedIn(); }
+  std::string Locale() override { return core_config_->Locale(); }
+  std::string LoggregatorEndpoint() override { return Login().LoggregatorEndpoint(); }
+  PluginConfig& GetPluginConfig() override { return *plugin_config_; }
+  std::string PluginDirectory() override { return plugin_path_; }
+  std::string RefreshToken() override { return Login().RefreshToken(); }
+  void SetErrorHandler(ErrorHandler handler) override { on_error_ = std::move(handler); }
+  std::string UaaEndpoint() override { return Login().UaaEndpoint(); }
+  std::string UserEmail() override { return Login().UserEmail(); }
+  std::string UserGuid() override { return Login().UserGuid(); }
+  std::string Username() override { return Login().Username(); }
 
  private:
-  CFConfig& login() { return coreConfig_->LoginState(); }
+  CFConfig& Login() { return core_config_->LoginState(); }
 
   // Looks at the handler current at the time of the error; none drops it.
   void Forward(const base::Error& err) {
-    if (!onError_) return;
-    onError_(base::Error::Wrap(base::Sprintf("Configuration error: %v", {err}), err));
+    if (!on_error_) return;
+    on_error_(base::Error::Wrap(base::Sprintf("Configuration error: %v", {err}), err));
   }
 
-  const std::string pluginPath_;
-  std::unique_ptr<pluginConfigImpl> pluginConfig_;
-  ErrorHandler onError_;
-  std::unique_ptr<coreConfig> coreConfig_;
+  const std::string plugin_path_;
+  std::unique_ptr<PluginConfigImpl> plugin_config_;
+  ErrorHandler on_error_;
+  std::unique_ptr<CoreConfig> core_config_;
 };
 
 }  // namespace
 
-std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName) {
-  return std::make_unique<pluginContext>(pluginName);
+std::unique_ptr<PluginContext> NewPluginContext(const std::string& plugin_name) {
+  return std::make_unique<HostContext>(plugin_name);
 }
 
 }  // namespace runtime

@@ -9,6 +9,6 @@
 namespace runtime {
 
 // A context for the plug-in `pluginName`; loads nothing yet.
-std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName);
+std::unique_ptr<PluginContext> NewPluginContext(const std::string& plugin_name);
 
 }  // namespace runtime

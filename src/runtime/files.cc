@@ -99,11 +99,11 @@ std::string ConfigFilePath() { return JoinPath({ConfigDir(), "config.json"}); }
 
 std::string PluginRepoDir() { return JoinPath({ConfigDir(), "plugins"}); }
 
-std::string PluginDir(const std::string& pluginName) { return JoinPath({PluginRepoDir(), pluginName}); }
+std::string PluginDir(const std::string& plugin_name) { return JoinPath({PluginRepoDir(), plugin_name}); }
 
 base::Error ErrNotExist() {
-  static const base::Error err = base::Error::New("file does not exist");
-  return err;
+  static const base::Error kErr = base::Error::New("file does not exist");
+  return kErr;
 }
 
 std::string DecodeErrorMessage(const nlohmann::json::exception& e) {
@@ -189,17 +189,17 @@ base::Error WriteFileAtomic(const std::string& path, const std::string& content)
     return err;
   }
   // Make the rename itself durable; a failure here loses nothing already written.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    (void)::fsync(dir_fd);
+    ::close(dir_fd);
   }
   return {};
 }
 
 base::Error DiskPersistor::Load(nlohmann::ordered_json& target) {
   std::string content;
-  if (base::Error err = ReadWholeFile(filePath_, content)) return err;
+  if (base::Error err = ReadWholeFile(file_path_, content)) return err;
   return DecodeJson(content, target);
 }
 
@@ -210,7 +210,7 @@ base::Error DiskPersistor::Save(const nlohmann::ordered_json& value) {
   } catch (const nlohmann::json::exception& e) {
     return base::Error::New(DecodeErrorMessage(e));
   }
-  return WriteFileAtomic(filePath_, text);
+  return WriteFileAtomic(file_path_, text);
 }
 
 }  // namespace runtime

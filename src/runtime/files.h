@@ -19,7 +19,7 @@ std::string ConfigFilePath();
 // ConfigDir()/plugins
 std::string PluginRepoDir();
 // PluginRepoDir()/pluginName
-std::string PluginDir(const std::string& pluginName);
+std::string PluginDir(const std::string& plugin_name);
 
 // The cause carried by every "no such file or directory" error of Load.
 base::Error ErrNotExist();
@@ -37,7 +37,7 @@ class Persistor {
 // One JSON document in one file, replaced atomically on every save.
 class DiskPersistor : public Persistor {
  public:
-  explicit DiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
+  explicit DiskPersistor(std::string file_path) : file_path_(std::move(file_path)) {}
 
   // Reads and decodes the whole file; a missing file gives an error that
   // Is(ErrNotExist()).
@@ -46,10 +46,10 @@ class DiskPersistor : public Persistor {
   // (0700) and a new file with 0600, keeping an existing file's mode.
   base::Error Save(const nlohmann::ordered_json& value) override;
 
-  const std::string& FilePath() const { return filePath_; }
+  const std::string& FilePath() const { return file_path_; }
 
  private:
-  std::string filePath_;
+  std::string file_path_;
 };
 
 // Reads a whole file; errors read like "open PATH: permission denied".

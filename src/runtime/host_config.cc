@@ -43,13 +43,13 @@ base::Error TypeError(const Json& value, const std::string& field, const std::st
 
 // Takes the member `key` of `object` into `field` when it is a string.
 void TakeText(const Json& object, const std::string& key, const std::string& name, std::string& field,
-              base::Error& firstErr) {
+              base::Error& first_err) {
   const Json* member = FindMember(object, key);
   if (!member || member->is_null()) return;
   if (member->is_string()) {
     field = member->get<std::string>();
-  } else if (!firstErr) {
-    firstErr = TypeError(*member, name, "string");
+  } else if (!first_err) {
+    first_err = TypeError(*member, name, "string");
   }
 }
 
@@ -57,23 +57,23 @@ void TakeText(const Json& object, const std::string& key, const std::string& nam
 
 Json ToJson(const ZelcoraConfigData& data) {
   Json json = Json::object();
-  json["CliInfoEndpoint"] = data.CliInfoEndpoint;
-  json["CliDownloadPage"] = data.CliDownloadPage;
-  json["CliLatestVersion"] = data.CliLatestVersion;
-  json["MinCliVersion"] = data.MinCliVersion;
-  json["MinRecommendedCliVersion"] = data.MinRecommendedCliVersion;
+  json["CliInfoEndpoint"] = data.cli_info_endpoint;
+  json["CliDownloadPage"] = data.cli_download_page;
+  json["CliLatestVersion"] = data.cli_latest_version;
+  json["MinCliVersion"] = data.min_cli_version;
+  json["MinRecommendedCliVersion"] = data.min_recommended_cli_version;
   Json repos = nullptr;
-  if (data.PluginRepos) {
+  if (data.plugin_repos) {
     repos = Json::array();
-    for (const PluginRepo& repo : *data.PluginRepos) {
+    for (const PluginRepo& repo : *data.plugin_repos) {
       Json entry = Json::object();
-      entry["Name"] = repo.Name;
-      entry["Url"] = repo.Url;
+      entry["Name"] = repo.name;
+      entry["Url"] = repo.url;
       repos.push_back(std::move(entry));
     }
   }
   json["PluginRepos"] = std::move(repos);
-  json["Locale"] = data.Locale;
+  json["Locale"] = data.locale;
   return json;
 }
 
@@ -82,49 +82,49 @@ base::Error FromJson(const Json& json, ZelcoraConfigData& data) {
   if (!json.is_object()) {
     return base::Error::New("json: cannot unmarshal " + JsonTypeName(json) + " into the host configuration");
   }
-  base::Error firstErr;
-  TakeText(json, "CliInfoEndpoint", "CliInfoEndpoint", data.CliInfoEndpoint, firstErr);
-  TakeText(json, "CliDownloadPage", "CliDownloadPage", data.CliDownloadPage, firstErr);
-  TakeText(json, "CliLatestVersion", "CliLatestVersion", data.CliLatestVersion, firstErr);
-  TakeText(json, "MinCliVersion", "MinCliVersion", data.MinCliVersion, firstErr);
-  TakeText(json, "MinRecommendedCliVersion", "MinRecommendedCliVersion", data.MinRecommendedCliVersion,
-           firstErr);
-  TakeText(json, "Locale", "Locale", data.Locale, firstErr);
+  base::Error first_err;
+  TakeText(json, "CliInfoEndpoint", "CliInfoEndpoint", data.cli_info_endpoint, first_err);
+  TakeText(json, "CliDownloadPage", "CliDownloadPage", data.cli_download_page, first_err);
+  TakeText(json, "CliLatestVersion", "CliLatestVersion", data.cli_latest_version, first_err);
+  TakeText(json, "MinCliVersion", "MinCliVersion", data.min_cli_version, first_err);
+  TakeText(json, "MinRecommendedCliVersion", "MinRecommendedCliVersion", data.min_recommended_cli_version,
+           first_err);
+  TakeText(json, "Locale", "Locale", data.locale, first_err);
   if (const Json* repos = FindMember(json, "PluginRepos")) {
     if (repos->is_null()) {
-      data.PluginRepos.reset();
+      data.plugin_repos.reset();
     } else if (!repos->is_array()) {
-      if (!firstErr) firstErr = TypeError(*repos, "PluginRepos", "list");
+      if (!first_err) first_err = TypeError(*repos, "PluginRepos", "list");
     } else {
-      data.PluginRepos.emplace();
+      data.plugin_repos.emplace();
       for (const Json& entry : *repos) {
         PluginRepo repo;
         if (entry.is_object()) {
-          TakeText(entry, "Name", "PluginRepos.Name", repo.Name, firstErr);
-          TakeText(entry, "Url", "PluginRepos.Url", repo.Url, firstErr);
-        } else if (!entry.is_null() && !firstErr) {
-          firstErr = TypeError(entry, "PluginRepos", "PluginRepo");
+          TakeText(entry, "Name", "PluginRepos.Name", repo.name, first_err);
+          TakeText(entry, "Url", "PluginRepos.Url", repo.url, first_err);
+        } else if (!entry.is_null() && !first_err) {
+          first_err = TypeError(entry, "PluginRepos", "PluginRepo");
         }
-        data.PluginRepos->push_back(std::move(repo));
+        data.plugin_repos->push_back(std::move(repo));
       }
     }
   }
-  return firstErr;
+  return first_err;
 }
 
-coreConfig::coreConfig(std::string path, ErrorHandler errHandler)
-    : onError_(std::move(errHandler)), persistor_(std::move(path)), cf_(CFConfig::DefaultPath(), onError_) {}
+CoreConfig::CoreConfig(std::string path, ErrorHandler err_handler)
+    : on_error_(std::move(err_handler)), persistor_(std::move(path)), cf_(CFConfig::DefaultPath(), on_error_) {}
 
-std::unique_ptr<coreConfig> NewCoreConfig(ErrorHandler errHandler) {
-  return NewCoreConfigFromPath(ConfigFilePath(), std::move(errHandler));
+std::unique_ptr<CoreConfig> NewCoreConfig(ErrorHandler err_handler) {
+  return NewCoreConfigFromPath(ConfigFilePath(), std::move(err_handler));
 }
 
-std::unique_ptr<coreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler errHandler) {
-  return std::make_unique<coreConfig>(path, std::move(errHandler));
+std::unique_ptr<CoreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler err_handler) {
+  return std::make_unique<CoreConfig>(path, std::move(err_handler));
 }
 
 // Runs once, under whichever lock the first caller holds.
-base::Error coreConfig::LoadFile() {
+base::Error CoreConfig::LoadFile() {
   Json json;
   base::Error err = persistor_.Load(json);
   if (!err) err = FromJson(json, data_);
@@ -134,27 +134,27 @@ base::Error coreConfig::LoadFile() {
     return err;
   }
   data_ = ZelcoraConfigData{};
-  data_.PluginRepos = std::vector<runtime::PluginRepo>{
+  data_.plugin_repos = std::vector<runtime::PluginRepo>{
       {std::string(base::kPluginRepoName), std::string(base::kPluginRepoUrl)}};
   return persistor_.Save(ToJson(data_));
 }
 
-void coreConfig::EnsureLoaded() {
+void CoreConfig::EnsureLoaded() {
   base::Error report;
-  std::call_once(initOnce_, [&] { report = LoadFile(); });
+  std::call_once(init_once_, [&] { report = LoadFile(); });
   // Reported outside the guard, so a handler that throws cannot cause a reload.
-  if (report && onError_) onError_(report);
+  if (report && on_error_) on_error_(report);
 }
 
 template <typename Field>
-Field coreConfig::Read(Field ZelcoraConfigData::*field) {
+Field CoreConfig::Read(Field ZelcoraConfigData::*field) {
   std::shared_lock guard(lock_);
   EnsureLoaded();
   return data_.*field;
 }
 
 template <typename Change>
-void coreConfig::Write(Change change) {
+void CoreConfig::Write(Change change) {
   std::unique_lock guard(lock_);
   EnsureLoaded();
   change(data_);
@@ -166,22 +166,22 @@ void coreConfig::Write(Change change) {
   } else {
     err = persistor_.Save(ToJson(data_));
   }
-  if (err && onError_) onError_(err);
+  if (err && on_error_) on_error_(err);
 }
 
-std::string coreConfig::CliDownloadPage() {
-  std::string page = Read(&ZelcoraConfigData::CliDownloadPage);
+std::string CoreConfig::CliDownloadPage() {
+  std::string page = Read(&ZelcoraConfigData::cli_download_page);
   return page.empty() ? std::string(base::kCliDownloadPage) : page;
 }
 
-std::string coreConfig::CliInfoEndpoint() {
-  std::string endpoint = Read(&ZelcoraConfigData::CliInfoEndpoint);
+std::string CoreConfig::CliInfoEndpoint() {
+  std::string endpoint = Read(&ZelcoraConfigData::cli_info_endpoint);
   return endpoint.empty() ? std::string(base::kCliInfoEndpoint) : endpoint;
 }
 
-std::string coreConfig::CliLatestVersion() { return Read(&ZelcoraConfigData::CliLatestVersion); }
+std::string CoreConfig::CliLatestVersion() { return Read(&ZelcoraConfigData::cli_latest_version); }
 
-std::string coreConfig::DopplerEndpoint() {
+std::string CoreConfig::DopplerEndpoint() {
   std::string endpoint = cf_.LoggregatorEndpoint();
   constexpr std::string_view kFrom = "loggregator";
   if (size_t at = endpoint.find(kFrom); at != std::string::npos)
@@ -189,72 +189,72 @@ std::string coreConfig::DopplerEndpoint() {
   return endpoint;
 }
 
-bool coreConfig::HasAPIEndpoint() { return !cf_.ApiVersion().empty() && !cf_.ApiEndpoint().empty(); }
+bool CoreConfig::HasAPIEndpoint() { return !cf_.ApiVersion().empty() && !cf_.ApiEndpoint().empty(); }
 
-bool coreConfig::HasOrganization() {
+bool CoreConfig::HasOrganization() {
   runtime::OrganizationFields org = cf_.OrganizationFields();
-  return !org.Guid.empty() && !org.Name.empty();
+  return !org.guid.empty() && !org.name.empty();
 }
 
-bool coreConfig::HasSpace() {
+bool CoreConfig::HasSpace() {
   runtime::SpaceFields space = cf_.SpaceFields();
-  return !space.Guid.empty() && !space.Name.empty();
+  return !space.guid.empty() && !space.name.empty();
 }
 
-bool coreConfig::IsLoggedIn() { return !cf_.AccessToken().empty(); }
+bool CoreConfig::IsLoggedIn() { return !cf_.AccessToken().empty(); }
 
-bool coreConfig::IsMinCliVersion(const std::string& version) {
+bool CoreConfig::IsMinCliVersion(const std::string& version) {
   return CompareVersion(version, MinCliVersion()) >= 0;
 }
 
-std::string coreConfig::Locale() { return Read(&ZelcoraConfigData::Locale); }
-std::string coreConfig::MinCliVersion() { return Read(&ZelcoraConfigData::MinCliVersion); }
-std::string coreConfig::MinRecommendedCliVersion() {
-  return Read(&ZelcoraConfigData::MinRecommendedCliVersion);
+std::string CoreConfig::Locale() { return Read(&ZelcoraConfigData::locale); }
+std::string CoreConfig::MinCliVersion() { return Read(&ZelcoraConfigData::min_cli_version); }
+std::string CoreConfig::MinRecommendedCliVersion() {
+  return Read(&ZelcoraConfigData::min_recommended_cli_version);
 }
 
-std::pair<runtime::PluginRepo, bool> coreConfig::PluginRepo(const std::string& name) {
+std::pair<runtime::PluginRepo, bool> CoreConfig::PluginRepo(const std::string& name) {
   const std::u32string wanted = SimpleFold(name);
   for (runtime::PluginRepo& repo : PluginRepos()) {
-    if (SimpleFold(repo.Name) == wanted) return {std::move(repo), true};
+    if (SimpleFold(repo.name) == wanted) return {std::move(repo), true};
   }
   return {runtime::PluginRepo{}, false};
 }
 
-std::vector<runtime::PluginRepo> coreConfig::PluginRepos() {
-  return Read(&ZelcoraConfigData::PluginRepos).value_or(std::vector<runtime::PluginRepo>{});
+std::vector<runtime::PluginRepo> CoreConfig::PluginRepos() {
+  return Read(&ZelcoraConfigData::plugin_repos).value_or(std::vector<runtime::PluginRepo>{});
 }
 
-void coreConfig::SetCliInfoEndpoint(const std::string& endpoint) {
-  Write([&](ZelcoraConfigData& d) { d.CliInfoEndpoint = endpoint; });
+void CoreConfig::SetCliInfoEndpoint(const std::string& endpoint) {
+  Write([&](ZelcoraConfigData& d) { d.cli_info_endpoint = endpoint; });
 }
-void coreConfig::SetCliDownloadPage(const std::string& url) {
-  Write([&](ZelcoraConfigData& d) { d.CliDownloadPage = url; });
+void CoreConfig::SetCliDownloadPage(const std::string& url) {
+  Write([&](ZelcoraConfigData& d) { d.cli_download_page = url; });
 }
-void coreConfig::SetCliLatestVersion(const std::string& version) {
-  Write([&](ZelcoraConfigData& d) { d.CliLatestVersion = version; });
+void CoreConfig::SetCliLatestVersion(const std::string& version) {
+  Write([&](ZelcoraConfigData& d) { d.cli_latest_version = version; });
 }
-void coreConfig::SetMinCliVersion(const std::string& minCliVersion) {
-  Write([&](ZelcoraConfigData& d) { d.MinCliVersion = minCliVersion; });
+void CoreConfig::SetMinCliVersion(const std::string& min_cli_version) {
+  Write([&](ZelcoraConfigData& d) { d.min_cli_version = min_cli_version; });
 }
-void coreConfig::SetMinRecommendedCliVersion(const std::string& minRecommendedCliVersion) {
-  Write([&](ZelcoraConfigData& d) { d.MinRecommendedCliVersion = minRecommendedCliVersion; });
+void CoreConfig::SetMinRecommendedCliVersion(const std::string& min_recommended_cli_version) {
+  Write([&](ZelcoraConfigData& d) { d.min_recommended_cli_version = min_recommended_cli_version; });
 }
 
-void coreConfig::SetPluginRepo(const runtime::PluginRepo& repo) {
+void CoreConfig::SetPluginRepo(const runtime::PluginRepo& repo) {
   Write([&](ZelcoraConfigData& d) {
-    if (!d.PluginRepos) d.PluginRepos.emplace();
-    d.PluginRepos->push_back(repo);
+    if (!d.plugin_repos) d.plugin_repos.emplace();
+    d.plugin_repos->push_back(repo);
   });
 }
 
-void coreConfig::UnSetPluginRepo(const std::string& repoName) {
-  const std::u32string wanted = Lower(repoName);
+void CoreConfig::UnSetPluginRepo(const std::string& repo_name) {
+  const std::u32string wanted = Lower(repo_name);
   Write([&](ZelcoraConfigData& d) {
-    if (!d.PluginRepos) return;
-    auto& repos = *d.PluginRepos;
+    if (!d.plugin_repos) return;
+    auto& repos = *d.plugin_repos;
     for (auto it = repos.begin(); it != repos.end(); ++it) {
-      if (Lower(it->Name) == wanted) {
+      if (Lower(it->name) == wanted) {
         repos.erase(it);
         return;
       }
@@ -262,8 +262,8 @@ void coreConfig::UnSetPluginRepo(const std::string& repoName) {
   });
 }
 
-void coreConfig::SetLocale(const std::string& locale) {
-  Write([&](ZelcoraConfigData& d) { d.Locale = locale; });
+void CoreConfig::SetLocale(const std::string& locale) {
+  Write([&](ZelcoraConfigData& d) { d.locale = locale; });
 }
 
 }  // namespace runtime

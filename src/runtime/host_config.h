@@ -21,13 +21,13 @@ namespace runtime {
 
 // The record stored in the host's config.json, keys in this order.
 struct ZelcoraConfigData {
-  std::string CliInfoEndpoint;
-  std::string CliDownloadPage;
-  std::string CliLatestVersion;
-  std::string MinCliVersion;
-  std::string MinRecommendedCliVersion;
-  std::optional<std::vector<PluginRepo>> PluginRepos;  // null until set
-  std::string Locale;
+  std::string cli_info_endpoint;
+  std::string cli_download_page;
+  std::string cli_latest_version;
+  std::string min_cli_version;
+  std::string min_recommended_cli_version;
+  std::optional<std::vector<PluginRepo>> plugin_repos;  // null until set
+  std::string locale;
   bool operator==(const ZelcoraConfigData&) const = default;
 };
 
@@ -42,9 +42,9 @@ base::Error FromJson(const nlohmann::ordered_json& json, ZelcoraConfigData& data
 // missing; and beside it the login state of the Cloud Foundry file, which
 // LoginState() reads. Failures go to the handler, which may run while the
 // lock is held and must not call back into it.
-class coreConfig {
+class CoreConfig {
  public:
-  coreConfig(std::string path, ErrorHandler errHandler);
+  CoreConfig(std::string path, ErrorHandler err_handler);
 
   // The login state (API endpoint, tokens, organisation and space).
   CFConfig& LoginState() { return cf_; }
@@ -70,12 +70,12 @@ class coreConfig {
   void SetCliInfoEndpoint(const std::string& endpoint);
   void SetCliDownloadPage(const std::string& url);
   void SetCliLatestVersion(const std::string& version);
-  void SetMinCliVersion(const std::string& minCliVersion);
-  void SetMinRecommendedCliVersion(const std::string& minRecommendedCliVersion);
+  void SetMinCliVersion(const std::string& min_cli_version);
+  void SetMinRecommendedCliVersion(const std::string& min_recommended_cli_version);
   // Appends, even when a repository of that name is already listed.
   void SetPluginRepo(const runtime::PluginRepo& repo);
   // Removes the first repository of that name (letter case aside).
-  void UnSetPluginRepo(const std::string& repoName);
+  void UnSetPluginRepo(const std::string& repo_name);
   void SetLocale(const std::string& locale);
 
  private:
@@ -86,8 +86,8 @@ class coreConfig {
   template <typename Change>
   void Write(Change change);
 
-  std::once_flag initOnce_;
-  ErrorHandler onError_;
+  std::once_flag init_once_;
+  ErrorHandler on_error_;
   std::shared_mutex lock_;
   ZelcoraConfigData data_;
   DiskPersistor persistor_;
@@ -96,11 +96,11 @@ class coreConfig {
 };
 
 // Over ConfigFilePath() and the default Cloud Foundry file.
-std::unique_ptr<coreConfig> NewCoreConfig(ErrorHandler errHandler);
-std::unique_ptr<coreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler errHandler);
+std::unique_ptr<CoreConfig> NewCoreConfig(ErrorHandler err_handler);
+std::unique_ptr<CoreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler err_handler);
 
 // The read-only view the host's contract names: the same object, whose
 // setters a reader leaves alone.
-using Reader = coreConfig;
+using Reader = CoreConfig;
 
 }  // namespace runtime

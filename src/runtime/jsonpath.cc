@@ -106,7 +106,7 @@ base::Error Lookup(const json& value, Tokens tokens, json& out) {
   return Lookup(std::get<SelectAll>(token).Evaluate(value), tokens.subspan(1), out);
 }
 
-base::Error Update(json& value, Tokens tokens, const json& newValue) {
+base::Error Update(json& value, Tokens tokens, const json& new_value) {
   if (tokens.empty()) return InvalidPathErr();
   const Token& token = tokens.front();
   const std::string* key = std::get_if<std::string>(&token);
@@ -115,28 +115,28 @@ base::Error Update(json& value, Tokens tokens, const json& newValue) {
 
   if (value.is_object() && key) {
     if (last) {
-      value[*key] = newValue;
+      value[*key] = new_value;
       return {};
     }
     auto it = value.find(*key);
     if (it == value.end()) return PathNotFoundErr();
-    return Update(*it, tokens.subspan(1), newValue);
+    return Update(*it, tokens.subspan(1), new_value);
   }
   if (!value.is_array()) return PathTypeNotMatchedErr();
   if (index) {
     if (*index < 0 || static_cast<std::uint64_t>(*index) >= value.size()) return PathNotFoundErr();
     json& element = value[static_cast<size_t>(*index)];
     if (last) {
-      element = newValue;
+      element = new_value;
       return {};
     }
-    return Update(element, tokens.subspan(1), newValue);
+    return Update(element, tokens.subspan(1), new_value);
   }
   if (last) return PathTypeNotMatchedErr();
   // A key is tried in every element; select-all hands the rest to every element.
   Tokens rest = key ? tokens : tokens.subspan(1);
   for (json& element : value) {
-    if (base::Error err = Update(element, rest, newValue)) return err;
+    if (base::Error err = Update(element, rest, new_value)) return err;
   }
   return {};
 }
@@ -144,18 +144,18 @@ base::Error Update(json& value, Tokens tokens, const json& newValue) {
 }  // namespace
 
 base::Error InvalidPathErr() {
-  static const base::Error err = base::Error::New("invalid path");
-  return err;
+  static const base::Error kErr = base::Error::New("invalid path");
+  return kErr;
 }
 
 base::Error PathTypeNotMatchedErr() {
-  static const base::Error err = base::Error::New("path type not matched");
-  return err;
+  static const base::Error kErr = base::Error::New("path type not matched");
+  return kErr;
 }
 
 base::Error PathNotFoundErr() {
-  static const base::Error err = base::Error::New("path not found");
-  return err;
+  static const base::Error kErr = base::Error::New("path not found");
+  return kErr;
 }
 
 base::Error ParsePath(std::string_view path, std::vector<Token>& tokens) {

@@ -43,8 +43,8 @@ void AppendMember(std::string& out, std::string_view name, const std::string& va
 
 void AppendVersion(std::string& out, std::string_view name, const VersionType& v) {
   AppendKey(out, name);
-  out += "{\"Major\":" + std::to_string(v.Major) + ",\"Minor\":" + std::to_string(v.Minor) +
-         ",\"Build\":" + std::to_string(v.Build) + "}";
+  out += "{\"Major\":" + std::to_string(v.major) + ",\"Minor\":" + std::to_string(v.minor) +
+         ",\"Build\":" + std::to_string(v.build) + "}";
 }
 
 // Appends `,"name":[...]` with one object per item, written by `append`.
@@ -62,33 +62,33 @@ void AppendObjects(std::string& out, std::string_view name, const std::vector<It
 
 }  // namespace
 
-std::string VersionType::String() const { return base::Sprintf("%d.%d.%d", {Major, Minor, Build}); }
+std::string VersionType::String() const { return base::Sprintf("%d.%d.%d", {major, minor, build}); }
 
 // Written member by member in the host's order, without building a document.
 std::string MetadataJson(const PluginMetadata& metadata) {
   std::string out = "{";
-  AppendMember(out, "Name", metadata.Name, true);
-  AppendVersion(out, "Version", metadata.Version);
-  AppendVersion(out, "MinCliVersion", metadata.MinCliVersion);
-  AppendObjects(out, "Namespaces", metadata.Namespaces, [&](const Namespace& ns) {
-    AppendMember(out, "Name", ns.Name, true);
-    AppendMember(out, "Description", ns.Description);
+  AppendMember(out, "Name", metadata.name, true);
+  AppendVersion(out, "Version", metadata.version);
+  AppendVersion(out, "MinCliVersion", metadata.min_cli_version);
+  AppendObjects(out, "Namespaces", metadata.namespaces, [&](const Namespace& ns) {
+    AppendMember(out, "Name", ns.name, true);
+    AppendMember(out, "Description", ns.description);
   });
-  AppendObjects(out, "Commands", metadata.Commands, [&](const Command& c) {
-    AppendMember(out, "Namespace", c.Namespace, true);
-    AppendMember(out, "Name", c.Name);
-    AppendMember(out, "Alias", c.Alias);
-    AppendMember(out, "Description", c.Description);
-    AppendMember(out, "Usage", c.Usage);
-    if (!c.Flags) {
+  AppendObjects(out, "Commands", metadata.commands, [&](const Command& c) {
+    AppendMember(out, "Namespace", c.name_space, true);
+    AppendMember(out, "Name", c.name);
+    AppendMember(out, "Alias", c.alias);
+    AppendMember(out, "Description", c.description);
+    AppendMember(out, "Usage", c.usage);
+    if (!c.flags) {
       AppendKey(out, "Flags");
       out += "null";
       return;
     }
-    AppendObjects(out, "Flags", *c.Flags, [&](const Flag& f) {
-      AppendMember(out, "Name", f.Name, true);
-      AppendMember(out, "Description", f.Description);
-      out += f.HasValue ? ",\"HasValue\":true" : ",\"HasValue\":false";
+    AppendObjects(out, "Flags", *c.flags, [&](const Flag& f) {
+      AppendMember(out, "Name", f.name, true);
+      AppendMember(out, "Description", f.description);
+      out += f.has_value ? ",\"HasValue\":true" : ",\"HasValue\":false";
     });
   });
   out += '}';
@@ -103,10 +103,10 @@ void Start(Plugin& plugin, const std::vector<std::string>& argv) {
     std::fwrite(json.data(), 1, json.size(), stdout);
     return;
   }
-  auto context = NewPluginContext(metadata.Name);
-  std::vector<std::string> commandLine;
-  if (!argv.empty()) commandLine.assign(argv.begin() + 1, argv.end());
-  plugin.Run(*context, commandLine);
+  auto context = NewPluginContext(metadata.name);
+  std::vector<std::string> command_line;
+  if (!argv.empty()) command_line.assign(argv.begin() + 1, argv.end());
+  plugin.Run(*context, command_line);
 }
 
 }  // namespace runtime

@@ -16,38 +16,38 @@ namespace runtime {
 class PluginConfig;
 
 struct VersionType {
-  std::int64_t Major = 0;
-  std::int64_t Minor = 0;
-  std::int64_t Build = 0;
+  std::int64_t major = 0;
+  std::int64_t minor = 0;
+  std::int64_t build = 0;
   std::string String() const;
 };
 
 struct Namespace {
-  std::string Name;
-  std::string Description;
+  std::string name;
+  std::string description;
 };
 
 struct Flag {
-  std::string Name;
-  std::string Description;
-  bool HasValue = false;
+  std::string name;
+  std::string description;
+  bool has_value = false;
 };
 
 struct Command {
-  std::string Namespace;
-  std::string Name;
-  std::string Alias;
-  std::string Description;
-  std::string Usage;
-  std::optional<std::vector<Flag>> Flags;  // never filled: written as null
+  std::string name_space;
+  std::string name;
+  std::string alias;
+  std::string description;
+  std::string usage;
+  std::optional<std::vector<Flag>> flags;  // never filled: written as null
 };
 
 struct PluginMetadata {
-  std::string Name;
-  VersionType Version;
-  VersionType MinCliVersion;
-  std::vector<Namespace> Namespaces;
-  std::vector<Command> Commands;
+  std::string name;
+  VersionType version;
+  VersionType min_cli_version;
+  std::vector<Namespace> namespaces;
+  std::vector<Command> commands;
 };
 
 // The compact JSON the host reads, keys in field order, no final newline.

@@ -7,27 +7,27 @@
 namespace runtime {
 
 struct QuotaFields {
-  std::string Guid;
-  std::string Name;
-  std::int64_t MemoryLimit = 0;
-  std::int64_t InstanceMemoryLimit = 0;
-  std::int64_t RoutesLimit = 0;
-  std::int64_t ServicesLimit = 0;
-  bool NonBasicServicesAllowed = false;
+  std::string guid;
+  std::string name;
+  std::int64_t memory_limit = 0;
+  std::int64_t instance_memory_limit = 0;
+  std::int64_t routes_limit = 0;
+  std::int64_t services_limit = 0;
+  bool non_basic_services_allowed = false;
   bool operator==(const QuotaFields&) const = default;
 };
 
 struct OrganizationFields {
-  std::string Guid;
-  std::string Name;
-  QuotaFields QuotaDefinition;
+  std::string guid;
+  std::string name;
+  QuotaFields quota_definition;
   bool operator==(const OrganizationFields&) const = default;
 };
 
 struct SpaceFields {
-  std::string Guid;
-  std::string Name;
-  bool AllowSSH = false;
+  std::string guid;
+  std::string name;
+  bool allow_ssh = false;
   bool operator==(const SpaceFields&) const = default;
 };
 
@@ -36,8 +36,8 @@ using Organization = OrganizationFields;
 using Space = SpaceFields;
 
 struct PluginRepo {
-  std::string Name;
-  std::string Url;
+  std::string name;
+  std::string url;
   bool operator==(const PluginRepo&) const = default;
 };
 

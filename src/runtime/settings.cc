@@ -9,11 +9,11 @@
 namespace runtime {
 
 base::Error UnExpctedTypeErr() {
-  static const base::Error err = base::Error::New("unexpected type");
-  return err;
+  static const base::Error kErr = base::Error::New("unexpected type");
+  return kErr;
 }
 
-base::Error pluginConfigImpl::LoadFile() {
+base::Error PluginConfigImpl::LoadFile() {
   nlohmann::ordered_json loaded;
   base::Error err = persistor_->Load(loaded);
   if (err) return err.Is(ErrNotExist()) ? Save() : err;
@@ -25,16 +25,16 @@ base::Error pluginConfigImpl::LoadFile() {
   return {};
 }
 
-void pluginConfigImpl::EnsureLoaded() {
-  std::call_once(initOnce_, [&] { loadErr_ = LoadFile(); });
+void PluginConfigImpl::EnsureLoaded() {
+  std::call_once(init_once_, [&] { load_err_ = LoadFile(); });
   // Every later use fails the same way, so nothing ever overwrites a file
   // that could not be read.
-  if (loadErr_) throw base::Abort(loadErr_.Message());
+  if (load_err_) throw base::Abort(load_err_.Message());
 }
 
-base::Error pluginConfigImpl::Save() { return persistor_->Save(nlohmann::ordered_json(data_)); }
+base::Error PluginConfigImpl::Save() { return persistor_->Save(nlohmann::ordered_json(data_)); }
 
-std::pair<nlohmann::json, base::Error> pluginConfigImpl::Get(const std::string& path) {
+std::pair<nlohmann::json, base::Error> PluginConfigImpl::Get(const std::string& path) {
   EnsureLoaded();
   auto [value, err] = jsonpath::Get(data_, path);
   if (err) {
@@ -44,48 +44,48 @@ std::pair<nlohmann::json, base::Error> pluginConfigImpl::Get(const std::string& 
   return {std::move(value), base::Error()};
 }
 
-std::pair<nlohmann::json, base::Error> pluginConfigImpl::GetWithDefault(const std::string& path,
-                                                                        const nlohmann::json& defaultVal) {
+std::pair<nlohmann::json, base::Error> PluginConfigImpl::GetWithDefault(const std::string& path,
+                                                                        const nlohmann::json& default_val) {
   auto [value, err] = Get(path);
-  if (err) return {defaultVal, err};
+  if (err) return {default_val, err};
   return {std::move(value), base::Error()};
 }
 
-std::pair<bool, base::Error> pluginConfigImpl::GetBool(const std::string& path) {
+std::pair<bool, base::Error> PluginConfigImpl::GetBool(const std::string& path) {
   return GetBoolWithDefault(path, false);
 }
 
-std::pair<bool, base::Error> pluginConfigImpl::GetBoolWithDefault(const std::string& path, bool defaultVal) {
+std::pair<bool, base::Error> PluginConfigImpl::GetBoolWithDefault(const std::string& path, bool default_val) {
   auto [value, err] = Get(path);
-  if (err) return {defaultVal, err};
-  if (!value.is_boolean()) return {defaultVal, UnExpctedTypeErr()};
+  if (err) return {default_val, err};
+  if (!value.is_boolean()) return {default_val, UnExpctedTypeErr()};
   return {value.get<bool>(), {}};
 }
 
-std::pair<double, base::Error> pluginConfigImpl::GetFloat(const std::string& path) {
+std::pair<double, base::Error> PluginConfigImpl::GetFloat(const std::string& path) {
   return GetFloatWithDefault(path, 0.0);
 }
 
-std::pair<double, base::Error> pluginConfigImpl::GetFloatWithDefault(const std::string& path,
-                                                                     double defaultVal) {
+std::pair<double, base::Error> PluginConfigImpl::GetFloatWithDefault(const std::string& path,
+                                                                     double default_val) {
   auto [value, err] = Get(path);
-  if (err) return {defaultVal, err};
-  if (!value.is_number()) return {defaultVal, UnExpctedTypeErr()};
+  if (err) return {default_val, err};
+  if (!value.is_number()) return {default_val, UnExpctedTypeErr()};
   return {value.get<double>(), {}};
 }
 
-std::pair<std::int64_t, base::Error> pluginConfigImpl::GetInt(const std::string& path) {
+std::pair<std::int64_t, base::Error> PluginConfigImpl::GetInt(const std::string& path) {
   return GetIntWithDefault(path, 0);
 }
 
 // Only a whole number within the 64-bit range is an integer.
-std::pair<std::int64_t, base::Error> pluginConfigImpl::GetIntWithDefault(const std::string& path,
-                                                                         std::int64_t defaultVal) {
+std::pair<std::int64_t, base::Error> PluginConfigImpl::GetIntWithDefault(const std::string& path,
+                                                                         std::int64_t default_val) {
   auto [value, err] = Get(path);
-  if (err) return {defaultVal, err};
+  if (err) return {default_val, err};
   if (value.is_number_unsigned()) {
     if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-      return {defaultVal, UnExpctedTypeErr()};
+      return {default_val, UnExpctedTypeErr()};
     return {value.get<std::int64_t>(), {}};
   }
   if (value.is_number_integer()) return {value.get<std::int64_t>(), {}};
@@ -96,26 +96,26 @@ std::pair<std::int64_t, base::Error> pluginConfigImpl::GetIntWithDefault(const s
       return {static_cast<std::int64_t>(d), {}};
     }
   }
-  return {defaultVal, UnExpctedTypeErr()};
+  return {default_val, UnExpctedTypeErr()};
 }
 
-std::pair<std::string, base::Error> pluginConfigImpl::GetString(const std::string& path) {
+std::pair<std::string, base::Error> PluginConfigImpl::GetString(const std::string& path) {
   return GetStringWithDefault(path, "");
 }
 
-std::pair<std::string, base::Error> pluginConfigImpl::GetStringWithDefault(const std::string& path,
-                                                                           const std::string& defaultVal) {
+std::pair<std::string, base::Error> PluginConfigImpl::GetStringWithDefault(const std::string& path,
+                                                                           const std::string& default_val) {
   auto [value, err] = Get(path);
-  if (err) return {defaultVal, err};
-  if (!value.is_string()) return {defaultVal, UnExpctedTypeErr()};
+  if (err) return {default_val, err};
+  if (!value.is_string()) return {default_val, UnExpctedTypeErr()};
   return {value.get<std::string>(), {}};
 }
 
-bool pluginConfigImpl::IsNotExist(const base::Error& err) {
+bool PluginConfigImpl::IsNotExist(const base::Error& err) {
   return static_cast<bool>(err) && err.Is(jsonpath::PathNotFoundErr());
 }
 
-base::Error pluginConfigImpl::Set(const std::string& path, const nlohmann::json& value) {
+base::Error PluginConfigImpl::Set(const std::string& path, const nlohmann::json& value) {
   EnsureLoaded();
   // Changed on a copy, so an update that fails halfway leaves no trace.
   nlohmann::json updated = data_;

@@ -24,15 +24,15 @@ class PluginConfig {
   virtual ~PluginConfig() = default;
   virtual std::pair<nlohmann::json, base::Error> Get(const std::string& path) = 0;
   virtual std::pair<bool, base::Error> GetBool(const std::string& path) = 0;
-  virtual std::pair<bool, base::Error> GetBoolWithDefault(const std::string& path, bool defaultVal) = 0;
+  virtual std::pair<bool, base::Error> GetBoolWithDefault(const std::string& path, bool default_val) = 0;
   virtual std::pair<double, base::Error> GetFloat(const std::string& path) = 0;
-  virtual std::pair<double, base::Error> GetFloatWithDefault(const std::string& path, double defaultVal) = 0;
+  virtual std::pair<double, base::Error> GetFloatWithDefault(const std::string& path, double default_val) = 0;
   virtual std::pair<std::int64_t, base::Error> GetInt(const std::string& path) = 0;
   virtual std::pair<std::int64_t, base::Error> GetIntWithDefault(const std::string& path,
-                                                                 std::int64_t defaultVal) = 0;
+                                                                 std::int64_t default_val) = 0;
   virtual std::pair<std::string, base::Error> GetString(const std::string& path) = 0;
   virtual std::pair<std::string, base::Error> GetStringWithDefault(const std::string& path,
-                                                                   const std::string& defaultVal) = 0;
+                                                                   const std::string& default_val) = 0;
   // True when the error means the key path does not exist.
   virtual bool IsNotExist(const base::Error& err) = 0;
   virtual base::Error Set(const std::string& path, const nlohmann::json& value) = 0;
@@ -41,25 +41,25 @@ class PluginConfig {
 // Loads its file on first use (creating "{}" when missing); a file that
 // cannot be read or decoded aborts the command with base::Abort. Every
 // successful Set rewrites the whole file, keys sorted. Not thread-safe.
-class pluginConfigImpl : public PluginConfig {
+class PluginConfigImpl : public PluginConfig {
  public:
-  explicit pluginConfigImpl(std::unique_ptr<Persistor> persistor) : persistor_(std::move(persistor)) {}
-  explicit pluginConfigImpl(const std::string& filePath)
-      : pluginConfigImpl(std::make_unique<DiskPersistor>(filePath)) {}
+  explicit PluginConfigImpl(std::unique_ptr<Persistor> persistor) : persistor_(std::move(persistor)) {}
+  explicit PluginConfigImpl(const std::string& file_path)
+      : PluginConfigImpl(std::make_unique<DiskPersistor>(file_path)) {}
 
   std::pair<nlohmann::json, base::Error> Get(const std::string& path) override;
   std::pair<nlohmann::json, base::Error> GetWithDefault(const std::string& path,
-                                                        const nlohmann::json& defaultVal);
+                                                        const nlohmann::json& default_val);
   std::pair<bool, base::Error> GetBool(const std::string& path) override;
-  std::pair<bool, base::Error> GetBoolWithDefault(const std::string& path, bool defaultVal) override;
+  std::pair<bool, base::Error> GetBoolWithDefault(const std::string& path, bool default_val) override;
   std::pair<double, base::Error> GetFloat(const std::string& path) override;
-  std::pair<double, base::Error> GetFloatWithDefault(const std::string& path, double defaultVal) override;
+  std::pair<double, base::Error> GetFloatWithDefault(const std::string& path, double default_val) override;
   std::pair<std::int64_t, base::Error> GetInt(const std::string& path) override;
   std::pair<std::int64_t, base::Error> GetIntWithDefault(const std::string& path,
-                                                         std::int64_t defaultVal) override;
+                                                         std::int64_t default_val) override;
   std::pair<std::string, base::Error> GetString(const std::string& path) override;
   std::pair<std::string, base::Error> GetStringWithDefault(const std::string& path,
-                                                           const std::string& defaultVal) override;
+                                                           const std::string& default_val) override;
   bool IsNotExist(const base::Error& err) override;
   base::Error Set(const std::string& path, const nlohmann::json& value) override;
 
@@ -68,10 +68,10 @@ class pluginConfigImpl : public PluginConfig {
   base::Error LoadFile();
   base::Error Save();
 
-  std::once_flag initOnce_;
+  std::once_flag init_once_;
   nlohmann::json data_ = nlohmann::json::object();
   std::unique_ptr<Persistor> persistor_;
-  base::Error loadErr_;
+  base::Error load_err_;
 };
 
 }  // namespace runtime

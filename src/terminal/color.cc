@@ -12,8 +12,8 @@ namespace {
 
 // The colour state of the process, written at start-up.
 struct ColorState {
-  bool terminalSupportsColors = false;
-  std::string userAskedForColors;
+  bool terminal_supports_colors = false;
+  std::string user_asked_for_colors;
   bool colorize = false;  // the escaping function is active
 };
 
@@ -56,8 +56,8 @@ size_t SequenceAt(std::string_view text, size_t pos) {
 
 }  // namespace
 
-void InitColors(int messagesFd) {
-  State().terminalSupportsColors = isatty(messagesFd) == 1;
+void InitColors(int messages_fd) {
+  State().terminal_supports_colors = isatty(messages_fd) == 1;
   StdUI();
   InitColorSupport();
 }
@@ -67,21 +67,21 @@ void InitColorSupport() { State().colorize = ColorsEnabled(); }
 bool ColorsEnabled() {
   const char* env = std::getenv("ZELCORA_COLOR");
   std::string_view v = env ? env : "";
-  const std::string& user = State().userAskedForColors;
+  const std::string& user = State().user_asked_for_colors;
   if (v == "false") return false;
   if (user == "false" && v != "true") return false;
   if (user == "true" || v == "true") return true;
   // The conventions of other tools, when ZELCORA_COLOR leaves it open.
-  const char* noColor = std::getenv("NO_COLOR");
-  if (noColor && *noColor) return false;
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color && *no_color) return false;
   const char* term = std::getenv("TERM");
   if (term && std::string_view(term) == "dumb") return false;
-  return State().terminalSupportsColors && OsSupportsColors;
+  return State().terminal_supports_colors && kOsSupportsColors;
 }
 
-bool TerminalSupportsColors() { return State().terminalSupportsColors; }
+bool TerminalSupportsColors() { return State().terminal_supports_colors; }
 
-void SetUserAskedForColors(std::string_view choice) { State().userAskedForColors = std::string(choice); }
+void SetUserAskedForColors(std::string_view choice) { State().user_asked_for_colors = std::string(choice); }
 
 std::string ColorizeBold(std::string_view text, Color color) {
   if (!State().colorize) return std::string(text);

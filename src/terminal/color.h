@@ -11,7 +11,7 @@ using Color = unsigned;
 
 // Start-up: terminal test of the descriptor messages go to, colour
 // choice. Call once.
-void InitColors(int messagesFd = 1);
+void InitColors(int messages_fd = 1);
 // Re-chooses the colouring function from ColorsEnabled().
 void InitColorSupport();
 // The decision computed afresh from ZELCORA_COLOR ("true" or "false"
@@ -21,7 +21,7 @@ bool ColorsEnabled();
 
 // Module state, set at start-up.
 bool TerminalSupportsColors();
-inline constexpr bool OsSupportsColors = true;  // ANSI terminals outside Windows
+inline constexpr bool kOsSupportsColors = true;  // ANSI terminals outside Windows
 // A caller's explicit choice: "true", "false" or "" (nothing here sets it).
 void SetUserAskedForColors(std::string_view choice);
 

@@ -24,15 +24,15 @@ class PrintableTable : public Table {
   void Print() override;
 
  private:
-  void calculateMaxSize(const std::vector<std::string>& row);
-  void printHeader();
-  void printRow(const std::vector<std::string>& row);
-  std::string cellValue(size_t col, const std::string& value) const;
+  void CalculateMaxSize(const std::vector<std::string>& row);
+  void PrintHeader();
+  void PrintRow(const std::vector<std::string>& row);
+  std::string CellValue(size_t col, const std::string& value) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
-  bool headerPrinted_ = false;
-  std::vector<size_t> maxSizes_;
+  bool header_printed_ = false;
+  std::vector<size_t> max_sizes_;
   std::vector<std::vector<std::string>> rows_;
 };
 

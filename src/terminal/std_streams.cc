@@ -85,8 +85,8 @@ std::string FlushStdout() {
   errno = 0;
   Noted(stdout, std::fflush(stdout) != 0);
   if (!std::ferror(stdout)) return "";
-  const int firstErr = FirstStdoutError();
-  return "write error: " + std::string(firstErr ? std::strerror(firstErr) : "output could not be written");
+  const int first_err = FirstStdoutError();
+  return "write error: " + std::string(first_err ? std::strerror(first_err) : "output could not be written");
 }
 
 // Never destroyed: code running at exit may still print.

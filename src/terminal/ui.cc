@@ -43,16 +43,16 @@ class EchoGuard {
   termios saved_;
 };
 
-class terminalUI : public UI {
+class TerminalUi : public UI {
  public:
   // Null streams stand for standard input and output, opened at first use.
   // Questions go to standard output unless `asksOnOut`.
-  terminalUI(std::istream* in, std::ostream* out, bool asksOnOut = false)
-      : in_(in), outStream_(out), asksOnOut_(asksOnOut) {}
+  TerminalUi(std::istream* in, std::ostream* out, bool asks_on_out = false)
+      : in_(in), out_stream_(out), asks_on_out_(asks_on_out) {}
 
   std::string Ask(std::string_view tmpl, const base::Args& args) override {
-    out().flush();
-    std::ostream& asks = asksOnOut_ ? out() : Stdout();
+    Out().flush();
+    std::ostream& asks = asks_on_out_ ? Out() : Stdout();
     asks << "\n" << base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
     asks.flush();
     std::string line;
@@ -67,9 +67,9 @@ class terminalUI : public UI {
     if (tcgetattr(0, &saved) != 0) return "";  // standard input is no terminal
     termios hidden = saved;
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    bool hiddenSet = tcsetattr(0, TCSANOW, &hidden) == 0;
-    EchoGuard guard(out(), saved);
-    if (!hiddenSet) return "";
+    bool hidden_set = tcsetattr(0, TCSANOW, &hidden) == 0;
+    EchoGuard guard(Out(), saved);
+    if (!hidden_set) return "";
     return Ask(tmpl, args);
   }
 
@@ -79,67 +79,67 @@ class terminalUI : public UI {
   }
 
   [[noreturn]] void FailWithUsage(const UsageContext& context) override {
-    out() << FailureColor("FAILED") << "\n";
-    out() << "Incorrect Usage.\n"
+    Out() << FailureColor("FAILED") << "\n";
+    Out() << "Incorrect Usage.\n"
           << "\n";
-    out() << context.help;
-    out() << "\n";
-    out().flush();
+    Out() << context.help;
+    Out() << "\n";
+    Out().flush();
     Stdout().flush();
     throw base::Abort::Quiet(1);
   }
 
   [[noreturn]] void Failed(std::string_view tmpl, const base::Args& args) override {
     std::string text = base::Sprintf(tmpl, args);
-    out() << FailureColor("FAILED") << "\n";
-    out() << text << "\n";
-    out() << "\n";
-    out().flush();
+    Out() << FailureColor("FAILED") << "\n";
+    Out() << text << "\n";
+    Out() << "\n";
+    Out().flush();
     trace::Logger().Print("FAILED");
     trace::Logger().Print(text);
     PanicQuietly();
   }
 
-  void Ok() override { out() << SuccessColor("OK") << "\n"; }
+  void Ok() override { Out() << SuccessColor("OK") << "\n"; }
 
   void Prompt(std::string_view tmpl, const base::Args& args) override {
-    out() << PromptColor(base::Sprintf(tmpl, args)) << "\n";
+    Out() << PromptColor(base::Sprintf(tmpl, args)) << "\n";
   }
 
   void Say(std::string_view tmpl, const base::Args& args) override {
-    out() << base::Sprintf(std::string(tmpl) + "\n", args);
+    Out() << base::Sprintf(std::string(tmpl) + "\n", args);
   }
 
   std::unique_ptr<Table> NewTable(std::vector<std::string> headers) override {
-    return std::make_unique<PrintableTable>(out(), std::move(headers));
+    return std::make_unique<PrintableTable>(Out(), std::move(headers));
   }
 
   void Warn(std::string_view tmpl, const base::Args& args) override {
-    out() << WarningColor(base::Sprintf(tmpl, args)) << "\n";
+    Out() << WarningColor(base::Sprintf(tmpl, args)) << "\n";
   }
 
  private:
-  std::ostream& out() { return outStream_ ? *outStream_ : Stdout(); }
+  std::ostream& Out() { return out_stream_ ? *out_stream_ : Stdout(); }
 
   std::istream* in_;
-  std::ostream* outStream_;
-  bool asksOnOut_;
+  std::ostream* out_stream_;
+  bool asks_on_out_;
 };
 
 }  // namespace
 
 std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out) {
-  return std::make_unique<terminalUI>(&in, &out);
+  return std::make_unique<TerminalUi>(&in, &out);
 }
 
 UI& StdUI() {
-  static const std::unique_ptr<UI> ui = std::make_unique<terminalUI>(nullptr, nullptr);
-  return *ui;
+  static const std::unique_ptr<UI> kUi = std::make_unique<TerminalUi>(nullptr, nullptr);
+  return *kUi;
 }
 
 UI& StdErrUI() {
-  static const std::unique_ptr<UI> ui = std::make_unique<terminalUI>(nullptr, &Stderr(), true);
-  return *ui;
+  static const std::unique_ptr<UI> kUi = std::make_unique<TerminalUi>(nullptr, &Stderr(), true);
+  return *kUi;
 }
 
 void PanicQuietly() { throw base::Abort::Quiet(1); }

@@ -15,19 +15,19 @@ namespace trace {
 namespace {
 
 // A line logger on a descriptor it owns: no prefix, one write per entry.
-class loggerImpl : public PrinterCloser {
+class LoggerImpl : public PrinterCloser {
  public:
-  explicit loggerImpl(int fd) : fd_(fd) {}
+  explicit LoggerImpl(int fd) : fd_(fd) {}
   // A replaced file logger releases its file; standard error stays open.
-  ~loggerImpl() override {
+  ~LoggerImpl() override {
     if (fd_ > 2) ::close(fd_);
   }
 
-  void Print(std::string_view text) override { output(std::string(text)); }
+  void Print(std::string_view text) override { Output(std::string(text)); }
   void Printf(std::string_view format, const base::Args& args) override {
-    output(base::Sprintf(format, args));
+    Output(base::Sprintf(format, args));
   }
-  void Println(std::string_view text) override { output(std::string(text) + "\n"); }
+  void Println(std::string_view text) override { Output(std::string(text) + "\n"); }
 
   base::Error Close() override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -39,7 +39,7 @@ class loggerImpl : public PrinterCloser {
   }
 
  private:
-  void output(std::string entry) {
+  void Output(std::string entry) {
     if (entry.empty() || entry.back() != '\n') entry += '\n';
     std::lock_guard<std::mutex> lock(mu_);
     if (fd_ < 0) return;
@@ -68,7 +68,7 @@ std::unique_ptr<Printer>& Current() {
 std::unique_ptr<Printer> NewLogger(std::string_view setting) {
   std::string lower = base::Lower(setting);
   if (lower.empty() || lower == "false") return std::make_unique<NullLogger>();
-  if (lower == "true") return std::make_unique<loggerImpl>(2);
+  if (lower == "true") return std::make_unique<LoggerImpl>(2);
   return NewFileLogger(std::string(setting));
 }
 
@@ -76,11 +76,11 @@ std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) {
     std::string message = "open " + path + ": " + base::SystemErrorText(errno);
-    auto logger = std::make_unique<loggerImpl>(2);
+    auto logger = std::make_unique<LoggerImpl>(2);
     logger->Printf("An error occurred when creating log file '%s':\n%v\n\n", {path, message});
     return logger;
   }
-  return std::make_unique<loggerImpl>(fd);
+  return std::make_unique<LoggerImpl>(fd);
 }
 
 Printer& Logger() { return *Current(); }

@@ -61,13 +61,13 @@ constexpr std::array<Entry, 20> kCommands = {{
 
 runtime::PluginMetadata MultiCmd::GetMetadata() {
   runtime::PluginMetadata metadata;
-  metadata.Name = "vpn";
-  metadata.Version = {base::kVersionMajor, base::kVersionMinor, base::kVersionPatch};
-  metadata.MinCliVersion = {0, 2, 0};
-  metadata.Namespaces.push_back({"vpn", i18n::T("Zelcora CLI plugin for VPN as a service.")});
-  metadata.Commands.reserve(kCommands.size());
+  metadata.name = "vpn";
+  metadata.version = {base::kVersionMajor, base::kVersionMinor, base::kVersionPatch};
+  metadata.min_cli_version = {0, 2, 0};
+  metadata.namespaces.push_back({"vpn", i18n::T("Zelcora CLI plugin for VPN as a service.")});
+  metadata.commands.reserve(kCommands.size());
   for (const auto& e : kCommands) {
-    metadata.Commands.push_back({"vpn", e.name, "", i18n::T(e.description), e.usage, std::nullopt});
+    metadata.commands.push_back({"vpn", e.name, "", i18n::T(e.description), e.usage, std::nullopt});
   }
   return metadata;
 }

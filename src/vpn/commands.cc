@@ -17,41 +17,41 @@ using i18n::T;
 
 // A progress line ("Creating ...") with every value in the entity colour,
 // shown exactly as built.
-void sayProgress(terminal::UI& ui, std::string_view tmpl, const std::string& typ, const std::string& name,
-                 const std::string& spaceName) {
+void SayProgress(terminal::UI& ui, std::string_view tmpl, const std::string& typ, const std::string& name,
+                 const std::string& space_name) {
   ui.Say("%s", {T(tmpl, {{"typ", terminal::EntityNameColor(typ)},
                          {"name", terminal::EntityNameColor(name)},
-                         {"SpaceName", terminal::EntityNameColor(spaceName)}})});
+                         {"SpaceName", terminal::EntityNameColor(space_name)}})});
 }
 
 // "Error: {{.Err}}\n" around `err`.
-base::Error errorAround(const base::Error& err) {
+base::Error ErrorAround(const base::Error& err) {
   return base::Error::Wrap(T("Error: {{.Err}}\n", {{"Err", err}}), err);
 }
 
-base::Error unknownResourceType(const std::string& typ) {
+base::Error UnknownResourceType(const std::string& typ) {
   return base::Error::New(T("Error: {{.Err}}\n", {{"Err", "unknown resource type '" + typ + "'"}}));
 }
 
-base::Error unrecognizedResourceType(const std::string& typ) {
+base::Error UnrecognizedResourceType(const std::string& typ) {
   return base::Error::New(
       T("{{.ResourceType}} is not recognized. Please check your input.\nValid types are connection, ike, "
         "ipsec or gateway.\n",
         {{"ResourceType", typ}}));
 }
 
-nlohmann::ordered_json createBody(const Kind& kind, const RecordOptions& options, const std::string& name) {
-  return kind.createBody(options, name);
+nlohmann::ordered_json CreateBody(const Kind& kind, const RecordOptions& options, const std::string& name) {
+  return kind.create_body(options, name);
 }
 
-nlohmann::ordered_json updateBody(const Kind& kind, const RecordOptions& options, const std::string&) {
-  return kind.updateBody(options);
+nlohmann::ordered_json UpdateBody(const Kind& kind, const RecordOptions& options, const std::string&) {
+  return kind.update_body(options);
 }
 
 // The first text of `body` that is no valid UTF-8, named by where it came
 // from: sent as it is it would be changed, so two keys could end up equal.
-base::Error unencodableValue(const nlohmann::ordered_json& body, const cli::FlagSet& flagSet,
-                             const std::string& name, const std::string& keySource) {
+base::Error UnencodableValue(const nlohmann::ordered_json& body, const cli::FlagSet& flag_set,
+                             const std::string& name, const std::string& key_source) {
   std::vector<const nlohmann::ordered_json*> open{&body};
   while (!open.empty()) {
     const nlohmann::ordered_json* value = open.back();
@@ -70,14 +70,14 @@ base::Error unencodableValue(const nlohmann::ordered_json& body, const cli::Flag
     if (!name.empty() && text == name) {
       source = "NAME";
     } else {
-      for (const cli::Flag* flag : flagSet.All()) {
+      for (const cli::Flag* flag : flag_set.All()) {
         std::string given = flag->value->String();
-        if (flag->name != "k" && flagSet.IsSet(flag->name) && given.find(text) != std::string::npos) {
+        if (flag->name != "k" && flag_set.IsSet(flag->name) && given.find(text) != std::string::npos) {
           source = "-" + flag->name;
           break;
         }
       }
-      if (source == "a value") source = keySource;
+      if (source == "a value") source = key_source;
     }
     return base::Error::New(base::Sprintf("%s is not valid UTF-8", {source}));
   }
@@ -93,12 +93,12 @@ const Verb kCreate = {"POST",
                       true,
                       201,
                       &Kind::created,
-                      &Kind::createFailed,
+                      &Kind::create_failed,
                       nullptr,
                       "Err",
-                      defineCreateOptions,
-                      createBody,
-                      unknownResourceType};
+                      DefineCreateOptions,
+                      CreateBody,
+                      UnknownResourceType};
 
 const Verb kUpdate = {"PUT",
                       true,
@@ -107,12 +107,12 @@ const Verb kUpdate = {"PUT",
                       false,
                       200,
                       &Kind::updated,
-                      &Kind::updateFailed,
+                      &Kind::update_failed,
                       nullptr,
                       "ErrCode",
-                      defineUpdateOptions,
-                      updateBody,
-                      unknownResourceType};
+                      DefineUpdateOptions,
+                      UpdateBody,
+                      UnknownResourceType};
 
 const Verb kDelete = {"DELETE",
                       true,
@@ -126,98 +126,98 @@ const Verb kDelete = {"DELETE",
                       "Err",
                       nullptr,
                       nullptr,
-                      unrecognizedResourceType};
+                      UnrecognizedResourceType};
 
-base::Error runFamily(MultiCmd& cmd, std::string_view family) {
-  if (family == "show") return cmd.show_object();
-  if (family == "delete") return cmd.delete_object();
-  if (family == "create") return cmd.create_object();
-  if (family == "update") return cmd.update_object();
+base::Error RunFamily(MultiCmd& cmd, std::string_view family) {
+  if (family == "show") return cmd.ShowObject();
+  if (family == "delete") return cmd.DeleteObject();
+  if (family == "create") return cmd.CreateObject();
+  if (family == "update") return cmd.UpdateObject();
   terminal::Fail(*cmd.ui, T("Unexpected subcommand '{{.Cmd}}', try '{{.Help}}' to see subcommands.",
-                            {{"Cmd", terminal::CommandColor(cmd.state.originalCmd)},
+                            {{"Cmd", terminal::CommandColor(cmd.state.original_cmd)},
                              {"Help", terminal::CommandColor("zelcora vpn help")}}));
 }
 
-base::Error changeObject(MultiCmd& cmd, const Verb& verb) {
+base::Error ChangeObject(MultiCmd& cmd, const Verb& verb) {
   const RunState& state = cmd.state;
-  cli::FlagSet flagSet(state.originalCmd);
+  cli::FlagSet flag_set(state.original_cmd);
   RecordOptions options;
-  if (verb.defineOptions) verb.defineOptions(flagSet, options);
-  cli::FlagSetDescriptor descriptor{state.originalCmd, 1, &flagSet};
-  auto [positional, parseErr] = cmd.parseFlagset(descriptor);
-  if (parseErr) return errorAround(parseErr);
+  if (verb.define_options) verb.define_options(flag_set, options);
+  cli::FlagSetDescriptor descriptor{state.original_cmd, 1, &flag_set};
+  auto [positional, parseErr] = cmd.ParseFlagset(descriptor);
+  if (parseErr) return ErrorAround(parseErr);
 
   const std::string typ = state.args[1];
   const std::string& name = positional[0];
-  if (verb.missingName && name.empty()) return base::Error::New(T(verb.missingName));
+  if (verb.missing_name && name.empty()) return base::Error::New(T(verb.missing_name));
   // A key on the command line is seen by every user of the machine: it may
   // come from the environment or, on a terminal, from a hidden prompt.
-  std::string keySource = "-k";
-  const Kind* kind = kindByTypeWord(typ);
-  if (verb.defineOptions && kind && kind->takesKey && !flagSet.IsSet("k")) {
-    if (std::string env = base::Env(cli::getCfEnvVarName("PSK").c_str()); !env.empty()) {
+  std::string key_source = "-k";
+  const Kind* kind = KindByTypeWord(typ);
+  if (verb.define_options && kind && kind->takes_key && !flag_set.IsSet("k")) {
+    if (std::string env = base::Env(cli::GetCfEnvVarName("PSK").c_str()); !env.empty()) {
       options.k = env;
-      keySource = cli::getCfEnvVarName("PSK");
-    } else if (verb.asksForKey) {
+      key_source = cli::GetCfEnvVarName("PSK");
+    } else if (verb.asks_for_key) {
       options.k = cmd.ui->AskForPassword(T("Pre-shared key"));
-      keySource = "the pre-shared key";
+      key_source = "the pre-shared key";
     }
   }
-  sayProgress(*cmd.ui, verb.progress, typ, name, state.spaceName);
+  SayProgress(*cmd.ui, verb.progress, typ, name, state.space_name);
 
-  if (!kind) return verb.unknownKind(typ);
-  std::string path(kind->collectionPath);
-  if (verb.nameInQuery) path += nameQuery(name);
+  if (!kind) return verb.unknown_kind(typ);
+  std::string path(kind->collection_path);
+  if (verb.name_in_query) path += NameQuery(name);
   std::optional<nlohmann::ordered_json> body;
   if (verb.body) {
     body = verb.body(*kind, options, name);
-    if (auto bad = unencodableValue(*body, flagSet, verb.nameInQuery ? "" : name, keySource)) {
+    if (auto bad = UnencodableValue(*body, flag_set, verb.name_in_query ? "" : name, key_source)) {
       terminal::Fail(*cmd.ui, T("Error on marshalling data into JSON: {{.Err}}", {{"Err", bad}}));
     }
   }
 
   nlohmann::json response;
   auto [answer, err] =
-      cmd.doRequest(Action{verb.method}, path, &response, body ? &*body : nullptr, AnswerShape::Object, typ);
+      cmd.DoRequest(Action{verb.method}, path, &response, body ? &*body : nullptr, AnswerShape::Object, typ);
   if (err) return err;
-  long status = answer ? answer->StatusCode : 0;
-  if (status == verb.expectedStatus) {
+  long status = answer ? answer->status_code : 0;
+  if (status == verb.expected_status) {
     cmd.ui->Ok();
     cmd.ui->Say("%s", {verb.success ? T(kind->*verb.success) : std::string()});
     return {};
   }
-  std::string_view failed = verb.failure ? kind->*verb.failure : verb.failedTemplate;
-  return base::Error::New(T(failed, {{verb.statusKey, status}}));
+  std::string_view failed = verb.failure ? kind->*verb.failure : verb.failed_template;
+  return base::Error::New(T(failed, {{verb.status_key, status}}));
 }
 
-base::Error showObject(MultiCmd& cmd) {
+base::Error ShowObject(MultiCmd& cmd) {
   const RunState& state = cmd.state;
-  cli::FlagSet flagSet(state.originalCmd);
+  cli::FlagSet flag_set(state.original_cmd);
   const std::string typ = state.args[1];
-  const Kind* listKind = kindByListWord(typ);
-  cli::FlagSetDescriptor descriptor{state.originalCmd, listKind ? 0 : 1, &flagSet};
-  auto [positional, parseErr] = cmd.parseFlagset(descriptor);
-  if (parseErr) return errorAround(parseErr);
+  const Kind* list_kind = KindByListWord(typ);
+  cli::FlagSetDescriptor descriptor{state.original_cmd, list_kind ? 0 : 1, &flag_set};
+  auto [positional, parseErr] = cmd.ParseFlagset(descriptor);
+  if (parseErr) return ErrorAround(parseErr);
 
   const std::string name = positional.empty() ? "" : positional[0];
   if (!name.empty()) {
-    sayProgress(*cmd.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", typ, name,
-                state.spaceName);
+    SayProgress(*cmd.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", typ, name,
+                state.space_name);
   } else {
-    sayProgress(*cmd.ui, "Getting {{.typ}} in space {{.SpaceName}}...", typ, name, state.spaceName);
+    SayProgress(*cmd.ui, "Getting {{.typ}} in space {{.SpaceName}}...", typ, name, state.space_name);
   }
 
-  const Kind* kind = listKind ? listKind : kindByTypeWord(typ);
+  const Kind* kind = list_kind ? list_kind : KindByTypeWord(typ);
   if (!kind) return base::Error::New(T("Error on getting {{.ResourceType}}.\n", {{"ResourceType", typ}}));
-  std::string path(kind->collectionPath);
-  if (!listKind) path += nameQuery(name);
+  std::string path(kind->collection_path);
+  if (!list_kind) path += NameQuery(name);
 
   nlohmann::json response;
   auto [answer, err] =
-      cmd.doRequest(Action{"GET"}, path, &response, nullptr,
-                    listKind ? AnswerShape::List : AnswerShape::Object, std::string(kind->typeWord));
+      cmd.DoRequest(Action{"GET"}, path, &response, nullptr,
+                    list_kind ? AnswerShape::List : AnswerShape::Object, std::string(kind->type_word));
   if (err) return err;
-  long status = answer ? answer->StatusCode : 0;
+  long status = answer ? answer->status_code : 0;
   if (status == 200) return {};
   return base::Error::New(
       T("Error on getting {{.ResourceType}}: {{.ErrCode}}\n", {{"ResourceType", typ}, {"ErrCode", status}}));

@@ -12,7 +12,7 @@ namespace {
 
 // A lifetime object gives way to its value; units are dropped. Any other
 // lifetime value is shown as it is.
-void flattenLifetime(nlohmann::json& object) {
+void FlattenLifetime(nlohmann::json& object) {
   auto it = object.find("lifetime");
   if (it == object.end() || !it->is_object()) return;
   auto value = it->find("value");
@@ -21,12 +21,12 @@ void flattenLifetime(nlohmann::json& object) {
   *it = std::move(taken);
 }
 
-void removeKeys(nlohmann::json& object, std::span<const std::string_view> keys) {
+void RemoveKeys(nlohmann::json& object, std::span<const std::string_view> keys) {
   for (auto key : keys) object.erase(std::string(key));
 }
 
 // The type's subnets object, when the gateway has a type and such an object.
-nlohmann::json* typedSubnets(nlohmann::json& gateway, std::string& type) {
+nlohmann::json* TypedSubnets(nlohmann::json& gateway, std::string& type) {
   auto t = gateway.find("type");
   if (t == gateway.end() || t->is_null()) return nullptr;
   auto subnets = gateway.find("subnets");
@@ -35,38 +35,38 @@ nlohmann::json* typedSubnets(nlohmann::json& gateway, std::string& type) {
   return &*subnets;
 }
 
-void hideObject(nlohmann::json& object, bool inList, const Kind* kind) {
-  flattenLifetime(object);
+void HideObject(nlohmann::json& object, bool in_list, const Kind* kind) {
+  FlattenLifetime(object);
   if (!kind) return;
-  if (kind->reshape) kind->reshape(object, inList);
-  removeKeys(object, kind->hidden);
+  if (kind->reshape) kind->reshape(object, in_list);
+  RemoveKeys(object, kind->hidden);
 }
 
-clitable::Table newTable(const std::string& objType) {
-  clitable::Table table(columnsFor(objType));
-  table.HideHead = false;
-  table.Markdown = true;
+clitable::Table NewTable(const std::string& obj_type) {
+  clitable::Table table(ColumnsFor(obj_type));
+  table.hide_head = false;
+  table.markdown = true;
   return table;
 }
 
 using base::JsonText;
 
 // Reads the events of nlohmann's parser and keeps nothing but its error.
-struct ErrorOnly {
+struct ErrorOnly : nlohmann::json_sax<nlohmann::json> {
   std::string what;
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(nlohmann::json::number_integer_t) { return true; }
-  bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
-  bool number_float(nlohmann::json::number_float_t, const std::string&) { return true; }
-  bool string(std::string&) { return true; }
-  bool binary(nlohmann::json::binary_t&) { return true; }
-  bool start_object(std::size_t) { return true; }
-  bool key(std::string&) { return true; }
-  bool end_object() { return true; }
-  bool start_array(std::size_t) { return true; }
-  bool end_array() { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
     what = e.what();
     return false;
   }
@@ -74,49 +74,49 @@ struct ErrorOnly {
 
 // The old way, a document of the whole answer; only for a body the
 // in-place reader refuses but nlohmann reads, which should not exist.
-void showDocument(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType,
+void ShowDocument(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& obj_type,
                   const base::Secrets& secrets) {
   nlohmann::json answer = nlohmann::json::parse(body);
   if (!answer.is_object()) terminal::Fail(ui, i18n::T("JSON was not understood!"));
   secrets.Mask(answer);
-  hide_fields(ui, answer, shape, objType);
+  HideFields(ui, answer, shape, obj_type);
   if (shape == AnswerShape::List) {
-    printTable_list(ui, answer, objType);
+    PrintTableList(ui, answer, obj_type);
   } else {
-    printTable(ui, answer, objType);
+    PrintTable(ui, answer, obj_type);
   }
 }
 
 // A body the in-place reader refuses: fails with the decoder's message,
 // or shows it the old way when the decoder reads it after all.
-void showUnreadable(terminal::UI& ui, std::string_view body, bool tooDeep, AnswerShape shape,
-                    const std::string& objType, const base::Secrets& secrets) {
-  std::string text = unreadableAnswerText(body, tooDeep);
+void ShowUnreadable(terminal::UI& ui, std::string_view body, bool too_deep, AnswerShape shape,
+                    const std::string& obj_type, const base::Secrets& secrets) {
+  std::string text = UnreadableAnswerText(body, too_deep);
   if (!text.empty()) terminal::Fail(ui, text);
-  showDocument(ui, body, shape, objType, secrets);
+  ShowDocument(ui, body, shape, obj_type, secrets);
 }
 
 // The cells of answer objects, as hide_fields leaves them, read in place.
 class RowReader {
  public:
-  RowReader(const JsonText& doc, const std::string& objType)
-      : doc_(doc), columns_(columnsFor(objType)), hidden_(hiddenFor(objType)) {
-    const Kind* kind = kindByTypeWord(objType);
-    gateway_ = kind && kind->reshape == reshapeGatewaySubnets;
+  RowReader(const JsonText& doc, const std::string& obj_type)
+      : doc_(doc), columns_(ColumnsFor(obj_type)), hidden_(HiddenFor(obj_type)) {
+    const Kind* kind = KindByTypeWord(obj_type);
+    gateway_ = kind && kind->reshape == ReshapeGatewaySubnets;
     found_.resize(columns_.size());
     cells_.resize(columns_.size());
   }
 
-  const std::vector<std::string>& columns() const { return columns_; }
+  const std::vector<std::string>& Columns() const { return columns_; }
 
-  bool hidden(std::string_view key) const {
+  bool Hidden(std::string_view key) const {
     return std::find(hidden_.begin(), hidden_.end(), key) != hidden_.end();
   }
 
   // The last value of `name` in the object at `pos`, or npos.
-  size_t member(size_t pos, std::string_view name) {
-    size_t found = JsonText::npos;
-    for (size_t key = doc_.First(pos); key != JsonText::npos;) {
+  size_t Member(size_t pos, std::string_view name) {
+    size_t found = JsonText::kNpos;
+    for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
       size_t value = doc_.ValueOf(key);
       if (doc_.Decode(key, scratch_) == name) found = value;
       key = doc_.Next(doc_.End(value));
@@ -125,11 +125,11 @@ class RowReader {
   }
 
   // The cells of the object at `pos`.
-  std::vector<std::string>& cells(size_t pos, bool inList) {
-    std::fill(found_.begin(), found_.end(), JsonText::npos);
+  std::vector<std::string>& Cells(size_t pos, bool in_list) {
+    std::fill(found_.begin(), found_.end(), JsonText::kNpos);
     budget_ = clitable::kMaxRowBytes;
-    size_t type = JsonText::npos, subnets = JsonText::npos;
-    for (size_t key = doc_.First(pos); key != JsonText::npos;) {
+    size_t type = JsonText::kNpos, subnets = JsonText::kNpos;
+    for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
       size_t value = doc_.ValueOf(key);
       std::string_view name = doc_.Decode(key, scratch_);
       for (size_t i = 0; i < columns_.size(); ++i) {
@@ -144,21 +144,21 @@ class RowReader {
       size_t value = found_[i];
       std::string& cell = cells_[i];
       cell.clear();
-      if (value == JsonText::npos || hidden(column)) continue;
+      if (value == JsonText::kNpos || Hidden(column)) continue;
       if (column == "lifetime" && doc_.KindAt(value) == JsonText::Kind::Object) {
         // A lifetime object gives way to its value; units are dropped.
-        value = member(value, "value");
-        if (value != JsonText::npos) cell = text(value);
+        value = Member(value, "value");
+        if (value != JsonText::kNpos) cell = Text(value);
         budget_ -= cell.size();
         continue;
       }
-      if (column == "subnets" && value == subnets && type != JsonText::npos &&
+      if (column == "subnets" && value == subnets && type != JsonText::kNpos &&
           doc_.KindAt(type) != JsonText::Kind::Null && doc_.KindAt(value) == JsonText::Kind::Object) {
-        std::string typeName;
-        if (doc_.KindAt(type) == JsonText::Kind::String) typeName = std::string(doc_.Decode(type, scratch_));
-        cell = subnetsCell(value, typeName, inList);
+        std::string type_name;
+        if (doc_.KindAt(type) == JsonText::Kind::String) type_name = std::string(doc_.Decode(type, scratch_));
+        cell = SubnetsCell(value, type_name, in_list);
       } else {
-        cell = text(value);
+        cell = Text(value);
       }
       budget_ -= cell.size();
     }
@@ -167,21 +167,21 @@ class RowReader {
 
  private:
   // The cell text of a value, within what is left of the row's bytes.
-  std::string text(size_t value, const std::string_view* without = nullptr) {
+  std::string Text(size_t value, const std::string_view* without = nullptr) {
     return clitable::CellText(doc_, value, budget_, without);
   }
 
   // As reshapeGatewaySubnets leaves the subnets object of a gateway.
-  std::string subnetsCell(size_t subnets, const std::string& type, bool inList) {
+  std::string SubnetsCell(size_t subnets, const std::string& type, bool in_list) {
     const bool known = type == "allSingleContainers" || type == "allContainerGroups";
-    if (inList) {
-      if (!known) return text(subnets);
-      size_t entry = member(subnets, type);
-      return entry == JsonText::npos ? std::string() : text(entry);
+    if (in_list) {
+      if (!known) return Text(subnets);
+      size_t entry = Member(subnets, type);
+      return entry == JsonText::kNpos ? std::string() : Text(entry);
     }
-    if (!known) return text(subnets);
+    if (!known) return Text(subnets);
     std::string_view other = type == "allSingleContainers" ? "allContainerGroups" : "allSingleContainers";
-    return text(subnets, &other);
+    return Text(subnets, &other);
   }
 
   const JsonText& doc_;
@@ -195,10 +195,10 @@ class RowReader {
 };
 
 // Whether the object keeps two entries or more once the hidden keys are gone.
-bool keepsTwoEntries(const JsonText& doc, size_t pos, std::span<const std::string_view> hidden) {
+bool KeepsTwoEntries(const JsonText& doc, size_t pos, std::span<const std::string_view> hidden) {
   std::string first, scratch;
   bool any = false;
-  for (size_t key = doc.First(pos); key != JsonText::npos;) {
+  for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
     std::string_view name = doc.Decode(key, scratch);
     if (std::find(hidden.begin(), hidden.end(), name) == hidden.end()) {
       if (!any) {
@@ -213,23 +213,23 @@ bool keepsTwoEntries(const JsonText& doc, size_t pos, std::span<const std::strin
   return false;
 }
 
-void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const std::string& objType,
+void ShowRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const std::string& obj_type,
               const base::Secrets& secrets) {
   const size_t root = doc.Root();
-  RowReader reader(doc, objType);
-  clitable::Table table = newTable(objType);
+  RowReader reader(doc, obj_type);
+  clitable::Table table = NewTable(obj_type);
   // The service may echo a secret anywhere; no cell may show it.
   auto masked = [&](std::vector<std::string>& cells) -> std::vector<std::string>& {
-    if (!secrets.empty()) {
+    if (!secrets.Empty()) {
       for (auto& cell : cells) cell = secrets.Mask(cell);
     }
     return cells;
   };
 
   if (shape == AnswerShape::Object) {
-    if (!objectShown(doc, root, objType)) return;
+    if (!ObjectShown(doc, root, obj_type)) return;
     table.PrintStreamed(
-        ui, [&](const clitable::Table::RowSink& sink) { sink(masked(reader.cells(root, false))); });
+        ui, [&](const clitable::Table::RowSink& sink) { sink(masked(reader.Cells(root, false))); });
     return;
   }
 
@@ -237,15 +237,15 @@ void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
   std::string scratch;
   for (const auto& list : lists) {
     if (doc.KindAt(list.value) != JsonText::Kind::Array)
-      failUnknownType(ui, std::string(doc.Decode(list.key, scratch)), secrets);
+      FailUnknownType(ui, std::string(doc.Decode(list.key, scratch)), secrets);
   }
   if (lists.empty()) return;
   table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
     for (const auto& list : lists) {
       // A row is made of an object's entries; other elements have none.
-      for (size_t element = doc.First(list.value); element != JsonText::npos;
+      for (size_t element = doc.First(list.value); element != JsonText::kNpos;
            element = doc.Next(doc.End(element))) {
-        if (doc.KindAt(element) == JsonText::Kind::Object) sink(masked(reader.cells(element, true)));
+        if (doc.KindAt(element) == JsonText::Kind::Object) sink(masked(reader.Cells(element, true)));
       }
     }
   });
@@ -253,16 +253,16 @@ void showRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
 
 }  // namespace
 
-void failUnknownType(terminal::UI& ui, const std::string& key, const base::Secrets& secrets) {
+void FailUnknownType(terminal::UI& ui, const std::string& key, const base::Secrets& secrets) {
   // The key is the service's text: shown masked, with its control characters escaped.
   terminal::Fail(ui, i18n::T("{{.Resource}} is of a type I don't know how to handle.",
                              {{"Resource", base::EscapeControls(secrets.Mask(key), true)}}));
 }
 
-std::string unreadableAnswerText(std::string_view body, bool tooDeep) {
+std::string UnreadableAnswerText(std::string_view body, bool too_deep) {
   ErrorOnly events;
   nlohmann::json::sax_parse(body, &events);
-  if (events.what.empty() && tooDeep) {
+  if (events.what.empty() && too_deep) {
     static_assert(JsonText::kMaxDepth == 4194304);
     return i18n::T("The answer is too large to show: it nests deeper than 4194304 levels.");
   }
@@ -274,28 +274,28 @@ std::string unreadableAnswerText(std::string_view body, bool tooDeep) {
                  {{"Err", std::string(what.substr(0, what.find("; last read:")))}});
 }
 
-bool objectShown(const JsonText& doc, size_t pos, const std::string& objType) {
-  return keepsTwoEntries(doc, pos, hiddenFor(objType));
+bool ObjectShown(const JsonText& doc, size_t pos, const std::string& obj_type) {
+  return KeepsTwoEntries(doc, pos, HiddenFor(obj_type));
 }
 
-void showAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& objType,
+void ShowAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& obj_type,
                 const base::Secrets& secrets) {
   JsonText doc(body);
-  if (!doc.Valid()) return showUnreadable(ui, body, doc.TooDeep(), shape, objType, secrets);
+  if (!doc.Valid()) return ShowUnreadable(ui, body, doc.TooDeep(), shape, obj_type, secrets);
   const size_t root = doc.Root();
   if (doc.KindAt(root) != JsonText::Kind::Object) terminal::Fail(ui, i18n::T("JSON was not understood!"));
   try {
-    showRows(ui, doc, shape, objType, secrets);
+    ShowRows(ui, doc, shape, obj_type, secrets);
   } catch (const clitable::TooLarge& e) {
     terminal::Fail(ui, e.what());
   }
 }
 
-void reshapeGatewaySubnets(nlohmann::json& gateway, bool inList) {
+void ReshapeGatewaySubnets(nlohmann::json& gateway, bool in_list) {
   std::string type;
-  nlohmann::json* subnets = typedSubnets(gateway, type);
+  nlohmann::json* subnets = TypedSubnets(gateway, type);
   if (!subnets) return;
-  if (inList) {
+  if (in_list) {
     if (type != "allSingleContainers" && type != "allContainerGroups") return;
     auto entry = subnets->find(type);
     nlohmann::json taken = entry == subnets->end() ? nlohmann::json() : std::move(*entry);
@@ -306,55 +306,55 @@ void reshapeGatewaySubnets(nlohmann::json& gateway, bool inList) {
   if (type == "allContainerGroups") subnets->erase("allSingleContainers");
 }
 
-std::vector<std::string> columnsFor(std::string_view objType) {
-  const Kind* kind = kindByTypeWord(objType);
+std::vector<std::string> ColumnsFor(std::string_view obj_type) {
+  const Kind* kind = KindByTypeWord(obj_type);
   if (!kind) return {"error"};
   return std::vector<std::string>(kind->columns.begin(), kind->columns.end());
 }
 
-std::span<const std::string_view> hiddenFor(std::string_view objType) {
-  const Kind* kind = kindByTypeWord(objType);
+std::span<const std::string_view> HiddenFor(std::string_view obj_type) {
+  const Kind* kind = KindByTypeWord(obj_type);
   return kind ? kind->hidden : std::span<const std::string_view>();
 }
 
-nlohmann::json& hide_fields(terminal::UI& ui, nlohmann::json& mapVal, AnswerShape shape,
-                            const std::string& objType) {
-  if (!mapVal.is_object()) return mapVal;
-  const Kind* kind = kindByTypeWord(objType);
+nlohmann::json& HideFields(terminal::UI& ui, nlohmann::json& map_val, AnswerShape shape,
+                            const std::string& obj_type) {
+  if (!map_val.is_object()) return map_val;
+  const Kind* kind = KindByTypeWord(obj_type);
   if (shape == AnswerShape::Object) {
-    hideObject(mapVal, false, kind);
-    return mapVal;
+    HideObject(map_val, false, kind);
+    return map_val;
   }
-  for (auto& [key, list] : mapVal.items()) {
-    if (!list.is_array()) failUnknownType(ui, key);
+  for (auto& [key, list] : map_val.items()) {
+    if (!list.is_array()) FailUnknownType(ui, key);
     // Elements that are not objects are left as they are.
     for (auto& element : list) {
-      if (element.is_object()) hideObject(element, true, kind);
+      if (element.is_object()) HideObject(element, true, kind);
     }
   }
-  return mapVal;
+  return map_val;
 }
 
-void printTable(terminal::UI& ui, const nlohmann::json& mapVal, const std::string& objType) {
-  if (!mapVal.is_object() || mapVal.size() < 2) return;
-  clitable::Table table = newTable(objType);
-  table.AddRow(mapVal);
+void PrintTable(terminal::UI& ui, const nlohmann::json& map_val, const std::string& obj_type) {
+  if (!map_val.is_object() || map_val.size() < 2) return;
+  clitable::Table table = NewTable(obj_type);
+  table.AddRow(map_val);
   table.Print(ui);
 }
 
-void printTable_list(terminal::UI& ui, const nlohmann::json& nestedMaps, const std::string& objType) {
-  if (!nestedMaps.is_object()) return;
-  for (const auto& [key, list] : nestedMaps.items()) {
-    if (!list.is_array()) failUnknownType(ui, key);
+void PrintTableList(terminal::UI& ui, const nlohmann::json& nested_maps, const std::string& obj_type) {
+  if (!nested_maps.is_object()) return;
+  for (const auto& [key, list] : nested_maps.items()) {
+    if (!list.is_array()) FailUnknownType(ui, key);
   }
-  clitable::Table table = newTable(objType);
-  for (const auto& [key, list] : nestedMaps.items()) {
+  clitable::Table table = NewTable(obj_type);
+  for (const auto& [key, list] : nested_maps.items()) {
     // A row is made of an object's entries; other elements have none.
     for (const auto& element : list) {
       if (element.is_object()) table.AddRow(element);
     }
   }
-  if (!nestedMaps.empty()) table.Print(ui);
+  if (!nested_maps.empty()) table.Print(ui);
 }
 
 }  // namespace vpn

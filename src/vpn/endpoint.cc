@@ -124,21 +124,21 @@ std::string UrlProblem(std::string_view raw, std::string& scheme) {
 
 }  // namespace
 
-std::string endpointOverride() { return base::Env(cli::getCfEnvVarName("ENDPOINT").c_str()); }
+std::string EndpointOverride() { return base::Env(cli::GetCfEnvVarName("ENDPOINT").c_str()); }
 
-base::Error checkEndpointTarget(std::string_view endpoint) {
+base::Error CheckEndpointTarget(std::string_view endpoint) {
   if (endpoint.find_first_of("?#") == std::string_view::npos) return {};
   return base::Error::New("parse " + base::Quote(endpoint) +
                           ": a service endpoint takes no query and no fragment");
 }
 
-std::string defaultRequestBase(std::string_view apiEndpoint) {
-  std::string_view api = apiEndpoint;
+std::string DefaultRequestBase(std::string_view api_endpoint) {
+  std::string_view api = api_endpoint;
   if (api.starts_with("https://")) api.remove_prefix(8);
   return "https://" + std::string(base::kServiceHostPrefix) + std::string(api) + ":443";
 }
 
-base::Error parseUrlScheme(std::string_view raw, std::string& scheme) {
+base::Error ParseUrlScheme(std::string_view raw, std::string& scheme) {
   scheme.clear();
   std::string problem = UrlProblem(raw, scheme);
   if (problem.empty()) return {};
@@ -146,16 +146,16 @@ base::Error parseUrlScheme(std::string_view raw, std::string& scheme) {
   return base::Error::New("parse " + base::Quote(raw) + ": " + problem);
 }
 
-std::pair<std::string, base::Error> MultiCmd::getCalculatedCFServiceEndpoint() {
-  const std::string env = endpointOverride();
+std::pair<std::string, base::Error> MultiCmd::GetCalculatedCfServiceEndpoint() {
+  const std::string env = EndpointOverride();
   if (!env.empty()) {
     std::string scheme;
-    if (auto err = parseUrlScheme(env, scheme)) return {"", err};
+    if (auto err = ParseUrlScheme(env, scheme)) return {"", err};
     std::string lower = base::Lower(scheme);
     if (lower != "http" && lower != "https") {
       return {"", base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", env}}))};
     }
-    if (auto err = checkEndpointTarget(env)) return {"", err};
+    if (auto err = CheckEndpointTarget(env)) return {"", err};
     return {env, {}};
   }
   std::string api = cli->ApiEndpoint();
@@ -165,28 +165,28 @@ std::pair<std::string, base::Error> MultiCmd::getCalculatedCFServiceEndpoint() {
 }
 
 std::pair<std::string, base::Error> MultiCmd::GetConfigData() {
-  return {defaultRequestBase(cli->ApiEndpoint()), {}};
+  return {DefaultRequestBase(cli->ApiEndpoint()), {}};
 }
 
-std::string MultiCmd::requestBase() {
-  if (state.serviceEndpointGiven || !endpointOverride().empty()) {
-    std::string base = state.serviceEndpoint;
+std::string MultiCmd::RequestBase() {
+  if (state.service_endpoint_given || !EndpointOverride().empty()) {
+    std::string base = state.service_endpoint;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base;
   }
   return GetConfigData().first;
 }
 
-std::pair<std::string, base::Error> MultiCmd::getBearerToken() {
+std::pair<std::string, base::Error> MultiCmd::GetBearerToken() {
   std::ostringstream out;
   std::ostringstream err;
   auto unauthorized = [] {
     return base::Error::New(i18n::T("UNAUTHORIZED. Use '{{.Cmd}}' to login.",
                                     {{"Cmd", terminal::CommandColor("zelcora login")}}));
   };
-  if (auto runErr = runtime::InvokeCF({"oauth-token"}, out, err)) {
+  if (auto run_err = runtime::InvokeCF({"oauth-token"}, out, err)) {
     // The user sees the usual advice; the trace keeps what really went wrong.
-    trace::Logger().Print("cf oauth-token: " + runErr.Message());
+    trace::Logger().Print("cf oauth-token: " + run_err.Message());
     return {"", unauthorized()};
   }
   const std::string text = out.str();

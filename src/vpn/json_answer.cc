@@ -9,7 +9,7 @@
 
 namespace vpn {
 
-bool isKeyMember(std::string_view key) {
+bool IsKeyMember(std::string_view key) {
   std::string letters;
   for (char c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -18,13 +18,13 @@ bool isKeyMember(std::string_view key) {
   return letters.find("psk") != std::string::npos || letters.find("preshared") != std::string::npos;
 }
 
-void writeJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
-                     bool onlyWhenShown, const std::string& objType, const base::Secrets& secrets,
+void WriteJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
+                     bool only_when_shown, const std::string& obj_type, const base::Secrets& secrets,
                      bool indent) {
   using base::JsonText;
   JsonText doc(body);
   if (!doc.Valid()) {
-    std::string text = unreadableAnswerText(body, doc.TooDeep());
+    std::string text = UnreadableAnswerText(body, doc.TooDeep());
     terminal::Fail(ui, text.empty() ? i18n::T("JSON was not understood!") : text);
   }
   const size_t root = doc.Root();
@@ -36,21 +36,21 @@ void writeJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, 
     std::string scratch;
     for (const auto& list : lists) {
       if (doc.KindAt(list.value) != JsonText::Kind::Array)
-        failUnknownType(ui, std::string(doc.Decode(list.key, scratch)), secrets);
+        FailUnknownType(ui, std::string(doc.Decode(list.key, scratch)), secrets);
     }
-  } else if (onlyWhenShown && !objectShown(doc, root, objType)) {
+  } else if (only_when_shown && !ObjectShown(doc, root, obj_type)) {
     return;
   }
 
   base::JsonWriter::Options options;
   options.indent = indent;
-  options.leaveOut = isKeyMember;
+  options.leave_out = IsKeyMember;
   options.masked = &secrets;
   base::JsonWriter writer(out, std::move(options));
   if (shape == AnswerShape::List) {
     writer.BeginArray();
     for (const auto& list : lists) {
-      for (size_t element = doc.First(list.value); element != JsonText::npos;
+      for (size_t element = doc.First(list.value); element != JsonText::kNpos;
            element = doc.Next(doc.End(element))) {
         if (doc.KindAt(element) == JsonText::Kind::Object) writer.Value(doc, element);
       }

@@ -15,15 +15,15 @@ namespace vpn {
 // Whether a member named `key` may hold a pre-shared key, however it is
 // spelt: its letters and digits, case aside, hold "psk" or "preshared"
 // ("PSK", "pre_shared_key", "ike_psk", "preSharedSecret", ...).
-bool isKeyMember(std::string_view key);
+bool IsKeyMember(std::string_view key);
 
 // Appends the answer's body to `out`: for a list the objects of every list
 // it holds as one array, otherwise the object. With `onlyWhenShown` (a
 // deletion) an object the table would not show adds nothing. Every check
 // comes before the first byte, so a failure (through `ui`, with the
 // table's messages) leaves `out` as it was.
-void writeJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
-                     bool onlyWhenShown, const std::string& objType, const base::Secrets& secrets,
+void WriteJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
+                     bool only_when_shown, const std::string& obj_type, const base::Secrets& secrets,
                      bool indent);
 
 }  // namespace vpn

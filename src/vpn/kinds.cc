@@ -7,34 +7,34 @@ namespace vpn {
 namespace {
 
 const std::array<Kind, 4> kKinds = {{
-    {"ike", "ikes", "/ikepolicies", "ikepolicies", false, orderingIke, ikeFieldsHide, nullptr,
+    {"ike", "ikes", "/ikepolicies", "ikepolicies", false, kOrderingIke, kIkeFieldsHide, nullptr,
      "IKE was created.\n", "Error on creating ike: {{.Err}}\n", "IKE was updated.\n",
-     "Error on updating ike: {{.ErrCode}}\n", policyCreateBody, policyUpdateBody},
-    {"ipsec", "ipsecs", "/ipsecpolicies", "ipsecpolicies", false, orderingIpsec, ipsecFieldsHide, nullptr,
+     "Error on updating ike: {{.ErrCode}}\n", PolicyCreateBody, PolicyUpdateBody},
+    {"ipsec", "ipsecs", "/ipsecpolicies", "ipsecpolicies", false, kOrderingIpsec, kIpsecFieldsHide, nullptr,
      "IPSec was created.\n", "Error on creating ipsec: {{.Err}}\n", "IPSec was updated.\n",
-     "Error on updating ipsec: {{.ErrCode}}\n", policyCreateBody, policyUpdateBody},
-    {"connection", "connections", "/connections", "ipsec_site_connections", true, orderingConnection,
-     connectionFieldsHide, nullptr, "Connection was created.\n", "Error on creating connection: {{.Err}}\n",
-     "Connection was updated.\n", "Error on updating connection: {{.ErrCode}}\n", connectionCreateBody,
-     connectionUpdateBody},
-    {"gateway", "gateways", "/gateways", "gateways", false, orderingGateway, gatewayFieldsHide,
-     reshapeGatewaySubnets, "Gateway was created.\n", "Error on creating gateway: {{.Err}}\n",
-     "Gateway was updated.\n", "Error on updating gateway: {{.ErrCode}}\n", gatewayCreateBody,
-     gatewayUpdateBody},
+     "Error on updating ipsec: {{.ErrCode}}\n", PolicyCreateBody, PolicyUpdateBody},
+    {"connection", "connections", "/connections", "ipsec_site_connections", true, kOrderingConnection,
+     kConnectionFieldsHide, nullptr, "Connection was created.\n", "Error on creating connection: {{.Err}}\n",
+     "Connection was updated.\n", "Error on updating connection: {{.ErrCode}}\n", ConnectionCreateBody,
+     ConnectionUpdateBody},
+    {"gateway", "gateways", "/gateways", "gateways", false, kOrderingGateway, kGatewayFieldsHide,
+     ReshapeGatewaySubnets, "Gateway was created.\n", "Error on creating gateway: {{.Err}}\n",
+     "Gateway was updated.\n", "Error on updating gateway: {{.ErrCode}}\n", GatewayCreateBody,
+     GatewayUpdateBody},
 }};
 
 }  // namespace
 
-const Kind* kindByTypeWord(std::string_view word) {
+const Kind* KindByTypeWord(std::string_view word) {
   for (const Kind& k : kKinds) {
-    if (k.typeWord == word) return &k;
+    if (k.type_word == word) return &k;
   }
   return nullptr;
 }
 
-const Kind* kindByListWord(std::string_view word) {
+const Kind* KindByListWord(std::string_view word) {
   for (const Kind& k : kKinds) {
-    if (k.listWord == word) return &k;
+    if (k.list_word == word) return &k;
   }
   return nullptr;
 }

@@ -35,27 +35,27 @@ namespace {
 
 }  // namespace
 
-std::pair<std::string, base::Error> MultiCmd::getUsageForTrimmedCommand() const {
+std::pair<std::string, base::Error> MultiCmd::GetUsageForTrimmedCommand() const {
   // The catalogue reads no state of the object.
-  for (const auto& command : MultiCmd().GetMetadata().Commands) {
-    if (command.Name == state.originalCmd) return {command.Usage, {}};
+  for (const auto& command : MultiCmd().GetMetadata().commands) {
+    if (command.name == state.original_cmd) return {command.usage, {}};
   }
   return {"", base::Error::New(i18n::T("Could not find usage for command '{{.Cmd}}'.",
-                                       {{"Cmd", terminal::CommandColor(state.originalCmd)}}))};
+                                       {{"Cmd", terminal::CommandColor(state.original_cmd)}}))};
 }
 
-void MultiCmd::Run(runtime::PluginContext& context, const std::vector<std::string>& commandLine) {
+void MultiCmd::Run(runtime::PluginContext& context, const std::vector<std::string>& command_line) {
   try {
-    auto [output, outputErr] = readOutputForm();
+    auto [output, outputErr] = ReadOutputForm();
     state.output = output;
     // Standard output holds the document alone; every message goes to standard error.
     if (!ui) ui = output == OutputForm::Json || outputErr ? &terminal::StdErrUI() : &terminal::StdUI();
     if (outputErr) terminal::Fail(*ui, outputErr.Message());
     cli = &context;
-    if (commandLine.empty()) throw base::Abort(i18n::T("Error: no command given"));
-    state.originalCmd = commandLine[0];
-    state.args = cli::rewriteCommandLine(commandLine);
-    if (auto err = runFamily(*this, cli::getTrimmedCommand(state.args[0])))
+    if (command_line.empty()) throw base::Abort(i18n::T("Error: no command given"));
+    state.original_cmd = command_line[0];
+    state.args = cli::RewriteCommandLine(command_line);
+    if (auto err = RunFamily(*this, cli::GetTrimmedCommand(state.args[0])))
       terminal::Fail(*ui, err.Message());
     terminal::Stdout() << state.document;
   } catch (const base::Abort& abort) {
@@ -71,71 +71,71 @@ void MultiCmd::Run(runtime::PluginContext& context, const std::vector<std::strin
   trace::CloseLogger();
 }
 
-std::pair<std::vector<std::string>, base::Error> MultiCmd::parseFlagset(cli::FlagSetDescriptor& descriptor) {
-  auto [endpoint, endpointErr] = getCalculatedCFServiceEndpoint();
-  auto [usage, usageErr] = getUsageForTrimmedCommand();
+std::pair<std::vector<std::string>, base::Error> MultiCmd::ParseFlagset(cli::FlagSetDescriptor& descriptor) {
+  auto [endpoint, endpointErr] = GetCalculatedCfServiceEndpoint();
+  auto [usage, usageErr] = GetUsageForTrimmedCommand();
   // A help word where the NAME goes asks for help, never for an object of that name.
-  if (descriptor.numExpectedPositionalArgs == 1 && state.args.size() > 2 && cli::isHelpWord(state.args[2]) &&
+  if (descriptor.num_expected_positional_args == 1 && state.args.size() > 2 && cli::IsHelpWord(state.args[2]) &&
       !usageErr) {
-    terminal::Stdout() << cli::commandHelp(*descriptor.flagSet, usage, endpoint, state.common);
+    terminal::Stdout() << cli::CommandHelp(*descriptor.flag_set, usage, endpoint, state.common);
     throw base::Abort::Quiet(0);
   }
   if (endpointErr) {
-    terminal::Fail(*ui, cli::maskUrlPassword(
+    terminal::Fail(*ui, cli::MaskUrlPassword(
                             i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", endpointErr}}),
-                            endpointOverride()));
+                            EndpointOverride()));
   }
   if (usageErr) {
     return {
         {},
         base::Error::Wrap(i18n::T("Error occurred on parsing command line. Could not find usage for command "
                                   "'{{.Cmd}}': {{.Err}}\n",
-                                  {{"Cmd", state.originalCmd}, {"Err", usageErr}}),
+                                  {{"Cmd", state.original_cmd}, {"Err", usageErr}}),
                           usageErr)};
   }
 
   // The option set keeps pointing at these values: they live as long as the run.
   cli::CommonOptions& common = state.common;
-  auto [positional, err] = cli::parseCommandLine(descriptor, state.args, usage, endpoint, common);
-  state.debugFlag = common.debugFlag;
-  state.serviceEndpoint = common.serviceEndpoint;
-  state.serviceEndpointGiven = common.serviceEndpointGiven;
-  state.printDefaults = common.printDefaults;
+  auto [positional, err] = cli::ParseCommandLine(descriptor, state.args, usage, endpoint, common);
+  state.debug_flag = common.debug_flag;
+  state.service_endpoint = common.service_endpoint;
+  state.service_endpoint_given = common.service_endpoint_given;
+  state.print_defaults = common.print_defaults;
   if (err) return {{}, err};
-  if (auto missing = cli::checkArguments(*descriptor.flagSet)) terminal::Fail(*ui, missing.Message());
-  if (auto bad = state.serviceEndpointGiven ? checkEndpointTarget(state.serviceEndpoint) : base::Error()) {
+  if (auto missing = cli::CheckArguments(*descriptor.flag_set)) terminal::Fail(*ui, missing.Message());
+  if (auto bad = state.service_endpoint_given ? CheckEndpointTarget(state.service_endpoint) : base::Error()) {
     terminal::Fail(
-        *ui, cli::maskUrlPassword(i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", bad}}),
-                                  state.serviceEndpoint));
+        *ui, cli::MaskUrlPassword(i18n::T("Error on getting service endpoint: {{.Err}}", {{"Err", bad}}),
+                                  state.service_endpoint));
   }
 
   runtime::Space space = cli->CurrentSpace();
-  state.spaceGuid = space.Guid;
-  state.spaceName = space.Name;
+  state.space_guid = space.guid;
+  state.space_name = space.name;
   return {positional, {}};
 }
 
-std::pair<std::optional<Response>, base::Error> MultiCmd::doRequest(
+std::pair<std::optional<Response>, base::Error> MultiCmd::DoRequest(
     const Action& action, const std::string& path, nlohmann::json* response,
-    const nlohmann::ordered_json* data, AnswerShape shape, const std::string& objType) {
+    const nlohmann::ordered_json* data, AnswerShape shape, const std::string& obj_type) {
   Service service(
-      *ui, [this] { return getBearerToken(); }, requestBase(), state.spaceGuid);
+      *ui, [this] { return GetBearerToken(); }, RequestBase(), state.space_guid);
   // Decoded and shown from the body itself: a document of a large answer costs many times its size.
   auto [answer, err] = service.Call(action, path, data);
   if (err || !response || !answer) return {answer, err};
   if (state.output == OutputForm::Json) {
     // A deletion's answer is the object it removed: written only when the table would show it.
-    writeJsonAnswer(*ui, state.document, answer->Body, shape, action.text == "DELETE", objType,
-                    service.secrets(), isatty(STDOUT_FILENO) == 1);
+    WriteJsonAnswer(*ui, state.document, answer->body, shape, action.text == "DELETE", obj_type,
+                    service.Secrets(), isatty(STDOUT_FILENO) == 1);
   } else {
-    showAnswer(*ui, answer->Body, shape, objType, service.secrets());
+    ShowAnswer(*ui, answer->body, shape, obj_type, service.Secrets());
   }
   return {answer, err};
 }
 
-base::Error MultiCmd::show_object() { return showObject(*this); }
-base::Error MultiCmd::create_object() { return changeObject(*this, kCreate); }
-base::Error MultiCmd::update_object() { return changeObject(*this, kUpdate); }
-base::Error MultiCmd::delete_object() { return changeObject(*this, kDelete); }
+base::Error MultiCmd::ShowObject() { return vpn::ShowObject(*this); }
+base::Error MultiCmd::CreateObject() { return ChangeObject(*this, kCreate); }
+base::Error MultiCmd::UpdateObject() { return ChangeObject(*this, kUpdate); }
+base::Error MultiCmd::DeleteObject() { return ChangeObject(*this, kDelete); }
 
 }  // namespace vpn

@@ -24,14 +24,14 @@ using http::Response;
 
 // What one command run has learnt so far.
 struct RunState {
-  std::string originalCmd;        // the command as the host gave it
+  std::string original_cmd;        // the command as the host gave it
   std::vector<std::string> args;  // the rewritten command line
-  std::string serviceEndpoint;
-  bool serviceEndpointGiven = false;  // -service-endpoint on the command line
-  bool debugFlag = false;
-  bool printDefaults = false;  // -print-defaults / -pd of the run
-  std::string spaceGuid;
-  std::string spaceName;
+  std::string service_endpoint;
+  bool service_endpoint_given = false;  // -service-endpoint on the command line
+  bool debug_flag = false;
+  bool print_defaults = false;  // -print-defaults / -pd of the run
+  std::string space_guid;
+  std::string space_name;
   cli::CommonOptions common;              // what the common options of the command's flag set write to
   OutputForm output = OutputForm::Table;  // CF_VPN_OUTPUT
   // The JSON form of the answer, written when the run ends in success: a
@@ -46,34 +46,34 @@ class MultiCmd : public runtime::Plugin {
   void Run(runtime::PluginContext& context, const std::vector<std::string>& args) override;
 
   // Dispatch.
-  std::pair<std::string, base::Error> getUsageForTrimmedCommand() const;
+  std::pair<std::string, base::Error> GetUsageForTrimmedCommand() const;
 
   // The four command families.
-  base::Error show_object();
-  base::Error create_object();
-  base::Error update_object();
-  base::Error delete_object();
+  base::Error ShowObject();
+  base::Error CreateObject();
+  base::Error UpdateObject();
+  base::Error DeleteObject();
 
   // Option parsing: returns the positional arguments, or a finished message.
-  std::pair<std::vector<std::string>, base::Error> parseFlagset(cli::FlagSetDescriptor& descriptor);
+  std::pair<std::vector<std::string>, base::Error> ParseFlagset(cli::FlagSetDescriptor& descriptor);
 
   // Service address and token.
-  std::pair<std::string, base::Error> getCalculatedCFServiceEndpoint();
+  std::pair<std::string, base::Error> GetCalculatedCfServiceEndpoint();
   // The request base address derived from the host's API endpoint.
   std::pair<std::string, base::Error> GetConfigData();
-  std::pair<std::string, base::Error> getBearerToken();
+  std::pair<std::string, base::Error> GetBearerToken();
   // The base every request goes to: the overriding endpoint when one was
   // set (CF_VPN_ENDPOINT or -service-endpoint), else GetConfigData.
-  std::string requestBase();
+  std::string RequestBase();
 
   // One REST exchange, then the display of the answer. When `response` is
   // given the answer is decoded and shown as a table, or with
   // CF_VPN_OUTPUT=json kept as the run's document (`response` itself stays
   // as it is); `data`, when given, is the JSON body.
-  std::pair<std::optional<Response>, base::Error> doRequest(const Action& action, const std::string& path,
+  std::pair<std::optional<Response>, base::Error> DoRequest(const Action& action, const std::string& path,
                                                             nlohmann::json* response,
                                                             const nlohmann::ordered_json* data,
-                                                            AnswerShape shape, const std::string& objType);
+                                                            AnswerShape shape, const std::string& obj_type);
 
   terminal::UI* ui = nullptr;  // every message of the run goes through it
   runtime::PluginContext* cli = nullptr;

@@ -5,7 +5,7 @@
 
 namespace vpn {
 
-std::pair<OutputForm, base::Error> readOutputForm() {
+std::pair<OutputForm, base::Error> ReadOutputForm() {
   const std::string name = kOutputVariable;
   const std::string value = base::Env(kOutputVariable);
   if (value.empty() || value == "table") return {OutputForm::Table, {}};
@@ -14,8 +14,8 @@ std::pair<OutputForm, base::Error> readOutputForm() {
           base::Error::New(base::Sprintf("Error: %s must be \"table\" or \"json\", not %q", {name, value}))};
 }
 
-bool messagesOnStandardError() {
-  auto [form, err] = readOutputForm();
+bool MessagesOnStandardError() {
+  auto [form, err] = ReadOutputForm();
   return form == OutputForm::Json || err;
 }
 

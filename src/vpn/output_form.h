@@ -15,10 +15,10 @@ inline constexpr const char* kOutputVariable = "CF_VPN_OUTPUT";
 
 // CF_VPN_OUTPUT: unset, "" or "table" gives Table, "json" gives Json; any
 // other value gives Table and an error naming the allowed values.
-std::pair<OutputForm, base::Error> readOutputForm();
+std::pair<OutputForm, base::Error> ReadOutputForm();
 
 // Whether a run's messages go to standard error: any form but the table,
 // a value that is no choice included (its failure goes there).
-bool messagesOnStandardError();
+bool MessagesOnStandardError();
 
 }  // namespace vpn

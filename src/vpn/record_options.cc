@@ -9,33 +9,33 @@ namespace vpn {
 namespace {
 
 // Long option and its alias bound to one text; "" as alias defines none.
-void Define(cli::FlagSet& flagSet, std::string* target, const char* name, const char* alias,
+void Define(cli::FlagSet& flag_set, std::string* target, const char* name, const char* alias,
             const std::string& help) {
-  flagSet.StringVar(target, name, "", help, cli::Empty::Allowed);
-  if (*alias) flagSet.StringVar(target, alias, "", cli::shortHandHelp(help), cli::Empty::Allowed);
+  flag_set.StringVar(target, name, "", help, cli::Empty::Allowed);
+  if (*alias) flag_set.StringVar(target, alias, "", cli::ShortHandHelp(help), cli::Empty::Allowed);
 }
 
 void DefineDescriptionToLifetime(cli::FlagSet& fs, RecordOptions& o) {
   Define(fs, &o.description, "description", "d", i18n::T("description"));
   Define(fs, &o.encryption, "encryption", "e", i18n::T("encryption type"));
   Define(fs, &o.pfs, "pfs", "p", i18n::T("pfs value"));
-  Define(fs, &o.lifetimeUnits, "lifetime-units", "lu", i18n::T("lifetime units"));
-  Define(fs, &o.lifetimeValue, "lifetime-value", "lv", i18n::T("lifetime value"));
+  Define(fs, &o.lifetime_units, "lifetime-units", "lu", i18n::T("lifetime units"));
+  Define(fs, &o.lifetime_value, "lifetime-value", "lv", i18n::T("lifetime value"));
 }
 
 void DefineConnectionIdToK(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.connectionId, "connection_id", "connid", i18n::T("connection id"));
+  Define(fs, &o.connection_id, "connection_id", "connid", i18n::T("connection id"));
   Define(fs, &o.space, "space", "s", i18n::T("space: string (optional)"));
   Define(fs, &o.type, "type", "t", i18n::T("type value"));
-  Define(fs, &o.adminState, "admin_state", "as", i18n::T("admin state"));
-  Define(fs, &o.dpdAction, "dpd-action", "dpdact", i18n::T("dpd action value"));
-  Define(fs, &o.dpdInterval, "dpd-interval", "dpdint", i18n::T("dpd interval value"));
-  Define(fs, &o.dpdTimeout, "dpd-timeout", "dpdtout", i18n::T("dpd timeout value"));
+  Define(fs, &o.admin_state, "admin_state", "as", i18n::T("admin state"));
+  Define(fs, &o.dpd_action, "dpd-action", "dpdact", i18n::T("dpd action value"));
+  Define(fs, &o.dpd_interval, "dpd-interval", "dpdint", i18n::T("dpd interval value"));
+  Define(fs, &o.dpd_timeout, "dpd-timeout", "dpdtout", i18n::T("dpd timeout value"));
   Define(fs, &o.iken, "iken", "ike", i18n::T("ike policy name"));
   Define(fs, &o.initiator, "initiator", "i", i18n::T("initiator value"));
   Define(fs, &o.ipsecn, "ipsecn", "ipsec", i18n::T("ipsec policy name"));
   Define(fs, &o.mtu, "mtu", "m", i18n::T("mtu value"));
-  Define(fs, &o.peerAddress, "peer_address", "pa", i18n::T("peer address value"));
+  Define(fs, &o.peer_address, "peer_address", "pa", i18n::T("peer address value"));
   Define(fs, &o.subnets, "subnets", "cs", i18n::T("list of customer subnets"));
   Define(fs, &o.k, "k", "", i18n::T("psk value"));
 }
@@ -45,50 +45,50 @@ void DefineGateway(cli::FlagSet& fs, RecordOptions& o) {
 }
 
 void DefineCustomerIp(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.customerIp, "customer_ip", "cip", i18n::T("customer gateway address"));
+  Define(fs, &o.customer_ip, "customer_ip", "cip", i18n::T("customer gateway address"));
 }
 
 // The record of a kind filled from the options; `name` is the record's name.
 template <typename Policy>
-Policy fillPolicy(const RecordOptions& o, const std::string& name) {
+Policy FillPolicy(const RecordOptions& o, const std::string& name) {
   Policy r;
-  r.Name = name;
-  r.Description = o.description;
-  r.Encryption = o.encryption;
-  r.Pfs = o.pfs;
-  r.Lifetime = {o.lifetimeUnits, o.lifetimeValue};
-  r.Gateway_name = o.gateway;
-  r.Auth_algorithm = o.authAlgorithm;
+  r.name = name;
+  r.description = o.description;
+  r.encryption = o.encryption;
+  r.pfs = o.pfs;
+  r.lifetime = {o.lifetime_units, o.lifetime_value};
+  r.gateway_name = o.gateway;
+  r.auth_algorithm = o.auth_algorithm;
   return r;
 }
 
 template <typename Gateway>
-Gateway fillGateway(const RecordOptions& o, const std::string& name) {
+Gateway FillGateway(const RecordOptions& o, const std::string& name) {
   Gateway r;
-  r.Name = name;
-  r.Connection_id = o.connectionId;
-  r.Space = o.space;
-  r.Typ = o.type;
+  r.name = name;
+  r.connection_id = o.connection_id;
+  r.space = o.space;
+  r.typ = o.type;
   return r;
 }
 
 template <typename Connection>
-Connection fillConnection(const RecordOptions& o, const std::string& name) {
+Connection FillConnection(const RecordOptions& o, const std::string& name) {
   Connection r;
-  r.Name = name;
-  r.AdminState = normaliseAdminState(o.adminState);
-  r.Description = o.description;
-  r.IkePolName = o.iken;
-  r.Initiator = o.initiator;
-  r.IpsecPolName = o.ipsecn;
-  r.Mtu = o.mtu;
-  r.PeerAddr = o.peerAddress;
-  r.Psk = o.k;
-  r.Typ = o.type;
-  r.Customer_subnets = splitSubnets(o.subnets);
-  r.Dpd = {o.dpdAction, o.dpdInterval, o.dpdTimeout};
-  r.Gateway_name = o.gateway;
-  r.Customer_gateway = o.customerIp;
+  r.name = name;
+  r.admin_state = NormaliseAdminState(o.admin_state);
+  r.description = o.description;
+  r.ike_pol_name = o.iken;
+  r.initiator = o.initiator;
+  r.ipsec_pol_name = o.ipsecn;
+  r.mtu = o.mtu;
+  r.peer_addr = o.peer_address;
+  r.psk = o.k;
+  r.typ = o.type;
+  r.customer_subnets = SplitSubnets(o.subnets);
+  r.dpd = {o.dpd_action, o.dpd_interval, o.dpd_timeout};
+  r.gateway_name = o.gateway;
+  r.customer_gateway = o.customer_ip;
   return r;
 }
 
@@ -97,16 +97,16 @@ constexpr char kAuthAlgorithmHelp[] = "sha1/sha256";
 
 }  // namespace
 
-void defineCreateOptions(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.authAlgorithm, "auth_algorithm", "auth", kAuthAlgorithmHelp);
+void DefineCreateOptions(cli::FlagSet& fs, RecordOptions& o) {
+  Define(fs, &o.auth_algorithm, "auth_algorithm", "auth", kAuthAlgorithmHelp);
   DefineDescriptionToLifetime(fs, o);
   DefineGateway(fs, o);
   DefineCustomerIp(fs, o);
   DefineConnectionIdToK(fs, o);
 }
 
-void defineUpdateOptions(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.authAlgorithm, "auth_algorithm", "auth", kAuthAlgorithmHelp);
+void DefineUpdateOptions(cli::FlagSet& fs, RecordOptions& o) {
+  Define(fs, &o.auth_algorithm, "auth_algorithm", "auth", kAuthAlgorithmHelp);
   Define(fs, &o.name, "name", "n", i18n::T("name"));
   DefineDescriptionToLifetime(fs, o);
   DefineConnectionIdToK(fs, o);
@@ -114,33 +114,33 @@ void defineUpdateOptions(cli::FlagSet& fs, RecordOptions& o) {
   DefineCustomerIp(fs, o);
 }
 
-nlohmann::ordered_json policyCreateBody(const RecordOptions& o, const std::string& name) {
-  return fillPolicy<ike>(o, name).ToJson();
+nlohmann::ordered_json PolicyCreateBody(const RecordOptions& o, const std::string& name) {
+  return FillPolicy<Ike>(o, name).ToJson();
 }
-nlohmann::ordered_json policyUpdateBody(const RecordOptions& o) {
-  return fillPolicy<ikeUpdate>(o, o.name).ToJson();
+nlohmann::ordered_json PolicyUpdateBody(const RecordOptions& o) {
+  return FillPolicy<IkeUpdate>(o, o.name).ToJson();
 }
-nlohmann::ordered_json gatewayCreateBody(const RecordOptions& o, const std::string& name) {
-  return fillGateway<gateway>(o, name).ToJson();
+nlohmann::ordered_json GatewayCreateBody(const RecordOptions& o, const std::string& name) {
+  return FillGateway<Gateway>(o, name).ToJson();
 }
-nlohmann::ordered_json gatewayUpdateBody(const RecordOptions& o) {
-  return fillGateway<gatewayUpdate>(o, o.name).ToJson();
+nlohmann::ordered_json GatewayUpdateBody(const RecordOptions& o) {
+  return FillGateway<GatewayUpdate>(o, o.name).ToJson();
 }
-nlohmann::ordered_json connectionCreateBody(const RecordOptions& o, const std::string& name) {
-  return fillConnection<connection>(o, name).ToJson();
+nlohmann::ordered_json ConnectionCreateBody(const RecordOptions& o, const std::string& name) {
+  return FillConnection<Connection>(o, name).ToJson();
 }
-nlohmann::ordered_json connectionUpdateBody(const RecordOptions& o) {
-  return fillConnection<connectionUpdate>(o, o.name).ToJson();
-}
-
-nlohmann::ordered_json createBody(const std::string& typ, const RecordOptions& o, const std::string& name) {
-  const Kind* kind = kindByTypeWord(typ);
-  return kind ? kind->createBody(o, name) : nullptr;
+nlohmann::ordered_json ConnectionUpdateBody(const RecordOptions& o) {
+  return FillConnection<ConnectionUpdate>(o, o.name).ToJson();
 }
 
-nlohmann::ordered_json updateBody(const std::string& typ, const RecordOptions& o) {
-  const Kind* kind = kindByTypeWord(typ);
-  return kind ? kind->updateBody(o) : nullptr;
+nlohmann::ordered_json CreateBody(const std::string& typ, const RecordOptions& o, const std::string& name) {
+  const Kind* kind = KindByTypeWord(typ);
+  return kind ? kind->create_body(o, name) : nullptr;
+}
+
+nlohmann::ordered_json UpdateBody(const std::string& typ, const RecordOptions& o) {
+  const Kind* kind = KindByTypeWord(typ);
+  return kind ? kind->update_body(o) : nullptr;
 }
 
 }  // namespace vpn

@@ -11,48 +11,48 @@ namespace vpn {
 // One text per long option; the alias writes the same text.
 struct RecordOptions {
   std::string name;  // update only: the new name
-  std::string authAlgorithm;
+  std::string auth_algorithm;
   std::string description;
   std::string encryption;
   std::string pfs;
-  std::string lifetimeUnits;
-  std::string lifetimeValue;
+  std::string lifetime_units;
+  std::string lifetime_value;
   std::string gateway;
-  std::string customerIp;
-  std::string connectionId;
+  std::string customer_ip;
+  std::string connection_id;
   std::string space;
   std::string type;
-  std::string adminState;
-  std::string dpdAction;
-  std::string dpdInterval;
-  std::string dpdTimeout;
+  std::string admin_state;
+  std::string dpd_action;
+  std::string dpd_interval;
+  std::string dpd_timeout;
   std::string iken;
   std::string initiator;
   std::string ipsecn;
   std::string mtu;
-  std::string peerAddress;
+  std::string peer_address;
   std::string subnets;
   std::string k;  // the pre-shared key
 };
 
 // Every one of them may stay empty: only what is given is sent.
-void defineCreateOptions(cli::FlagSet& flagSet, RecordOptions& options);
+void DefineCreateOptions(cli::FlagSet& flag_set, RecordOptions& options);
 // The create options plus name/n.
-void defineUpdateOptions(cli::FlagSet& flagSet, RecordOptions& options);
+void DefineUpdateOptions(cli::FlagSet& flag_set, RecordOptions& options);
 
 // The bodies of each kind's create (named `name`) and update (named by the
 // name option, when given) records. IKE and IPsec policies share a record.
-nlohmann::ordered_json policyCreateBody(const RecordOptions& o, const std::string& name);
-nlohmann::ordered_json policyUpdateBody(const RecordOptions& o);
-nlohmann::ordered_json gatewayCreateBody(const RecordOptions& o, const std::string& name);
-nlohmann::ordered_json gatewayUpdateBody(const RecordOptions& o);
-nlohmann::ordered_json connectionCreateBody(const RecordOptions& o, const std::string& name);
-nlohmann::ordered_json connectionUpdateBody(const RecordOptions& o);
+nlohmann::ordered_json PolicyCreateBody(const RecordOptions& o, const std::string& name);
+nlohmann::ordered_json PolicyUpdateBody(const RecordOptions& o);
+nlohmann::ordered_json GatewayCreateBody(const RecordOptions& o, const std::string& name);
+nlohmann::ordered_json GatewayUpdateBody(const RecordOptions& o);
+nlohmann::ordered_json ConnectionCreateBody(const RecordOptions& o, const std::string& name);
+nlohmann::ordered_json ConnectionUpdateBody(const RecordOptions& o);
 
 // The body of the kind `typWord` from the options, or null for a word that
 // names no kind.
-nlohmann::ordered_json createBody(const std::string& typWord, const RecordOptions& o,
+nlohmann::ordered_json CreateBody(const std::string& typ_word, const RecordOptions& o,
                                   const std::string& name);
-nlohmann::ordered_json updateBody(const std::string& typWord, const RecordOptions& o);
+nlohmann::ordered_json UpdateBody(const std::string& typ_word, const RecordOptions& o);
 
 }  // namespace vpn

@@ -18,81 +18,81 @@ void PutName(nlohmann::ordered_json& j, const std::string& name, bool update) {
 
 }  // namespace
 
-nlohmann::ordered_json lifetime::ToJson() const {
+nlohmann::ordered_json Lifetime::ToJson() const {
   auto j = EmptyObject();
-  PutIfSet(j, "units", Units);
-  PutIfSet(j, "value", Value);
+  PutIfSet(j, "units", units);
+  PutIfSet(j, "value", value);
   return j;
 }
 
-nlohmann::ordered_json dpd::ToJson() const {
+nlohmann::ordered_json Dpd::ToJson() const {
   auto j = EmptyObject();
-  PutIfSet(j, "action", Actn);
-  PutIfSet(j, "interval", Interval);
-  PutIfSet(j, "timeout", Timeout);
-  return j;
-}
-
-template <bool kUpdate>
-nlohmann::ordered_json policyRecord<kUpdate>::ToJson() const {
-  auto j = EmptyObject();
-  PutName(j, Name, kUpdate);
-  PutIfSet(j, "description", Description);
-  PutIfSet(j, "encryption_algorithm", Encryption);
-  PutIfSet(j, "pfs", Pfs);
-  PutIfSet(j, "id", Id);
-  j["lifetime"] = Lifetime.ToJson();
-  PutIfSet(j, "gateway_name", Gateway_name);
-  PutIfSet(j, "gateway_id", Gateway_id);
-  PutIfSet(j, "auth_algorithm", Auth_algorithm);
+  PutIfSet(j, "action", actn);
+  PutIfSet(j, "interval", interval);
+  PutIfSet(j, "timeout", timeout);
   return j;
 }
 
 template <bool kUpdate>
-nlohmann::ordered_json gatewayRecord<kUpdate>::ToJson() const {
+nlohmann::ordered_json PolicyRecord<kUpdate>::ToJson() const {
   auto j = EmptyObject();
-  PutName(j, Name, kUpdate);
-  PutIfSet(j, "type", Typ);
-  PutIfSet(j, "space", Space);
-  PutIfSet(j, "id", Id);
-  PutIfSet(j, "connection_id", Connection_id);
-  PutIfSet(j, "ike_id", Ike_id);
-  PutIfSet(j, "ipsec_id", Ipsec_id);
+  PutName(j, name, kUpdate);
+  PutIfSet(j, "description", description);
+  PutIfSet(j, "encryption_algorithm", encryption);
+  PutIfSet(j, "pfs", pfs);
+  PutIfSet(j, "id", id);
+  j["lifetime"] = lifetime.ToJson();
+  PutIfSet(j, "gateway_name", gateway_name);
+  PutIfSet(j, "gateway_id", gateway_id);
+  PutIfSet(j, "auth_algorithm", auth_algorithm);
   return j;
 }
 
 template <bool kUpdate>
-nlohmann::ordered_json connectionRecord<kUpdate>::ToJson() const {
+nlohmann::ordered_json GatewayRecord<kUpdate>::ToJson() const {
   auto j = EmptyObject();
-  PutName(j, Name, kUpdate);
-  PutIfSet(j, "admin_state", AdminState);
-  PutIfSet(j, "description", Description);
-  PutIfSet(j, "ikepolicy_id", IkePolId);
-  PutIfSet(j, "ikepolicy_name", IkePolName);
-  PutIfSet(j, "initiator", Initiator);
-  PutIfSet(j, "ipsecpolicy_id", IpsecPolId);
-  PutIfSet(j, "ipsecpolicy_name", IpsecPolName);
-  PutIfSet(j, "mtu", Mtu);
-  PutIfSet(j, "peer_address", PeerAddr);
-  PutIfSet(j, "psk", Psk);
-  PutIfSet(j, "type", Typ);
-  PutIfSet(j, "id", Id);
-  if (!Customer_subnets.empty()) j["customer_subnets"] = Customer_subnets;
-  j["dpd"] = Dpd.ToJson();
-  PutIfSet(j, "gateway_name", Gateway_name);
-  PutIfSet(j, "gateway_id", Gateway_id);
-  PutIfSet(j, "customer_gateway", Customer_gateway);
+  PutName(j, name, kUpdate);
+  PutIfSet(j, "type", typ);
+  PutIfSet(j, "space", space);
+  PutIfSet(j, "id", id);
+  PutIfSet(j, "connection_id", connection_id);
+  PutIfSet(j, "ike_id", ike_id);
+  PutIfSet(j, "ipsec_id", ipsec_id);
   return j;
 }
 
-template struct policyRecord<false>;
-template struct policyRecord<true>;
-template struct gatewayRecord<false>;
-template struct gatewayRecord<true>;
-template struct connectionRecord<false>;
-template struct connectionRecord<true>;
+template <bool kUpdate>
+nlohmann::ordered_json ConnectionRecord<kUpdate>::ToJson() const {
+  auto j = EmptyObject();
+  PutName(j, name, kUpdate);
+  PutIfSet(j, "admin_state", admin_state);
+  PutIfSet(j, "description", description);
+  PutIfSet(j, "ikepolicy_id", ike_pol_id);
+  PutIfSet(j, "ikepolicy_name", ike_pol_name);
+  PutIfSet(j, "initiator", initiator);
+  PutIfSet(j, "ipsecpolicy_id", ipsec_pol_id);
+  PutIfSet(j, "ipsecpolicy_name", ipsec_pol_name);
+  PutIfSet(j, "mtu", mtu);
+  PutIfSet(j, "peer_address", peer_addr);
+  PutIfSet(j, "psk", psk);
+  PutIfSet(j, "type", typ);
+  PutIfSet(j, "id", id);
+  if (!customer_subnets.empty()) j["customer_subnets"] = customer_subnets;
+  j["dpd"] = dpd.ToJson();
+  PutIfSet(j, "gateway_name", gateway_name);
+  PutIfSet(j, "gateway_id", gateway_id);
+  PutIfSet(j, "customer_gateway", customer_gateway);
+  return j;
+}
 
-std::vector<std::string> splitSubnets(std::string_view option) {
+template struct PolicyRecord<false>;
+template struct PolicyRecord<true>;
+template struct GatewayRecord<false>;
+template struct GatewayRecord<true>;
+template struct ConnectionRecord<false>;
+template struct ConnectionRecord<true>;
+
+std::vector<std::string> SplitSubnets(std::string_view option) {
   constexpr std::string_view kTrim = "[]\"";
   size_t begin = option.find_first_not_of(kTrim);
   if (begin == std::string_view::npos) return {};
@@ -100,13 +100,13 @@ std::vector<std::string> splitSubnets(std::string_view option) {
   return base::Split(option.substr(begin, end - begin + 1), ',');
 }
 
-std::string normaliseAdminState(std::string_view option) {
+std::string NormaliseAdminState(std::string_view option) {
   if (option == "up" || option == "true") return "UP";
   if (option == "down" || option == "false") return "DOWN";
   return std::string(option);
 }
 
-std::string percentEncode(std::string_view text) {
+std::string PercentEncode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char c : text) {
@@ -124,6 +124,6 @@ std::string percentEncode(std::string_view text) {
   return out;
 }
 
-std::string nameQuery(std::string_view name) { return "?name=" + percentEncode(name); }
+std::string NameQuery(std::string_view name) { return "?name=" + PercentEncode(name); }
 
 }  // namespace vpn

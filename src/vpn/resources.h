@@ -9,16 +9,16 @@
 
 namespace vpn {
 
-struct lifetime {
-  std::string Units;
-  std::string Value;
+struct Lifetime {
+  std::string units;
+  std::string value;
   nlohmann::ordered_json ToJson() const;
 };
 
-struct dpd {
-  std::string Actn;
-  std::string Interval;
-  std::string Timeout;
+struct Dpd {
+  std::string actn;
+  std::string interval;
+  std::string timeout;
   nlohmann::ordered_json ToJson() const;
 };
 
@@ -26,74 +26,74 @@ struct dpd {
 // string; empty fields are left out except "name" of a create record and
 // the nested records. An update record leaves out an empty "name" too.
 template <bool kUpdate>
-struct policyRecord {
-  std::string Name;
-  std::string Description;
-  std::string Encryption;
-  std::string Pfs;
-  std::string Id;
-  lifetime Lifetime;
-  std::string Gateway_name;
-  std::string Gateway_id;
-  std::string Auth_algorithm;
+struct PolicyRecord {
+  std::string name;
+  std::string description;
+  std::string encryption;
+  std::string pfs;
+  std::string id;
+  Lifetime lifetime;
+  std::string gateway_name;
+  std::string gateway_id;
+  std::string auth_algorithm;
   nlohmann::ordered_json ToJson() const;
 };
 
 template <bool kUpdate>
-struct gatewayRecord {
-  std::string Name;
-  std::string Typ;
-  std::string Space;
-  std::string Id;
-  std::string Connection_id;
-  std::string Ike_id;
-  std::string Ipsec_id;
+struct GatewayRecord {
+  std::string name;
+  std::string typ;
+  std::string space;
+  std::string id;
+  std::string connection_id;
+  std::string ike_id;
+  std::string ipsec_id;
   nlohmann::ordered_json ToJson() const;
 };
 
 template <bool kUpdate>
-struct connectionRecord {
-  std::string Name;
-  std::string AdminState;
-  std::string Description;
-  std::string IkePolId;
-  std::string IkePolName;
-  std::string Initiator;
-  std::string IpsecPolId;
-  std::string IpsecPolName;
-  std::string Mtu;
-  std::string PeerAddr;
-  std::string Psk;
-  std::string Typ;
-  std::string Id;
-  std::vector<std::string> Customer_subnets;
-  dpd Dpd;
-  std::string Gateway_name;
-  std::string Gateway_id;
-  std::string Customer_gateway;
+struct ConnectionRecord {
+  std::string name;
+  std::string admin_state;
+  std::string description;
+  std::string ike_pol_id;
+  std::string ike_pol_name;
+  std::string initiator;
+  std::string ipsec_pol_id;
+  std::string ipsec_pol_name;
+  std::string mtu;
+  std::string peer_addr;
+  std::string psk;
+  std::string typ;
+  std::string id;
+  std::vector<std::string> customer_subnets;
+  Dpd dpd;
+  std::string gateway_name;
+  std::string gateway_id;
+  std::string customer_gateway;
   nlohmann::ordered_json ToJson() const;
 };
 
-using ike = policyRecord<false>;
-using ipsec = policyRecord<false>;
-using gateway = gatewayRecord<false>;
-using connection = connectionRecord<false>;
-using ikeUpdate = policyRecord<true>;
-using ipsecUpdate = policyRecord<true>;
-using gatewayUpdate = gatewayRecord<true>;
-using connectionUpdate = connectionRecord<true>;
+using Ike = PolicyRecord<false>;
+using Ipsec = PolicyRecord<false>;
+using Gateway = GatewayRecord<false>;
+using Connection = ConnectionRecord<false>;
+using IkeUpdate = PolicyRecord<true>;
+using IpsecUpdate = PolicyRecord<true>;
+using GatewayUpdate = GatewayRecord<true>;
+using ConnectionUpdate = ConnectionRecord<true>;
 
 // The subnets option: brackets and double quotes stripped from both ends,
 // the rest cut at every ","; nothing left gives no list.
-std::vector<std::string> splitSubnets(std::string_view option);
+std::vector<std::string> SplitSubnets(std::string_view option);
 
 // "up"/"true" -> "UP", "down"/"false" -> "DOWN", anything else unchanged.
-std::string normaliseAdminState(std::string_view option);
+std::string NormaliseAdminState(std::string_view option);
 
 // Every byte outside A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex).
-std::string percentEncode(std::string_view text);
+std::string PercentEncode(std::string_view text);
 
 // "?name=" and the encoded name, the query that selects one object.
-std::string nameQuery(std::string_view name);
+std::string NameQuery(std::string_view name);
 
 }  // namespace vpn

@@ -16,14 +16,14 @@ using i18n::T;
 // last read, which may hold a pre-shared key of the answer.
 }  // namespace
 
-std::optional<UpdateServerError> decodeServerError(std::string_view body) {
+std::optional<UpdateServerError> DecodeServerError(std::string_view body) {
   auto doc = nlohmann::json::parse(body, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   UpdateServerError record;
-  const std::pair<const char*, std::string*> fields[] = {{"statusText", &record.StatusText},
-                                                         {"moreInfo", &record.MoreInfo},
-                                                         {"message", &record.Message},
-                                                         {"exception", &record.Exception}};
+  const std::pair<const char*, std::string*> fields[] = {{"statusText", &record.status_text},
+                                                         {"moreInfo", &record.more_info},
+                                                         {"message", &record.message},
+                                                         {"exception", &record.exception}};
   for (const auto& [key, field] : fields) {
     auto it = doc.find(key);
     if (it == doc.end()) continue;
@@ -33,8 +33,8 @@ std::optional<UpdateServerError> decodeServerError(std::string_view body) {
   return record;
 }
 
-std::string errorReplyText(long status, std::string_view body, std::string_view endpoint) {
-  auto record = decodeServerError(body);
+std::string ErrorReplyText(long status, std::string_view body, std::string_view endpoint) {
+  auto record = DecodeServerError(body);
   if (!record) {
     return T(
         "Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
@@ -43,20 +43,20 @@ std::string errorReplyText(long status, std::string_view body, std::string_view 
          {"ErrCode", status},
          {"ErrMsg", base::EscapeControls(http::MaskBody(body), false)}});
   }
-  std::string text = base::EscapeControls(record->Message, false);
+  std::string text = base::EscapeControls(record->message, false);
   if (status == 401)
     text += T("\nUNAUTHORIZED. Containers are not ready or the container network may be down.");
   return text;
 }
 
-std::optional<std::string> newRequestBody(const nlohmann::ordered_json* data) {
+std::optional<std::string> NewRequestBody(const nlohmann::ordered_json* data) {
   if (!data) return std::nullopt;
   // Strict: text changed on the way would store a value the user never gave.
   return data->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
 }
 
-Service::Service(terminal::UI& ui, TokenSource token, std::string base, std::string projectId)
-    : ui_(ui), token_(std::move(token)), base_(std::move(base)), projectId_(std::move(projectId)) {}
+Service::Service(terminal::UI& ui, TokenSource token, std::string base, std::string project_id)
+    : ui_(ui), token_(std::move(token)), base_(std::move(base)), project_id_(std::move(project_id)) {}
 
 void Service::Fail(const std::string& text) { terminal::Fail(ui_, text); }
 
@@ -69,22 +69,22 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
   if (tokenErr) Fail(T("Error on creating request: {{.Err}}", {{"Err", tokenErr}}));
 
   http::Request request;
-  request.Method = action.String();
-  request.URL = base::Sprintf("%s/v3/vpns%s", {base_, path});
+  request.method = action.String();
+  request.url = base::Sprintf("%s/v3/vpns%s", {base_, path});
   try {
-    request.Body = newRequestBody(data);
+    request.body = NewRequestBody(data);
   } catch (const nlohmann::json::exception& e) {
     Fail(T("Error on marshalling data into JSON: {{.Err}}", {{"Err", base::JsonErrorText(e.what())}}));
   }
-  request.Header = {
-      {"Accept", "application/json"}, {"X-Auth-Token", token}, {"X-Auth-Project-Id", projectId_}};
-  if (data) request.Header.emplace_back("Content-Type", "application/json");
+  request.header = {
+      {"Accept", "application/json"}, {"X-Auth-Token", token}, {"X-Auth-Project-Id", project_id_}};
+  if (data) request.header.emplace_back("Content-Type", "application/json");
   request.secrets.Add(token);
   request.secrets.AddUrlPassword(base_);
   if (data) {
     if (auto psk = data->find("psk"); psk != data->end() && psk->is_string()) {
       request.secrets.Add(psk->get_ref<const std::string&>());
-      request.secretBody = true;
+      request.secret_body = true;
     }
   }
 
@@ -102,10 +102,10 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
   }
   if (sendErr) return {std::nullopt, sendErr};
 
-  http::Response answer{reply.StatusCode, std::move(reply.Body)};
-  if (answer.StatusCode >= 400) {
+  http::Response answer{reply.status_code, std::move(reply.body)};
+  if (answer.status_code >= 400) {
     return {answer,
-            base::Error::New(request.secrets.Mask(errorReplyText(answer.StatusCode, answer.Body, base_)))};
+            base::Error::New(request.secrets.Mask(ErrorReplyText(answer.status_code, answer.body, base_)))};
   }
   return {std::move(answer), base::Error()};
 }

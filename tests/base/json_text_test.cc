@@ -91,9 +91,9 @@ TEST(JsonTextTest, ReadsValuesInPlace) {
   EXPECT_EQ(doc.Token(one), "1");
   size_t empty = doc.Next(doc.End(one));
   EXPECT_EQ(doc.End(empty), empty + 2);
-  size_t emptyList = doc.Next(doc.End(empty));
-  EXPECT_EQ(doc.First(emptyList), JsonText::npos);
-  EXPECT_EQ(doc.Next(doc.End(emptyList)), JsonText::npos);
+  size_t empty_list = doc.Next(doc.End(empty));
+  EXPECT_EQ(doc.First(empty_list), JsonText::kNpos);
+  EXPECT_EQ(doc.Next(doc.End(empty_list)), JsonText::kNpos);
 
   size_t key = doc.Next(doc.End(list));
   EXPECT_EQ(doc.Decode(key, scratch), "a\xC3\xA9\n");

@@ -44,7 +44,7 @@ TEST(JsonWriterTest, CompactForms) {
 
 TEST(JsonWriterTest, LeavesOutMembersAtEveryDepth) {
   JsonWriter::Options options;
-  options.leaveOut = IsPsk;
+  options.leave_out = IsPsk;
   EXPECT_EQ(
       Write(R"({"psk":"x","o":{"a":1,"psk":"y","k":[{"psk":1},{"psk":[{"psk":2}]}]},"psk":3})", options),
       "{\"o\":{\"a\":1,\"k\":[{},{}]}}\n");
@@ -81,7 +81,7 @@ TEST(JsonWriterTest, IndentsTwoSpacesALevel) {
             "  \"c\": [],\n"
             "  \"d\": \"x\"\n"
             "}\n");
-  options.leaveOut = IsPsk;
+  options.leave_out = IsPsk;
   EXPECT_EQ(Write(R"({"psk":1})", options), "{}\n");
 }
 
@@ -93,7 +93,7 @@ TEST(JsonWriterTest, ArrayOfValuesFromSeveralPlaces) {
     options.indent = indent;
     JsonWriter writer(out, options);
     writer.BeginArray();
-    for (size_t e = doc.First(doc.ValueOf(doc.First(doc.Root()))); e != JsonText::npos;
+    for (size_t e = doc.First(doc.ValueOf(doc.First(doc.Root()))); e != JsonText::kNpos;
          e = doc.Next(doc.End(e)))
       writer.Value(doc, e);
     writer.EndArray();

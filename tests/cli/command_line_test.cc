@@ -20,7 +20,7 @@ TEST(TrimmedCommandTest, RemovesEveryVpnDash) {
       {"vpn-create-now", "create-now"},
       {"VPN-show", "VPN-show"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(getTrimmedCommand(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(GetTrimmedCommand(in), out) << in;
 }
 
 TEST(RewriteTest, SplitsTheCommandNameAtTheFirstDash) {
@@ -43,9 +43,9 @@ TEST(RewriteTest, SplitsTheCommandNameAtTheFirstDash) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line[0]);
-    auto args = rewriteCommandLine(c.line);
+    auto args = RewriteCommandLine(c.line);
     EXPECT_EQ(args, c.args);
-    EXPECT_EQ(getTrimmedCommand(args[0]), c.family);
+    EXPECT_EQ(GetTrimmedCommand(args[0]), c.family);
   }
 }
 

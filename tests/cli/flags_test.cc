@@ -199,7 +199,7 @@ TEST(FlagSetTest, TheDefaultIsTheValueAtDefinition) {
   set.StringVar(&v, "e", "https://vpn.example", "endpoint");
   ASSERT_FALSE(set.Parse({"-e", "other"}));
   EXPECT_EQ(v, "other");
-  EXPECT_EQ(set.Lookup("e")->defValue, "https://vpn.example");
+  EXPECT_EQ(set.Lookup("e")->def_value, "https://vpn.example");
   EXPECT_EQ(set.Defaults(), "  -e string\n    \tendpoint (default \"https://vpn.example\")\n");
 }
 

@@ -14,12 +14,12 @@
 namespace vpn {
 namespace {
 
-using cli::checkArguments;
+using cli::CheckArguments;
 using cli::FlagSet;
 using cli::FlagSetDescriptor;
 using cli::GetDefaultDebugValue;
 using cli::InitOptionTexts;
-using cli::rewriteCommandLine;
+using cli::RewriteCommandLine;
 
 using vpn_test::CaptureStdout;
 using vpn_test::ScopedEnv;
@@ -34,7 +34,7 @@ const char kIkeCreateUsage[] =
 
 // The listing of the five common options; `verboseDefault` is the tail of
 // the two verbose entries.
-std::string CommonListing(const std::string& verboseDefault) {
+std::string CommonListing(const std::string& verbose_default) {
   return std::string(
              "  -pd\n    \tprint the default flag values and exit without executing the command (shorthand)\n"
              "  -print-defaults\n    \tprint the default flag values and exit without executing the command\n"
@@ -42,37 +42,37 @@ std::string CommonListing(const std::string& verboseDefault) {
              "vpn "
              "service. (default \"https://vpn.eu-de.zelcora.cloud\")\n"
              "  -v\t") +
-         kVerboseHelp + " (shorthand)" + verboseDefault + "\n  -verbose\n    \t" + kVerboseHelp +
-         verboseDefault + "\n";
+         kVerboseHelp + " (shorthand)" + verbose_default + "\n  -verbose\n    \t" + kVerboseHelp +
+         verbose_default + "\n";
 }
 
 class ParseFlagsetTest : public vpn_test::VpnTest {
  protected:
   // Prepares the command object as Run leaves it for `commandLine`.
-  void Prepare(const std::vector<std::string>& commandLine) {
-    cmd.cli = &context;
-    cmd.ui = &terminal::StdUI();
-    cmd.state.originalCmd = commandLine.at(0);
-    cmd.state.args = rewriteCommandLine(commandLine);
+  void Prepare(const std::vector<std::string>& command_line) {
+    cmd_.cli = &context_;
+    cmd_.ui = &terminal::StdUI();
+    cmd_.state.original_cmd = command_line.at(0);
+    cmd_.state.args = RewriteCommandLine(command_line);
   }
   std::pair<std::vector<std::string>, base::Error> Parse(FlagSet& set, int n) {
-    report.str("");
-    set.SetOutput(report);
-    FlagSetDescriptor d{cmd.state.originalCmd, n, &set};
-    return cmd.parseFlagset(d);
+    report_.str("");
+    set.SetOutput(report_);
+    FlagSetDescriptor d{cmd_.state.original_cmd, n, &set};
+    return cmd_.ParseFlagset(d);
   }
   // parseFlagset for a command without options of its own.
-  std::pair<std::vector<std::string>, base::Error> Parse(const std::vector<std::string>& commandLine, int n) {
-    Prepare(commandLine);
-    plain = std::make_unique<FlagSet>("cmd");
-    return Parse(*plain, n);
+  std::pair<std::vector<std::string>, base::Error> Parse(const std::vector<std::string>& command_line, int n) {
+    Prepare(command_line);
+    plain_ = std::make_unique<FlagSet>("cmd");
+    return Parse(*plain_, n);
   }
   // Runs a parse that must end the command; returns "quiet STATUS" for a
   // quiet abort, else its text.
-  std::string ParseAborting(const std::vector<std::string>& commandLine, int n, std::string& out) {
+  std::string ParseAborting(const std::vector<std::string>& command_line, int n, std::string& out) {
     CaptureStdout capture;
     try {
-      Parse(commandLine, n);
+      Parse(command_line, n);
     } catch (const base::Abort& abort) {
       out = capture.Text();
       return abort.IsQuiet() ? "quiet " + std::to_string(abort.Status()) : abort.what();
@@ -81,21 +81,21 @@ class ParseFlagsetTest : public vpn_test::VpnTest {
     return "";
   }
 
-  vpn_test::FakeContext context;
-  MultiCmd cmd;
-  std::unique_ptr<FlagSet> plain;
-  std::ostringstream report;
+  vpn_test::FakeContext context_;
+  MultiCmd cmd_;
+  std::unique_ptr<FlagSet> plain_;
+  std::ostringstream report_;
 };
 
 TEST_F(ParseFlagsetTest, ReturnsThePositionalArgumentsAndTheSpace) {
   auto [positional, err] = Parse({"ike", "my ike", "-v"}, 1);
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(positional, std::vector<std::string>{"my ike"});
-  EXPECT_EQ(cmd.state.spaceGuid, "space-guid-1");
-  EXPECT_EQ(cmd.state.spaceName, "dev");
-  EXPECT_TRUE(cmd.state.debugFlag);
-  EXPECT_EQ(cmd.state.serviceEndpoint, "https://vpn.eu-de.zelcora.cloud");
-  EXPECT_FALSE(cmd.state.serviceEndpointGiven);
+  EXPECT_EQ(cmd_.state.space_guid, "space-guid-1");
+  EXPECT_EQ(cmd_.state.space_name, "dev");
+  EXPECT_TRUE(cmd_.state.debug_flag);
+  EXPECT_EQ(cmd_.state.service_endpoint, "https://vpn.eu-de.zelcora.cloud");
+  EXPECT_FALSE(cmd_.state.service_endpoint_given);
   trace::SetLogger(nullptr);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ParseFlagsetTest, CommandLineErrorsCarryTheUsageLine) {
 TEST_F(ParseFlagsetTest, ParserReportGoesToItsOutput) {
   auto [positional, err] = Parse({"ikes", "-x=1"}, 0);
   ASSERT_TRUE(err);
-  EXPECT_EQ(report.str(), "flag provided but not defined: -x\nUsage of cmd:\n" + CommonListing(""));
+  EXPECT_EQ(report_.str(), "flag provided but not defined: -x\nUsage of cmd:\n" + CommonListing(""));
 }
 
 TEST_F(ParseFlagsetTest, PrintDefaultsListsToStandardOutputAndEndsWithZero) {
@@ -166,7 +166,7 @@ TEST_F(ParseFlagsetTest, PrintDefaultsListsToStandardOutputAndEndsWithZero) {
     std::string out;
     EXPECT_EQ(ParseAborting({"ikes", option}, 0, out), "quiet 0") << option;
     EXPECT_EQ(out, CommonListing("")) << option;
-    EXPECT_EQ(report.str(), "");
+    EXPECT_EQ(report_.str(), "");
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(ParseFlagsetTest, OptionsOfTheTableMayBeEmptyOrMinusOne) {
   Prepare({"ike-create", "N", "-d", "-1", "-g", ""});
   FlagSet set("ike-create");
   RecordOptions options;
-  defineCreateOptions(set, options);
+  DefineCreateOptions(set, options);
   auto [positional, err] = Parse(set, 1);
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(options.description, "-1");
@@ -210,8 +210,8 @@ TEST_F(ParseFlagsetTest, BadEndpointVariableEndsEveryCommand) {
 TEST_F(ParseFlagsetTest, GivenServiceEndpointIsRemembered) {
   auto [positional, err] = Parse({"ikes", "-service-endpoint", "http://127.0.0.1:8080/"}, 0);
   ASSERT_FALSE(err);
-  EXPECT_TRUE(cmd.state.serviceEndpointGiven);
-  EXPECT_EQ(cmd.state.serviceEndpoint, "http://127.0.0.1:8080/");
+  EXPECT_TRUE(cmd_.state.service_endpoint_given);
+  EXPECT_EQ(cmd_.state.service_endpoint, "http://127.0.0.1:8080/");
 }
 
 TEST_F(ParseFlagsetTest, VerboseSwitchesTheTraceOnWhenItWasOff) {
@@ -272,28 +272,28 @@ TEST_F(ParseFlagsetTest, CreateListingIsExact) {
       "  -subnets string\n    \tlist of customer subnets\n"
       "  -t string\n    \ttype value (shorthand)\n"
       "  -type string\n    \ttype value\n";
-  const std::string verboseOff =
+  const std::string verbose_off =
       std::string("  -v\t") + kVerboseHelp + " (shorthand)\n  -verbose\n    \t" + kVerboseHelp + "\n";
-  const std::string verboseOn = std::string("  -v\t") + kVerboseHelp + " (shorthand) (default true)\n" +
+  const std::string verbose_on = std::string("  -v\t") + kVerboseHelp + " (shorthand) (default true)\n" +
                                 "  -verbose\n    \t" + kVerboseHelp + " (default true)\n";
   struct Case {
     const char* trace;
     std::string verbose;
   };
-  const Case cases[] = {{nullptr, verboseOff},
-                        {"false", verboseOff},
-                        {"0", verboseOff},
-                        {"true", verboseOn},
-                        {"/tmp/trace.log", verboseOn}};
+  const Case cases[] = {{nullptr, verbose_off},
+                        {"false", verbose_off},
+                        {"0", verbose_off},
+                        {"true", verbose_on},
+                        {"/tmp/trace.log", verbose_on}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trace ? c.trace : "(unset)");
     ScopedEnv env("ZELCORA_TRACE", c.trace);
     InitOptionTexts();
     Prepare({"ike-create", "-pd"});
-    cmd.state.args.push_back("-pd");  // "-pd" is the NAME; a second one is the option
+    cmd_.state.args.push_back("-pd");  // "-pd" is the NAME; a second one is the option
     FlagSet set("ike-create");
     RecordOptions options;
-    defineCreateOptions(set, options);
+    DefineCreateOptions(set, options);
     CaptureStdout capture;
     try {
       Parse(set, 1);
@@ -310,7 +310,7 @@ TEST_F(ParseFlagsetTest, UpdateDefinesNameAndItsAlias) {
   Prepare({"ike-update", "old", "-n", "new", "-name", "newer"});
   FlagSet set("ike-update");
   RecordOptions options;
-  defineUpdateOptions(set, options);
+  DefineUpdateOptions(set, options);
   auto [positional, err] = Parse(set, 1);
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(positional, std::vector<std::string>{"old"});
@@ -327,12 +327,12 @@ TEST_F(ParseFlagsetTest, CheckArgumentsNamesTheFirstMissingOptionInLexicalOrder)
   set.StringVar(&zz, "zz", "", "last");
   set.StringVar(&aa, "aa", "-1", "first");
   set.StringVar(&description, "description", "", "may be empty", cli::Empty::Allowed);
-  EXPECT_EQ(checkArguments(set).Message(), "Missing value for argument 'aa': first");
+  EXPECT_EQ(CheckArguments(set).Message(), "Missing value for argument 'aa': first");
   aa = "x";
   zz = "-1";
-  EXPECT_EQ(checkArguments(set).Message(), "Missing value for argument 'zz': last");
+  EXPECT_EQ(CheckArguments(set).Message(), "Missing value for argument 'zz': last");
   zz = "y";
-  EXPECT_FALSE(checkArguments(set));
+  EXPECT_FALSE(CheckArguments(set));
 }
 
 TEST(OptionTextsTest, DefaultDebugValueReadsZelcoraTrace) {
@@ -356,7 +356,7 @@ TEST_F(ParseFlagsetTest, OnlyTheServiceEndpointMustNotBeEmpty) {
     Prepare({update ? "ike-update" : "ike-create", "N"});
     FlagSet set("cmd");
     RecordOptions options;
-    (update ? defineUpdateOptions : defineCreateOptions)(set, options);
+    (update ? DefineUpdateOptions : DefineCreateOptions)(set, options);
     auto [positional, err] = Parse(set, 1);
     ASSERT_FALSE(err) << err.Message();
     for (const cli::Flag* flag : set.All()) {

@@ -77,9 +77,9 @@ TEST(CellTextTest, InvalidUtf8DoesNotThrow) {
 
 TEST_F(ResultTableTest, NoRowsPrintsTheMessage) {
   EXPECT_EQ(Printed(Table({"name"})), "No resource were found.\n\n");
-  Table noFields({});
-  noFields.AddRow({{"name", "x"}});
-  EXPECT_EQ(Printed(noFields), "No resource were found.\n\n");
+  Table no_fields({});
+  no_fields.AddRow({{"name", "x"}});
+  EXPECT_EQ(Printed(no_fields), "No resource were found.\n\n");
 }
 
 TEST_F(ResultTableTest, OneRowWithHeader) {
@@ -93,7 +93,7 @@ TEST_F(ResultTableTest, OneRowWithHeader) {
   std::string head = "\x1B[1mName  Lifetime(s) " + Spaces(21) + "Gateway ip  \x1B[0m";
   EXPECT_EQ(Printed(table), "\n" + head + "\n" + row + "\n\n");
 
-  table.HideHead = true;
+  table.hide_head = true;
   EXPECT_EQ(Printed(table), row + "\n\n");
 }
 
@@ -108,7 +108,7 @@ TEST_F(ResultTableTest, ColumnWidths) {
   Table table({"name", "x", "y"});
   table.AddRow({{"name", "abcdefghij"}, {"x", "\xE4\xB8\xAD\xE6\x96\x87"}, {"y", nullptr}});
   table.AddRow({{"name", "ab"}, {"x", "abcd"}, {"y", 1.5}});
-  table.HideHead = true;
+  table.hide_head = true;
   // ten characters under a four-letter name: 12; two ideographs as wide as four letters
   EXPECT_EQ(Printed(table),
             "abcdefghij  "
@@ -143,7 +143,7 @@ TEST_F(ResultTableTest, Headings) {
   };
   for (const auto& [field, want] : cases) {
     Table table({field});
-    EXPECT_EQ(table.getHead(), "\x1B[1m" + want + " \x1B[0m") << field;
+    EXPECT_EQ(table.GetHead(), "\x1B[1m" + want + " \x1B[0m") << field;
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(ResultTableTest, InvalidUtf8CountsBytes) {
   Table table({"name"});
   table.AddRow({{"name", std::string("\xFF\xFE")}});
   table.AddRow({{"name", std::string("\xE4\xB8")}});
-  table.HideHead = true;
+  table.hide_head = true;
   EXPECT_EQ(Printed(table), "\xFF\xFE    \n\xE4\xB8    \n\n");
 }
 

@@ -13,21 +13,21 @@ namespace test_support {
 // first when the endpoint is read (to raise a failure inside a command).
 class FakeContext : public runtime::PluginContext {
  public:
-  std::string apiEndpoint = "https://api.eu-de.zelcora.cloud";
+  std::string api_endpoint = "https://api.eu-de.zelcora.cloud";
   runtime::Space space{"space-guid-1", "dev", false};
-  std::function<void()> onApiEndpoint;
+  std::function<void()> on_api_endpoint;
 
   std::string AccessToken() override { return "bearer from-config"; }
   std::string ApiEndpoint() override {
-    if (onApiEndpoint) onApiEndpoint();
-    return apiEndpoint;
+    if (on_api_endpoint) on_api_endpoint();
+    return api_endpoint;
   }
   std::string ApiVersion() override { return "2.0"; }
   std::string AuthenticationEndpoint() override { return ""; }
   runtime::Organization CurrentOrg() override { return {}; }
   runtime::Space CurrentSpace() override { return space; }
   std::string DopplerEndpoint() override { return ""; }
-  bool HasAPIEndpoint() override { return !apiEndpoint.empty(); }
+  bool HasAPIEndpoint() override { return !api_endpoint.empty(); }
   bool HasOrganization() override { return true; }
   bool HasSpace() override { return true; }
   bool IsLoggedIn() override { return true; }

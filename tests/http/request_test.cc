@@ -19,12 +19,12 @@ TEST(RequestFormTest, SanitizeLeavesTheOriginalAlone) {
             R"({"psk":"k"})",
             {},
             true};
-  Request s = sanitize(r);
-  EXPECT_EQ(getHeadersForCurl(s),
+  Request s = Sanitize(r);
+  EXPECT_EQ(GetHeadersForCurl(s),
             "-H 'X-Auth-Token: " + kMask + "' -H 'Authorization: " + kMask + "' -H 'X-Auth-Project-Id: s'");
-  EXPECT_EQ(*s.Body, R"({"psk":")" + kMask + R"("})");
-  EXPECT_EQ(r.Header[0].second, "t");
-  EXPECT_EQ(*r.Body, R"({"psk":"k"})");
+  EXPECT_EQ(*s.body, R"({"psk":")" + kMask + R"("})");
+  EXPECT_EQ(r.header[0].second, "t");
+  EXPECT_EQ(*r.body, R"({"psk":"k"})");
 }
 
 // A secret is masked by value wherever it stands: in a URL's userinfo, in
@@ -39,13 +39,13 @@ TEST(RequestFormTest, SanitizeMasksKnownSecretsEverywhere) {
   r.secrets.Add("pw-9");
   r.secrets.Add("tok-1");
   r.secrets.Add("k-77");
-  Request s = sanitize(r);
-  const std::string line = curlLine(s);
+  Request s = Sanitize(r);
+  const std::string line = CurlLine(s);
   for (const char* secret : {"pw-9", "tok-1", "k-77"})
     EXPECT_EQ(line.find(secret), std::string::npos) << line;
   EXPECT_NE(line.find("has " + kMask + " in it"), std::string::npos) << line;
   const std::string wire =
-      responseWireForm({200, "HTTP/1.1 200 OK\r\nSet-Cookie: s=tok-1\r\nX-Title: \x1b]0;owned\x07\r\n\r\n",
+      ResponseWireForm({200, "HTTP/1.1 200 OK\r\nSet-Cookie: s=tok-1\r\nX-Title: \x1b]0;owned\x07\r\n\r\n",
                         "{\"PSK\":\"k-77\",\"m\":\"\x1b[2J\"}", ""},
                        r.secrets);
   EXPECT_EQ(wire, "HTTP/1.1 200 OK\r\nSet-Cookie: s=" + kMask +
@@ -63,21 +63,21 @@ TEST(RequestFormTest, CurlLineIsShellSafe) {
             "{\"description\":\"" + description + "\"}",
             {},
             false};
-  const std::string line = curlLine(r);
+  const std::string line = CurlLine(r);
   EXPECT_TRUE(line.starts_with("curl -s -L -X POST -H 'X-Note: a'\\''b' --data '")) << line;
   // The shell splits the line into exactly the words curl would get.
   const std::string script = "set -- " + line.substr(5) + "; for w; do printf '%s\\0' \"$w\"; done";
-  FILE* out = ::popen(("sh -c " + shellQuote(script)).c_str(), "r");
+  FILE* out = ::popen(("sh -c " + ShellQuote(script)).c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::string words;
   char buf[512];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) words.append(buf, n);
   EXPECT_EQ(::pclose(out), 0);
   const std::string want =
-      std::string("-s\0-L\0-X\0POST\0-H\0X-Note: a'b\0--data\0", 36) + *r.Body + '\0' + r.URL + '\0';
+      std::string("-s\0-L\0-X\0POST\0-H\0X-Note: a'b\0--data\0", 36) + *r.body + '\0' + r.url + '\0';
   EXPECT_EQ(words, want);
-  EXPECT_EQ(shellQuote("https://h:1/v3/vpns/gateways"), "https://h:1/v3/vpns/gateways");
-  EXPECT_EQ(shellQuote(""), "''");
+  EXPECT_EQ(ShellQuote("https://h:1/v3/vpns/gateways"), "https://h:1/v3/vpns/gateways");
+  EXPECT_EQ(ShellQuote(""), "''");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(AssetTest, NamesAndErrors) {
 
 TEST(AssetTest, CorruptDataIsReported) {
   std::string out;
-  auto err = bindataRead("not gzip at all", "a\"b", out);
+  auto err = BindataRead("not gzip at all", "a\"b", out);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message().rfind("Read \"a\\\"b\": ", 0), 0u) << err.Message();
 }
@@ -59,14 +59,14 @@ TEST(AssetTest, DataThatUnpacksToManyTimesItsSize) {
   std::string packed = Gzip(text);
   ASSERT_LT(packed.size() * 100, text.size());
   std::string out;
-  ASSERT_FALSE(bindataRead(packed, "big", out));
+  ASSERT_FALSE(BindataRead(packed, "big", out));
   EXPECT_EQ(out, text);
   // Bytes after the stream hide the stated size: the result grows as it fills.
-  ASSERT_FALSE(bindataRead(packed + std::string("\x01\x00\x00\x00", 4), "big", out));
+  ASSERT_FALSE(BindataRead(packed + std::string("\x01\x00\x00\x00", 4), "big", out));
   EXPECT_EQ(out, text);
-  EXPECT_TRUE(bindataRead(packed.substr(0, packed.size() - 4), "big", out));
-  EXPECT_TRUE(bindataRead(packed.substr(0, packed.size() / 2), "big", out));
-  EXPECT_TRUE(bindataRead("", "big", out));
+  EXPECT_TRUE(BindataRead(packed.substr(0, packed.size() - 4), "big", out));
+  EXPECT_TRUE(BindataRead(packed.substr(0, packed.size() / 2), "big", out));
+  EXPECT_TRUE(BindataRead("", "big", out));
 }
 
 class FakeDetector : public Detector {
@@ -88,11 +88,11 @@ TEST(LocaleTest, SupportedLocaleAndLanguage) {
                {"zh-TW", "zh_Hant"}, {"zh-HK", "zh_Hant"},
                {"zh-CN", "zh_Hans"}, {"zh-SG", "zh_Hans"},
                {"zh-Hans-CN", ""},   {"", ""}};
-  for (const auto& c : cases) EXPECT_EQ(supportedLocale(c.in), c.out) << c.in;
-  EXPECT_EQ(normailizeLocale("zh-Hans-CN"), "zh_hans-cn");
-  EXPECT_EQ(defaultLocaleForLang("EN"), "en_US");
-  EXPECT_EQ(defaultLocaleForLang("eng"), "");
-  EXPECT_EQ(defaultLocaleForLang(""), "");
+  for (const auto& c : cases) EXPECT_EQ(SupportedLocale(c.in), c.out) << c.in;
+  EXPECT_EQ(NormailizeLocale("zh-Hans-CN"), "zh_hans-cn");
+  EXPECT_EQ(DefaultLocaleForLang("EN"), "en_US");
+  EXPECT_EQ(DefaultLocaleForLang("eng"), "");
+  EXPECT_EQ(DefaultLocaleForLang(""), "");
 }
 
 TEST(TranslateTest, FillsKnownIdsAndKeepsUnknownOnes) {

@@ -24,13 +24,13 @@ class CFConfigTest : public HomeTest {
 };
 
 TEST_F(CFConfigTest, DefaultPathUsesCfHomeWhenSet) {
-  EXPECT_EQ(CFConfig::DefaultPath(), cfFile());
+  EXPECT_EQ(CFConfig::DefaultPath(), CfFile());
   ScopedEnv empty("CF_HOME", "");
-  EXPECT_EQ(CFConfig::DefaultPath(), root() + "/home/.cf/config.json");
+  EXPECT_EQ(CFConfig::DefaultPath(), Root() + "/home/.cf/config.json");
 }
 
 TEST_F(CFConfigTest, ReadsKeysInAnyCase) {
-  WriteFile(cfFile(), R"({
+  WriteFile(CfFile(), R"({
     "configversion": 3, "TARGET": "https://api.example.com", "apiVersion": "2.1",
     "AuthorizationEndpoint": "https://login", "LoggregatorEndPoint": "wss://log", "uaaendpoint": "https://uaa",
     "AccessToken": "bearer a.b.c", "RefreshToken": "r",
@@ -56,8 +56,8 @@ TEST_F(CFConfigTest, ReadsKeysInAnyCase) {
 TEST_F(CFConfigTest, MissingWrongVersionOrUndecodableFileReadsEmptyWithoutError) {
   for (const char* content : {"", R"({"ConfigVersion": 2, "AccessToken": "bearer x"})",
                               R"({"ConfigVersion": "3", "AccessToken": "bearer x"})", "{not json", "[1]"}) {
-    std::filesystem::remove(cfFile());
-    if (*content) WriteFile(cfFile(), content);
+    std::filesystem::remove(CfFile());
+    if (*content) WriteFile(CfFile(), content);
     auto cf = Make();
     EXPECT_EQ(cf->AccessToken(), "") << content;
     EXPECT_EQ(cf->SpaceFields(), SpaceFields{});
@@ -66,17 +66,17 @@ TEST_F(CFConfigTest, MissingWrongVersionOrUndecodableFileReadsEmptyWithoutError)
 }
 
 TEST_F(CFConfigTest, UnreadableFileIsReportedOnce) {
-  std::filesystem::create_directories(cfFile());  // a directory where the file belongs
+  std::filesystem::create_directories(CfFile());  // a directory where the file belongs
   auto cf = Make();
   EXPECT_EQ(cf->AccessToken(), "");
   EXPECT_EQ(cf->ApiEndpoint(), "");
-  EXPECT_EQ(errors_, std::vector<std::string>{"read " + cfFile() + ": is a directory"});
+  EXPECT_EQ(errors_, std::vector<std::string>{"read " + CfFile() + ": is a directory"});
 }
 
 TEST_F(CFConfigTest, HandlerThatThrowsDoesNotCauseAReload) {
-  std::filesystem::create_directories(cfFile());
+  std::filesystem::create_directories(CfFile());
   int calls = 0;
-  CFConfig cf(cfFile(), [&](const base::Error& e) {
+  CFConfig cf(CfFile(), [&](const base::Error& e) {
     ++calls;
     throw base::Abort(e.Message());
   });
@@ -108,7 +108,7 @@ TEST_F(CFConfigTest, TokenClaims) {
   };
   for (const Case& c : cases) {
     nlohmann::ordered_json doc = {{"ConfigVersion", 3}, {"AccessToken", c.token}};
-    WriteFile(cfFile(), doc.dump());
+    WriteFile(CfFile(), doc.dump());
     auto cf = Make();
     EXPECT_EQ(cf->Username(), c.user) << c.token;
     EXPECT_EQ(cf->UserEmail(), c.email) << c.token;
@@ -118,13 +118,13 @@ TEST_F(CFConfigTest, TokenClaims) {
 }
 
 TEST_F(CFConfigTest, SettersWriteBackKeepingUnknownKeys) {
-  WriteFile(cfFile(), R"({"ConfigVersion": 3, "target": "old", "Extra": {"x": 1}})");
+  WriteFile(CfFile(), R"({"ConfigVersion": 3, "target": "old", "Extra": {"x": 1}})");
   auto cf = Make();
   cf->SetApiEndpoint("https://new");
   cf->SetOrganizationFields(OrganizationFields{"o", "org", QuotaFields{"", "q", 1, 2, 3, 4, false}});
   cf->SetDopplerEndpoint("wss://doppler");
   EXPECT_TRUE(errors_.empty());
-  EXPECT_EQ(nlohmann::ordered_json::parse(ReadFile(cfFile())),
+  EXPECT_EQ(nlohmann::ordered_json::parse(ReadFile(CfFile())),
             nlohmann::ordered_json::parse(R"({"ConfigVersion": 3, "target": "https://new", "Extra": {"x": 1},
               "OrganizationFields": {"Guid": "o", "Name": "org", "QuotaDefinition": {"name": "q",
                 "memory_limit": 1, "instance_memory_limit": 2, "total_routes": 3, "total_services": 4,
@@ -141,32 +141,32 @@ TEST_F(CFConfigTest, SettersWriteBackKeepingUnknownKeys) {
 
 TEST_F(CFConfigTest, SetterStartsAFreshFileForAnotherVersionButNeverReplacesAnUndecodableOne) {
   Make()->SetApiEndpoint("https://api");
-  EXPECT_EQ(Mode(cfFile()), 0600u);
-  EXPECT_EQ(Mode(root() + "/cfhome/.cf"), 0700u);
+  EXPECT_EQ(Mode(CfFile()), 0600u);
+  EXPECT_EQ(Mode(Root() + "/cfhome/.cf"), 0700u);
 
-  WriteFile(cfFile(), R"({"ConfigVersion": 2, "Target": "old"})");
+  WriteFile(CfFile(), R"({"ConfigVersion": 2, "Target": "old"})");
   Make()->SetAccessToken("bearer t");
-  EXPECT_EQ(nlohmann::ordered_json::parse(ReadFile(cfFile())),
+  EXPECT_EQ(nlohmann::ordered_json::parse(ReadFile(CfFile())),
             nlohmann::ordered_json::parse(R"({"ConfigVersion": 3, "AccessToken": "bearer t"})"));
 
-  WriteFile(cfFile(), "{broken");
+  WriteFile(CfFile(), "{broken");
   auto cf = Make();
   cf->SetAccessToken("bearer t");
-  EXPECT_EQ(ReadFile(cfFile()), "{broken");
+  EXPECT_EQ(ReadFile(CfFile()), "{broken");
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0].rfind("cannot update " + cfFile() + ": parse error", 0), 0u) << errors_[0];
+  EXPECT_EQ(errors_[0].rfind("cannot update " + CfFile() + ": parse error", 0), 0u) << errors_[0];
 }
 
 TEST_F(CFConfigTest, FileNestedTooDeeplyReadsEmptyAndIsNeverReplaced) {
   const std::string deep = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
   const std::string text = R"({"ConfigVersion": 3, "Target": "t", "Deep": )" + deep + "}";
-  WriteFile(cfFile(), text);
+  WriteFile(CfFile(), text);
   auto cf = Make();
   EXPECT_EQ(cf->ApiEndpoint(), "");
   cf->SetAccessToken("bearer t");
-  EXPECT_EQ(ReadFile(cfFile()), text);
+  EXPECT_EQ(ReadFile(CfFile()), text);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0], "cannot update " + cfFile() + ": exceeded max depth");
+  EXPECT_EQ(errors_[0], "cannot update " + CfFile() + ": exceeded max depth");
 }
 
 }  // namespace

@@ -65,14 +65,14 @@ class CapturePrinter : public trace::Printer {
 class InvokeCFTest : public HomeTest {
  protected:
   InvokeCFTest()
-      : bin_(root() + "/bin"),
-        tmp_(root() + "/tmp"),
+      : bin_(Root() + "/bin"),
+        tmp_(Root() + "/tmp"),
         path_("PATH", (bin_ + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str()),
         tmpdir_("TMPDIR", tmp_.c_str()),
         trace_("ZELCORA_TRACE", nullptr),
         color_("ZELCORA_COLOR", "false"),
         exit_("STUB_EXIT", nullptr),
-        record_("STUB_RECORD", (root() + "/record").c_str()) {
+        record_("STUB_RECORD", (Root() + "/record").c_str()) {
     WriteFile(bin_ + "/cf", R"(#!/bin/sh
 printf 'trace=%s color=%s args=' "$CF_TRACE" "$CF_COLOR"
 for a in "$@"; do printf '[%s]' "$a"; done
@@ -104,18 +104,18 @@ exit ${STUB_EXIT:-0}
 
 TEST_F(InvokeCFTest, HandsOverTraceAndColourAndCapturesBothStreams) {
   struct Case {
-    const char* zelcoraTrace;
-    const char* cfTrace;
+    const char* zelcora_trace;
+    const char* cf_trace;
   };
   for (const Case& c : {Case{nullptr, ""}, Case{"True", "true"}, Case{"FALSE", "false"}, Case{"", ""}}) {
-    ScopedEnv t("ZELCORA_TRACE", c.zelcoraTrace);
+    ScopedEnv t("ZELCORA_TRACE", c.zelcora_trace);
     out_.str("");
     err_.str("");
     ASSERT_FALSE(Run({"oauth-token", "a b", "$(touch x);"}));
     EXPECT_EQ(out_.str(),
-              std::string("trace=") + c.cfTrace + " color=false args=[oauth-token][a b][$(touch x);]\n");
+              std::string("trace=") + c.cf_trace + " color=false args=[oauth-token][a b][$(touch x);]\n");
     EXPECT_EQ(err_.str(), "to stderr\n");
-    EXPECT_EQ(std::getenv("CF_TRACE"), std::string(c.cfTrace));  // stays set afterwards
+    EXPECT_EQ(std::getenv("CF_TRACE"), std::string(c.cf_trace));  // stays set afterwards
   }
   EXPECT_TRUE(prints_.empty());
   EXPECT_TRUE(Entries(tmp_).empty());
@@ -129,7 +129,7 @@ TEST_F(InvokeCFTest, ColourFollowsTheColourDecision) {
 }
 
 TEST_F(InvokeCFTest, NonZeroExitIsAnErrorAndOutputIsStillCopied) {
-  ScopedEnv exitCode("STUB_EXIT", "3");
+  ScopedEnv exit_code("STUB_EXIT", "3");
   base::Error err = Run({"oauth-token"});
   EXPECT_EQ(err.Message(), "exit status 3");
   EXPECT_EQ(err_.str(), "to stderr\n");
@@ -144,13 +144,13 @@ TEST_F(InvokeCFTest, LargeOutputOnBothStreamsDoesNotStall) {
 }
 
 TEST_F(InvokeCFTest, TraceFileIsDumpedAndRemovedAlsoOnFailure) {
-  ScopedEnv t("ZELCORA_TRACE", (root() + "/trace.log").c_str());
+  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
   for (const char* code : {"0", "1"}) {
-    ScopedEnv exitCode("STUB_EXIT", code);
+    ScopedEnv exit_code("STUB_EXIT", code);
     prints_.clear();
     base::Error err = Run({});
     EXPECT_EQ(static_cast<bool>(err), std::string(code) != "0");
-    const std::string used = ReadFile(root() + "/record");
+    const std::string used = ReadFile(Root() + "/record");
     EXPECT_EQ(used.rfind(tmp_ + "/cf_trace_tmp", 0), 0u) << used;
     EXPECT_FALSE(FileExists(used));
     EXPECT_EQ(prints_, std::vector<std::string>{"REQUEST: cf trace\n"});
@@ -159,16 +159,16 @@ TEST_F(InvokeCFTest, TraceFileIsDumpedAndRemovedAlsoOnFailure) {
 }
 
 TEST_F(InvokeCFTest, UnreadableTraceFileIsReportedInTheTrace) {
-  ScopedEnv t("ZELCORA_TRACE", (root() + "/trace.log").c_str());
+  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
   ScopedEnv rm("STUB_RM", "1");
   ASSERT_FALSE(Run({}));
   EXPECT_EQ(prints_, std::vector<std::string>{"\n\nAn error occurred when dumping cf logs.\n\n"});
 }
 
 TEST_F(InvokeCFTest, MissingCfIsAnErrorAndTheTraceFileIsStillRemoved) {
-  std::filesystem::create_directories(root() + "/empty");
-  ScopedEnv path("PATH", (root() + "/empty").c_str());
-  ScopedEnv t("ZELCORA_TRACE", (root() + "/trace.log").c_str());
+  std::filesystem::create_directories(Root() + "/empty");
+  ScopedEnv path("PATH", (Root() + "/empty").c_str());
+  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
   base::Error err = Run({"oauth-token"});
   EXPECT_EQ(err.Message(), "exec: \"cf\": executable file not found in $PATH");
   EXPECT_EQ(out_.str(), "");
@@ -178,12 +178,12 @@ TEST_F(InvokeCFTest, MissingCfIsAnErrorAndTheTraceFileIsStillRemoved) {
 }
 
 TEST_F(InvokeCFTest, UncreatableTraceFileStopsBeforeRunningCf) {
-  ScopedEnv tmpdir("TMPDIR", (root() + "/no/such/dir").c_str());
-  ScopedEnv t("ZELCORA_TRACE", (root() + "/trace.log").c_str());
+  ScopedEnv tmpdir("TMPDIR", (Root() + "/no/such/dir").c_str());
+  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
   base::Error err = Run({});
-  EXPECT_EQ(err.Message(), "open " + root() + "/no/such/dir/cf_trace_tmp*: no such file or directory");
+  EXPECT_EQ(err.Message(), "open " + Root() + "/no/such/dir/cf_trace_tmp*: no such file or directory");
   EXPECT_EQ(out_.str(), "");
-  EXPECT_FALSE(FileExists(root() + "/record"));
+  EXPECT_FALSE(FileExists(Root() + "/record"));
 }
 
 }  // namespace

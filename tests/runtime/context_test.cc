@@ -16,9 +16,9 @@ using ContextTest = HomeTest;
 
 TEST_F(ContextTest, PluginDirectoryAndItsSettingsStore) {
   auto context = NewPluginContext("P");
-  const std::string dir = root() + "/zhome/.zelcora/plugins/P";
+  const std::string dir = Root() + "/zhome/.zelcora/plugins/P";
   EXPECT_EQ(context->PluginDirectory(), dir);
-  EXPECT_FALSE(std::filesystem::exists(root() + "/zhome"));  // nothing loaded yet
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/zhome"));  // nothing loaded yet
 
   ASSERT_FALSE(context->GetPluginConfig().Set("k", "v"));
   EXPECT_EQ(&context->GetPluginConfig(), &context->GetPluginConfig());
@@ -31,12 +31,12 @@ TEST_F(ContextTest, NoLoginGivesEmptyValuesWithoutError) {
   EXPECT_FALSE(context->IsLoggedIn());
   EXPECT_EQ(context->AccessToken(), "");
   EXPECT_EQ(context->Username(), "");
-  EXPECT_EQ(context->CurrentSpace().Guid, "");
+  EXPECT_EQ(context->CurrentSpace().guid, "");
   EXPECT_FALSE(context->HasAPIEndpoint());
 }
 
 TEST_F(ContextTest, LoginStateComesFromTheCloudFoundryFile) {
-  WriteFile(cfFile(), R"({"ConfigVersion": 3, "Target": "https://api.example.com", "ApiVersion": "2",
+  WriteFile(CfFile(), R"({"ConfigVersion": 3, "Target": "https://api.example.com", "ApiVersion": "2",
     "OrganizationFields": {"Guid": "o", "Name": "org", "QuotaDefinition": {"name": "q", "memory_limit": 10,
       "instance_memory_limit": 20, "total_routes": 30, "total_services": 40, "non_basic_services_allowed": true}},
     "SpaceFields": {"Guid": "s", "Name": "dev", "AllowSSH": true}})");
@@ -50,12 +50,12 @@ TEST_F(ContextTest, LoginStateComesFromTheCloudFoundryFile) {
 }
 
 TEST_F(ContextTest, ConfigurationErrorsReachTheHandler) {
-  WriteFile(hostFile(), "{oops");
+  WriteFile(HostFile(), "{oops");
   const std::string prefix = "Configuration error: parse error at line 1, column 2";
 
-  auto byDefault = NewPluginContext("vpn");
+  auto by_default = NewPluginContext("vpn");
   try {
-    byDefault->Locale();
+    by_default->Locale();
     ADD_FAILURE() << "no abort";
   } catch (const base::Abort& e) {
     EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
@@ -72,7 +72,7 @@ TEST_F(ContextTest, ConfigurationErrorsReachTheHandler) {
   EXPECT_EQ(collecting->Locale(), "");  // loaded once, reported once
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].rfind(prefix, 0), 0u) << seen[0];
-  EXPECT_EQ(ReadFile(hostFile()), "{oops");
+  EXPECT_EQ(ReadFile(HostFile()), "{oops");
 }
 
 }  // namespace

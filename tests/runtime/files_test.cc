@@ -20,12 +20,12 @@ using runtime_test::WriteFile;
 
 TEST(DirectoriesTest, FollowTheEnvironment) {
   struct Case {
-    const char* zelcoraHome;
-    const char* homeDrive;
-    const char* homePath;
-    const char* userProfile;
+    const char* zelcora_home;
+    const char* home_drive;
+    const char* home_path;
+    const char* user_profile;
     const char* home;
-    std::string configDir;
+    std::string config_dir;
   };
   const Case cases[] = {
       {"/d", "C:", "/Users/ann", "/p", "/h", "/d/.zelcora"},
@@ -38,27 +38,27 @@ TEST(DirectoriesTest, FollowTheEnvironment) {
       {nullptr, nullptr, nullptr, nullptr, nullptr, ".zelcora"},
   };
   for (const Case& c : cases) {
-    ScopedEnv z("ZELCORA_HOME", c.zelcoraHome), d("HOMEDRIVE", c.homeDrive), p("HOMEPATH", c.homePath),
-        u("USERPROFILE", c.userProfile), h("HOME", c.home);
-    SCOPED_TRACE(c.configDir);
-    EXPECT_EQ(ConfigDir(), c.configDir);
-    EXPECT_EQ(ConfigFilePath(), c.configDir + "/config.json");
-    EXPECT_EQ(PluginRepoDir(), c.configDir + "/plugins");
-    EXPECT_EQ(PluginDir("P"), c.configDir + "/plugins/P");
+    ScopedEnv z("ZELCORA_HOME", c.zelcora_home), d("HOMEDRIVE", c.home_drive), p("HOMEPATH", c.home_path),
+        u("USERPROFILE", c.user_profile), h("HOME", c.home);
+    SCOPED_TRACE(c.config_dir);
+    EXPECT_EQ(ConfigDir(), c.config_dir);
+    EXPECT_EQ(ConfigFilePath(), c.config_dir + "/config.json");
+    EXPECT_EQ(PluginRepoDir(), c.config_dir + "/plugins");
+    EXPECT_EQ(PluginDir("P"), c.config_dir + "/plugins/P");
   }
 }
 
 using DiskPersistorTest = HomeTest;
 
 TEST_F(DiskPersistorTest, SaveCreatesPrivateDirectoriesAndFile) {
-  const std::string dir = root() + "/a/b";
+  const std::string dir = Root() + "/a/b";
   const std::string path = dir + "/c.json";
   nlohmann::ordered_json value = {{"b", 1}, {"a", {1}}, {"s", "x\xff"}};
   ASSERT_FALSE(DiskPersistor(path).Save(value));
 
   EXPECT_EQ(ReadFile(path), "{\n  \"b\": 1,\n  \"a\": [\n    1\n  ],\n  \"s\": \"x\xEF\xBF\xBD\"\n}");
   EXPECT_EQ(Mode(path), 0600u);
-  EXPECT_EQ(Mode(root() + "/a"), 0700u);
+  EXPECT_EQ(Mode(Root() + "/a"), 0700u);
   EXPECT_EQ(Mode(dir), 0700u);
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"c.json"});  // no temporary file left
 
@@ -68,10 +68,10 @@ TEST_F(DiskPersistorTest, SaveCreatesPrivateDirectoriesAndFile) {
 }
 
 TEST_F(DiskPersistorTest, SaveKeepsModeOfExistingFileAndFollowsLinks) {
-  const std::string real = root() + "/real.json";
+  const std::string real = Root() + "/real.json";
   WriteFile(real, "{}");
   chmod(real.c_str(), 0640);
-  const std::string link = root() + "/link.json";
+  const std::string link = Root() + "/link.json";
   ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
 
   ASSERT_FALSE(DiskPersistor(link).Save({{"k", "v"}}));
@@ -82,17 +82,17 @@ TEST_F(DiskPersistorTest, SaveKeepsModeOfExistingFileAndFollowsLinks) {
 
 TEST_F(DiskPersistorTest, LoadErrors) {
   nlohmann::ordered_json target = {{"kept", true}};
-  const std::string missing = root() + "/missing.json";
+  const std::string missing = Root() + "/missing.json";
   base::Error err = DiskPersistor(missing).Load(target);
   EXPECT_EQ(err.Message(), "open " + missing + ": no such file or directory");
   EXPECT_TRUE(err.Is(ErrNotExist()));
 
-  err = DiskPersistor(root()).Load(target);
-  EXPECT_EQ(err.Message(), "read " + root() + ": is a directory");
+  err = DiskPersistor(Root()).Load(target);
+  EXPECT_EQ(err.Message(), "read " + Root() + ": is a directory");
   EXPECT_FALSE(err.Is(ErrNotExist()));
 
-  WriteFile(root() + "/bad.json", "{\"a\":");
-  err = DiskPersistor(root() + "/bad.json").Load(target);
+  WriteFile(Root() + "/bad.json", "{\"a\":");
+  err = DiskPersistor(Root() + "/bad.json").Load(target);
   EXPECT_EQ(err.Message().rfind("parse error at line 1, column 6: ", 0), 0u) << err.Message();
   EXPECT_EQ(target, nlohmann::ordered_json({{"kept", true}}));  // untouched on failure
 }
@@ -101,28 +101,28 @@ TEST_F(DiskPersistorTest, LoadErrors) {
 TEST_F(DiskPersistorTest, LoadRefusesDocumentsNestedTooDeeply) {
   auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   nlohmann::ordered_json target = {{"kept", true}};
-  WriteFile(root() + "/limit.json", "{\"a\":" + nested(kMaxJsonDepth - 1) + "}");
-  ASSERT_FALSE(DiskPersistor(root() + "/limit.json").Load(target));
+  WriteFile(Root() + "/limit.json", "{\"a\":" + nested(kMaxJsonDepth - 1) + "}");
+  ASSERT_FALSE(DiskPersistor(Root() + "/limit.json").Load(target));
   EXPECT_TRUE(target.contains("a") && !target.contains("kept"));
 
   target = {{"kept", true}};
-  WriteFile(root() + "/deep.json", "{\"a\":" + nested(kMaxJsonDepth) + "}");
-  EXPECT_EQ(DiskPersistor(root() + "/deep.json").Load(target).Message(), "exceeded max depth");
-  WriteFile(root() + "/deeper.json", nested(200000));
-  EXPECT_EQ(DiskPersistor(root() + "/deeper.json").Load(target).Message(), "exceeded max depth");
+  WriteFile(Root() + "/deep.json", "{\"a\":" + nested(kMaxJsonDepth) + "}");
+  EXPECT_EQ(DiskPersistor(Root() + "/deep.json").Load(target).Message(), "exceeded max depth");
+  WriteFile(Root() + "/deeper.json", nested(200000));
+  EXPECT_EQ(DiskPersistor(Root() + "/deeper.json").Load(target).Message(), "exceeded max depth");
   EXPECT_EQ(target, nlohmann::ordered_json({{"kept", true}}));
 }
 
 TEST_F(DiskPersistorTest, SaveFailsWhenADirectoryInThePathIsAFile) {
-  WriteFile(root() + "/file", "x");
-  base::Error err = DiskPersistor(root() + "/file/sub/c.json").Save({});
-  EXPECT_EQ(err.Message(), "mkdir " + root() + "/file: not a directory");
+  WriteFile(Root() + "/file", "x");
+  base::Error err = DiskPersistor(Root() + "/file/sub/c.json").Save({});
+  EXPECT_EQ(err.Message(), "mkdir " + Root() + "/file: not a directory");
 }
 
 // A write that fails half-way (here: a file size limit, as on a full disk)
 // must leave the old file whole.
 TEST_F(DiskPersistorTest, FailedWriteKeepsOldContent) {
-  const std::string path = root() + "/c.json";
+  const std::string path = Root() + "/c.json";
   const std::string old = "{\n  \"old\": true\n}";
   WriteFile(path, old);
 
@@ -138,7 +138,7 @@ TEST_F(DiskPersistorTest, FailedWriteKeepsOldContent) {
 
   EXPECT_EQ(err.Message(), "write " + path + ": file too large");
   EXPECT_EQ(ReadFile(path), old);
-  EXPECT_EQ(Entries(root()), std::vector<std::string>{"c.json"});
+  EXPECT_EQ(Entries(Root()), std::vector<std::string>{"c.json"});
 }
 
 }  // namespace

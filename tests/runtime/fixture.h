@@ -62,10 +62,10 @@ class HomeTest : public ::testing::Test {
     std::filesystem::remove_all(root_, ec);
   }
 
-  const std::string& root() const { return root_; }
-  std::string hostDir() const { return root_ + "/zhome/.zelcora"; }
-  std::string hostFile() const { return hostDir() + "/config.json"; }
-  std::string cfFile() const { return root_ + "/cfhome/.cf/config.json"; }
+  const std::string& Root() const { return root_; }
+  std::string HostDir() const { return root_ + "/zhome/.zelcora"; }
+  std::string HostFile() const { return HostDir() + "/config.json"; }
+  std::string CfFile() const { return root_ + "/cfhome/.cf/config.json"; }
 
  private:
   static std::string MakeTempDir() {

@@ -17,17 +17,17 @@ using runtime_test::WriteFile;
 
 class HostConfigTest : public HomeTest {
  protected:
-  std::unique_ptr<coreConfig> Make() {
+  std::unique_ptr<CoreConfig> Make() {
     return NewCoreConfig([this](const base::Error& e) { errors_.push_back(e.Message()); });
   }
-  void WriteCF(const std::string& members) { WriteFile(cfFile(), "{\"ConfigVersion\": 3" + members + "}"); }
+  void WriteCF(const std::string& members) { WriteFile(CfFile(), "{\"ConfigVersion\": 3" + members + "}"); }
   std::vector<std::string> errors_;
 };
 
 TEST_F(HostConfigTest, FirstReadCreatesTheDefaultFile) {
   auto config = Make();
   EXPECT_EQ(config->Locale(), "");
-  EXPECT_EQ(ReadFile(hostFile()), std::string(R"({
+  EXPECT_EQ(ReadFile(HostFile()), std::string(R"({
   "CliInfoEndpoint": "",
   "CliDownloadPage": "",
   "CliLatestVersion": "",
@@ -42,9 +42,9 @@ TEST_F(HostConfigTest, FirstReadCreatesTheDefaultFile) {
   ],
   "Locale": ""
 })");
-  EXPECT_EQ(Mode(hostFile()), 0600u);
-  EXPECT_EQ(Mode(hostDir()), 0700u);
-  EXPECT_EQ(Mode(root() + "/zhome"), 0700u);
+  EXPECT_EQ(Mode(HostFile()), 0600u);
+  EXPECT_EQ(Mode(HostDir()), 0700u);
+  EXPECT_EQ(Mode(Root() + "/zhome"), 0700u);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -53,18 +53,18 @@ TEST_F(HostConfigTest, DelegatedValuesNeverTouchTheHostFile) {
   EXPECT_FALSE(config->IsLoggedIn());
   EXPECT_EQ(config->LoginState().AccessToken(), "");
   EXPECT_EQ(config->LoginState().Username(), "");
-  EXPECT_EQ(config->LoginState().SpaceFields().Guid, "");
-  EXPECT_FALSE(std::filesystem::exists(hostFile()));
+  EXPECT_EQ(config->LoginState().SpaceFields().guid, "");
+  EXPECT_FALSE(std::filesystem::exists(HostFile()));
   EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(HostConfigTest, DefaultAddressesAreNeverStored) {
-  WriteFile(hostFile(), R"({"CliInfoEndpoint": "", "Locale": "fr_FR"})");
+  WriteFile(HostFile(), R"({"CliInfoEndpoint": "", "Locale": "fr_FR"})");
   auto config = Make();
   EXPECT_EQ(config->CliInfoEndpoint(), base::kCliInfoEndpoint);
   EXPECT_EQ(config->CliDownloadPage(), base::kCliDownloadPage);
   config->SetCliLatestVersion("6.1");
-  auto written = nlohmann::ordered_json::parse(ReadFile(hostFile()));
+  auto written = nlohmann::ordered_json::parse(ReadFile(HostFile()));
   EXPECT_EQ(written["CliInfoEndpoint"], "");
   EXPECT_EQ(written["CliDownloadPage"], "");
   EXPECT_EQ(written["CliLatestVersion"], "6.1");
@@ -76,18 +76,18 @@ TEST_F(HostConfigTest, DefaultAddressesAreNeverStored) {
 TEST_F(HostConfigTest, KeysInAnyCaseAndAWrongTypeEmptiesOnlyItsField) {
   const std::string content =
       R"({"locale": "de_DE", "MINCLIVERSION": 5, "pluginrepos": [{"name": "a", "URL": "u"}], "Other": 1})";
-  WriteFile(hostFile(), content);
+  WriteFile(HostFile(), content);
   auto config = Make();
   EXPECT_EQ(config->Locale(), "de_DE");
   EXPECT_EQ(config->MinCliVersion(), "");
   EXPECT_EQ(config->PluginRepos(), (std::vector<PluginRepo>{{"a", "u"}}));
   EXPECT_EQ(errors_, std::vector<std::string>{
                          "json: cannot unmarshal number into field MinCliVersion of type string"});
-  EXPECT_EQ(ReadFile(hostFile()), content);
+  EXPECT_EQ(ReadFile(HostFile()), content);
 }
 
 TEST_F(HostConfigTest, InvalidFileIsReportedOnceAndNeverOverwritten) {
-  WriteFile(hostFile(), "{oops");
+  WriteFile(HostFile(), "{oops");
   auto config = Make();
   EXPECT_EQ(config->Locale(), "");
   EXPECT_EQ(config->CliInfoEndpoint(), base::kCliInfoEndpoint);
@@ -96,29 +96,29 @@ TEST_F(HostConfigTest, InvalidFileIsReportedOnceAndNeverOverwritten) {
 
   config->SetLocale("en_US");
   EXPECT_EQ(config->Locale(), "en_US");  // kept in memory
-  EXPECT_EQ(ReadFile(hostFile()), "{oops");
+  EXPECT_EQ(ReadFile(HostFile()), "{oops");
   ASSERT_EQ(errors_.size(), 2u);
-  EXPECT_EQ(errors_[1].rfind("cannot update " + hostFile() + ": parse error", 0), 0u) << errors_[1];
+  EXPECT_EQ(errors_[1].rfind("cannot update " + HostFile() + ": parse error", 0), 0u) << errors_[1];
 }
 
 TEST_F(HostConfigTest, UnreadableFileAndFailedCreationAreReported) {
-  std::filesystem::create_directories(hostFile());
+  std::filesystem::create_directories(HostFile());
   EXPECT_EQ(Make()->Locale(), "");
-  EXPECT_EQ(errors_, std::vector<std::string>{"read " + hostFile() + ": is a directory"});
+  EXPECT_EQ(errors_, std::vector<std::string>{"read " + HostFile() + ": is a directory"});
 
   errors_.clear();
-  std::filesystem::remove(hostFile());
-  std::filesystem::remove(hostDir());
-  std::filesystem::create_directory_symlink(root() + "/gone/dir",
-                                            hostDir());  // dangling: the file is missing
+  std::filesystem::remove(HostFile());
+  std::filesystem::remove(HostDir());
+  std::filesystem::create_directory_symlink(Root() + "/gone/dir",
+                                            HostDir());  // dangling: the file is missing
   auto config = Make();
   EXPECT_EQ(config->Locale(), "");
   EXPECT_EQ(config->PluginRepos().size(), 1u);  // the default record stays in memory
-  EXPECT_EQ(errors_, std::vector<std::string>{"mkdir " + hostDir() + ": file exists"});
+  EXPECT_EQ(errors_, std::vector<std::string>{"mkdir " + HostDir() + ": file exists"});
 }
 
 TEST_F(HostConfigTest, LoadIsAttemptedOnceEvenWhenTheHandlerThrows) {
-  WriteFile(hostFile(), "[");
+  WriteFile(HostFile(), "[");
   int calls = 0;
   auto config = NewCoreConfig([&](const base::Error& e) {
     ++calls;
@@ -133,13 +133,13 @@ TEST_F(HostConfigTest, PluginRepos) {
   auto config = Make();
   auto [found, ok] = config->PluginRepo("zelcora");
   EXPECT_TRUE(ok);
-  EXPECT_EQ(found.Name, "Zelcora");
+  EXPECT_EQ(found.name, "Zelcora");
   EXPECT_FALSE(config->PluginRepo("zelcor").second);
 
   config->SetPluginRepo({"Ärger", "u1"});
   config->SetPluginRepo({"\u212Aey", "u2"});  // KELVIN SIGN folds with k
-  EXPECT_EQ(config->PluginRepo("äRGER").first.Url, "u1");
-  EXPECT_EQ(config->PluginRepo("KEY").first.Url, "u2");
+  EXPECT_EQ(config->PluginRepo("äRGER").first.url, "u1");
+  EXPECT_EQ(config->PluginRepo("KEY").first.url, "u2");
 
   config->SetPluginRepo({"ZELCORA", "second"});
   EXPECT_EQ(config->PluginRepos().size(), 4u);

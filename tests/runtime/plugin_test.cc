@@ -11,20 +11,20 @@ namespace {
 std::string ViaDocument(const PluginMetadata& m) {
   using J = nlohmann::ordered_json;
   auto version = [](const VersionType& v) {
-    return J{{"Major", v.Major}, {"Minor", v.Minor}, {"Build", v.Build}};
+    return J{{"Major", v.major}, {"Minor", v.minor}, {"Build", v.build}};
   };
-  J doc = {{"Name", m.Name}, {"Version", version(m.Version)}, {"MinCliVersion", version(m.MinCliVersion)}};
+  J doc = {{"Name", m.name}, {"Version", version(m.version)}, {"MinCliVersion", version(m.min_cli_version)}};
   doc["Namespaces"] = J::array();
-  for (const auto& ns : m.Namespaces)
-    doc["Namespaces"].push_back({{"Name", ns.Name}, {"Description", ns.Description}});
+  for (const auto& ns : m.namespaces)
+    doc["Namespaces"].push_back({{"Name", ns.name}, {"Description", ns.description}});
   doc["Commands"] = J::array();
-  for (const auto& c : m.Commands) {
-    J cmd = {{"Namespace", c.Namespace},     {"Name", c.Name},   {"Alias", c.Alias},
-             {"Description", c.Description}, {"Usage", c.Usage}, {"Flags", nullptr}};
-    if (c.Flags) {
+  for (const auto& c : m.commands) {
+    J cmd = {{"Namespace", c.name_space},     {"Name", c.name},   {"Alias", c.alias},
+             {"Description", c.description}, {"Usage", c.usage}, {"Flags", nullptr}};
+    if (c.flags) {
       cmd["Flags"] = J::array();
-      for (const auto& f : *c.Flags) {
-        cmd["Flags"].push_back({{"Name", f.Name}, {"Description", f.Description}, {"HasValue", f.HasValue}});
+      for (const auto& f : *c.flags) {
+        cmd["Flags"].push_back({{"Name", f.name}, {"Description", f.description}, {"HasValue", f.has_value}});
       }
     }
     doc["Commands"].push_back(cmd);
@@ -34,11 +34,11 @@ std::string ViaDocument(const PluginMetadata& m) {
 
 TEST(MetadataJsonTest, MatchesTheDocumentForEveryKindOfText) {
   PluginMetadata m;
-  m.Name = "vpn";
-  m.Version = {1, -2, 30};
-  m.MinCliVersion = {0, 0, 9223372036854775807};
-  m.Namespaces = {{"vpn", "quote \" backslash \\ slash /"}, {"", ""}};
-  m.Commands = {
+  m.name = "vpn";
+  m.version = {1, -2, 30};
+  m.min_cli_version = {0, 0, 9223372036854775807};
+  m.namespaces = {{"vpn", "quote \" backslash \\ slash /"}, {"", ""}};
+  m.commands = {
       {"vpn", "a", "", "tab\tnewline\n control \x01 del \x7f", "NAME:\n   a\n", std::nullopt},
       {"vpn", "b", "x", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x94\x92", "bad \xFF utf-8 \xC3",
        std::vector<Flag>{}},

@@ -16,11 +16,11 @@ using runtime_test::WriteFile;
 
 class SettingsTest : public HomeTest {
  protected:
-  std::string dir() const { return root() + "/plugins/P"; }
-  std::string file() const { return dir() + "/config.json"; }
-  std::unique_ptr<pluginConfigImpl> Store(const std::string& content = "") {
-    if (!content.empty()) WriteFile(file(), content);
-    return std::make_unique<pluginConfigImpl>(file());
+  std::string Dir() const { return Root() + "/plugins/P"; }
+  std::string File() const { return Dir() + "/config.json"; }
+  std::unique_ptr<PluginConfigImpl> Store(const std::string& content = "") {
+    if (!content.empty()) WriteFile(File(), content);
+    return std::make_unique<PluginConfigImpl>(File());
   }
 };
 
@@ -30,16 +30,16 @@ TEST_F(SettingsTest, FirstUseCreatesAnEmptyFile) {
   EXPECT_EQ(value, "");
   EXPECT_EQ(err.Message(), "Failed to get the value of 'x' - path not found");
   EXPECT_TRUE(store->IsNotExist(err));
-  EXPECT_EQ(ReadFile(file()), "{}");
-  EXPECT_EQ(Mode(file()), 0600u);
-  EXPECT_EQ(Mode(dir()), 0700u);
+  EXPECT_EQ(ReadFile(File()), "{}");
+  EXPECT_EQ(Mode(File()), 0600u);
+  EXPECT_EQ(Mode(Dir()), 0700u);
 }
 
 TEST_F(SettingsTest, SetWritesTheWholeDocumentWithSortedKeys) {
   auto store = Store(R"({"z": 1})");
   ASSERT_FALSE(store->Set("b", 1.5));
   ASSERT_FALSE(store->Set("a", json::parse(R"({"z": "\u00e9", "y": [true, null]})")));
-  EXPECT_EQ(ReadFile(file()), R"({
+  EXPECT_EQ(ReadFile(File()), R"({
   "a": {
     "y": [
       true,
@@ -55,7 +55,7 @@ TEST_F(SettingsTest, SetWritesTheWholeDocumentWithSortedKeys) {
 
 TEST_F(SettingsTest, FailedSetsLeaveTheFileAlone) {
   auto store = Store(R"({"l": [{"a": {}}, {"b": 1}]})");
-  const std::string before = ReadFile(file());
+  const std::string before = ReadFile(File());
   struct Case {
     const char* path;
     std::string message;
@@ -73,13 +73,13 @@ TEST_F(SettingsTest, FailedSetsLeaveTheFileAlone) {
     EXPECT_EQ(err.Message(), c.message);
     EXPECT_TRUE(err.Is(c.cause)) << c.path;
   }
-  EXPECT_EQ(ReadFile(file()), before);
+  EXPECT_EQ(ReadFile(File()), before);
   // The update that failed half-way left nothing behind in memory either.
   EXPECT_EQ(store->Get("l").first, json::parse(R"([{"a": {}}, {"b": 1}])"));
 
   ASSERT_FALSE(store->Set("a", json::object()));
   ASSERT_FALSE(store->Set("a.b", 1));
-  EXPECT_EQ(json::parse(ReadFile(file()))["a"], json::parse(R"({"b": 1})"));
+  EXPECT_EQ(json::parse(ReadFile(File()))["a"], json::parse(R"({"b": 1})"));
 }
 
 TEST_F(SettingsTest, TypedGetters) {
@@ -137,7 +137,7 @@ TEST_F(SettingsTest, UnusableFileAbortsEveryUse) {
       }
     }
     EXPECT_THROW(store->Set("a", 1), base::Abort);
-    EXPECT_EQ(ReadFile(file()), content);
+    EXPECT_EQ(ReadFile(File()), content);
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(SettingsTest, NullFileReadsAsEmptyDocument) {
   auto store = Store("null");
   EXPECT_TRUE(store->IsNotExist(store->Get("a").second));
   ASSERT_FALSE(store->Set("a", 1));
-  EXPECT_EQ(ReadFile(file()), "{\n  \"a\": 1\n}");
+  EXPECT_EQ(ReadFile(File()), "{\n  \"a\": 1\n}");
 }
 
 // Holds the document in memory; its saves fail on request.
@@ -156,22 +156,22 @@ class FakePersistor : public Persistor {
     return {};
   }
   base::Error Save(const nlohmann::ordered_json& value) override {
-    if (failSave) return base::Error::New("disk full");
+    if (fail_save) return base::Error::New("disk full");
     stored = value;
     return {};
   }
   nlohmann::ordered_json stored = nlohmann::ordered_json::object();
-  bool failSave = false;
+  bool fail_save = false;
 };
 
 TEST(SettingsSaveTest, FailedSaveKeepsTheChangeForTheNextSet) {
   auto persistor = std::make_unique<FakePersistor>();
   FakePersistor* disk = persistor.get();
-  pluginConfigImpl store(std::move(persistor));
-  disk->failSave = true;
+  PluginConfigImpl store(std::move(persistor));
+  disk->fail_save = true;
   EXPECT_EQ(store.Set("a", 1).Message(), "Failed to set the value of 'a' -  disk full");
   EXPECT_EQ(store.Get("a").first, 1);
-  disk->failSave = false;
+  disk->fail_save = false;
   ASSERT_FALSE(store.Set("b", 2));
   EXPECT_EQ(disk->stored.dump(), R"({"a":1,"b":2})");
 }

@@ -70,7 +70,7 @@ TEST(ColorsEnabledTest, DecisionTable) {
                                     << " terminal=" << c.terminal);
     ScopedTerminal terminal(c.terminal);
     ScopedEnv env("ZELCORA_COLOR", c.env);
-    ScopedEnv noColor("NO_COLOR", nullptr);
+    ScopedEnv no_color("NO_COLOR", nullptr);
     ScopedEnv term("TERM", "xterm");
     SetUserAskedForColors(c.user);
     EXPECT_EQ(ColorsEnabled(), c.want);
@@ -82,7 +82,7 @@ TEST(ColorsEnabledTest, DecisionTable) {
 TEST(ColorsEnabledTest, ConventionsOfOtherTools) {
   struct Case {
     const char* env;  // ZELCORA_COLOR; nullptr: unset
-    const char* noColor;
+    const char* no_color;
     const char* term;
     const char* user;
     bool want;
@@ -97,11 +97,11 @@ TEST(ColorsEnabledTest, ConventionsOfOtherTools) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ZELCORA_COLOR=" << (c.env ? c.env : "<unset>")
-                                    << " NO_COLOR=" << (c.noColor ? c.noColor : "<unset>")
+                                    << " NO_COLOR=" << (c.no_color ? c.no_color : "<unset>")
                                     << " TERM=" << (c.term ? c.term : "<unset>") << " user=" << c.user);
     ScopedTerminal terminal(true);
     ScopedEnv env("ZELCORA_COLOR", c.env);
-    ScopedEnv noColor("NO_COLOR", c.noColor);
+    ScopedEnv no_color("NO_COLOR", c.no_color);
     ScopedEnv term("TERM", c.term);
     SetUserAskedForColors(c.user);
     EXPECT_EQ(ColorsEnabled(), c.want);

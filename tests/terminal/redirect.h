@@ -61,7 +61,7 @@ class TempDir {
     path_ = mkdtemp(name);
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;

@@ -146,11 +146,11 @@ TEST_F(UITest, PasswordOnTerminalHidesEchoThenRestoresIt) {
     size_t pos = 0;
     char ch = 0;
     int fd = -1;
-    bool echoDuringRead = true;
+    bool echo_during_read = true;
     int_type underflow() override {
       termios now{};
       tcgetattr(fd, &now);
-      echoDuringRead = echoDuringRead && (now.c_lflag & ECHO);
+      echo_during_read = echo_during_read && (now.c_lflag & ECHO);
       if (pos >= data.size()) return traits_type::eof();
       ch = data[pos++];
       setg(&ch, &ch, &ch + 1);
@@ -165,7 +165,7 @@ TEST_F(UITest, PasswordOnTerminalHidesEchoThenRestoresIt) {
     ScopedFd stdin0(0, pty.slave);
     EXPECT_EQ(ui->AskForPassword("Password"), "s3cret");
   }
-  EXPECT_FALSE(spy.echoDuringRead);
+  EXPECT_FALSE(spy.echo_during_read);
   EXPECT_EQ(cout.Text(), "\nPassword> ");
   EXPECT_EQ(out_.str(), "\n");
   ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);

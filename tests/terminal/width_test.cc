@@ -16,9 +16,9 @@ using terminal_test::ScopedEnv;
 // Sets the locale variables and reads the width mode; restores both after.
 class ScopedLocale {
  public:
-  ScopedLocale(const char* lcAll, const char* lcCtype, const char* lang) {
-    env_.emplace_back(std::make_unique<ScopedEnv>("LC_ALL", lcAll));
-    env_.emplace_back(std::make_unique<ScopedEnv>("LC_CTYPE", lcCtype));
+  ScopedLocale(const char* lc_all, const char* lc_ctype, const char* lang) {
+    env_.emplace_back(std::make_unique<ScopedEnv>("LC_ALL", lc_all));
+    env_.emplace_back(std::make_unique<ScopedEnv>("LC_CTYPE", lc_ctype));
     env_.emplace_back(std::make_unique<ScopedEnv>("LANG", lang));
     InitWidth();
   }

@@ -23,7 +23,7 @@ bool IsNull(const Printer& p) { return dynamic_cast<const NullLogger*>(&p) != nu
 // Collects what is written to standard error during its scope.
 class CaptureStderr {
  public:
-  CaptureStderr() : file_(dir_.path() + "/stderr"), fd_(open(file_.c_str(), O_WRONLY | O_CREAT, 0600)) {
+  CaptureStderr() : file_(dir_.Path() + "/stderr"), fd_(open(file_.c_str(), O_WRONLY | O_CREAT, 0600)) {
     redirect_.emplace(2, fd_);
   }
   ~CaptureStderr() { close(fd_); }
@@ -51,7 +51,7 @@ TEST(NewLoggerTest, SettingPicksDestination) {
     EXPECT_EQ(err.Text(), "entry\n") << setting;
   }
   // Only the comparison ignores case: the path keeps its capitals.
-  std::string path = dir.path() + "/Trace.LOG";
+  std::string path = dir.Path() + "/Trace.LOG";
   auto file = NewLogger(path);
   file->Print("x");
   EXPECT_EQ(ReadFile(path), "x\n");
@@ -59,7 +59,7 @@ TEST(NewLoggerTest, SettingPicksDestination) {
 
 TEST(FileLoggerTest, CreatesThenAppendsAcrossLoggers) {
   TempDir dir;
-  std::string path = dir.path() + "/trace.log";
+  std::string path = dir.Path() + "/trace.log";
   {
     mode_t mask = umask(0);
     auto logger = NewFileLogger(path);
@@ -86,18 +86,18 @@ TEST(FileLoggerTest, CreatesThenAppendsAcrossLoggers) {
 
 TEST(FileLoggerTest, MissingDirectoryReportsAndUsesStderr) {
   TempDir dir;
-  std::string path = dir.path() + "/missing/trace.log";
+  std::string path = dir.Path() + "/missing/trace.log";
   CaptureStderr err;
   auto logger = NewFileLogger(path);
   logger->Print("entry");
   EXPECT_EQ(err.Text(), "An error occurred when creating log file '" + path + "':\nopen " + path +
                             ": no such file or directory\n\nentry\n");
-  EXPECT_EQ(access((dir.path() + "/missing").c_str(), F_OK), -1);
+  EXPECT_EQ(access((dir.Path() + "/missing").c_str(), F_OK), -1);
 }
 
 TEST(LoggerTest, StartsNullAndFollowsTheEnvironment) {
   TempDir dir;
-  std::string path = dir.path() + "/t.log";
+  std::string path = dir.Path() + "/t.log";
   {
     ScopedEnv env("ZELCORA_TRACE", nullptr);
     InitLogger();

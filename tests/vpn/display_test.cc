@@ -18,21 +18,21 @@ using nlohmann::json;
 class DisplayTest : public vpn_test::VpnTest {
  protected:
   // The console output of the display steps that follow a request.
-  static std::string Show(json answer, AnswerShape shape, const std::string& objType) {
+  static std::string Show(json answer, AnswerShape shape, const std::string& obj_type) {
     vpn_test::CaptureStdout capture;
     terminal::UI& ui = terminal::StdUI();
-    hide_fields(ui, answer, shape, objType);
+    HideFields(ui, answer, shape, obj_type);
     if (shape == AnswerShape::List) {
-      printTable_list(ui, answer, objType);
+      PrintTableList(ui, answer, obj_type);
     } else {
-      printTable(ui, answer, objType);
+      PrintTable(ui, answer, obj_type);
     }
     return capture.Text();
   }
 };
 
 struct HideCase {
-  const char* objType;
+  const char* obj_type;
   const char* answer;
   const char* want;
 };
@@ -70,7 +70,7 @@ TEST_F(DisplayTest, HideFieldsOfOneObject) {
   };
   for (const auto& c : cases) {
     json answer = json::parse(c.answer);
-    EXPECT_EQ(hide_fields(terminal::StdUI(), answer, AnswerShape::Object, c.objType), json::parse(c.want))
+    EXPECT_EQ(HideFields(terminal::StdUI(), answer, AnswerShape::Object, c.obj_type), json::parse(c.want))
         << c.answer;
   }
 }
@@ -98,7 +98,7 @@ TEST_F(DisplayTest, HideFieldsOfListAnswers) {
   };
   for (const auto& c : cases) {
     json answer = json::parse(c.answer);
-    EXPECT_EQ(hide_fields(terminal::StdUI(), answer, AnswerShape::List, c.objType), json::parse(c.want))
+    EXPECT_EQ(HideFields(terminal::StdUI(), answer, AnswerShape::List, c.obj_type), json::parse(c.want))
         << c.answer;
   }
 }
@@ -108,15 +108,15 @@ TEST_F(DisplayTest, ListAnswerWithAnEntryThatIsNoListFails) {
     json answer = json::parse(R"({"gateways":[],"gwx":{"name":"a"}})");
     vpn_test::CaptureStdout capture;
     if (hide) {
-      EXPECT_THROW(hide_fields(terminal::StdUI(), answer, AnswerShape::List, "gateway"), base::Abort);
+      EXPECT_THROW(HideFields(terminal::StdUI(), answer, AnswerShape::List, "gateway"), base::Abort);
     } else {
-      EXPECT_THROW(printTable_list(terminal::StdUI(), answer, "gateway"), base::Abort);
+      EXPECT_THROW(PrintTableList(terminal::StdUI(), answer, "gateway"), base::Abort);
     }
     EXPECT_EQ(capture.Text(), "FAILED\ngwx is of a type I don't know how to handle.\n\n");
   }  // A key of the service cannot drive the terminal.
   json answer = json::parse(R"({"gateways":[],"\u001b[2J\nx":1})");
   vpn_test::CaptureStdout capture;
-  EXPECT_THROW(hide_fields(terminal::StdUI(), answer, AnswerShape::List, "gateway"), base::Abort);
+  EXPECT_THROW(HideFields(terminal::StdUI(), answer, AnswerShape::List, "gateway"), base::Abort);
   EXPECT_EQ(capture.Text(), "FAILED\n\\x1b[2J\\nx is of a type I don't know how to handle.\n\n");
 }
 
@@ -190,7 +190,7 @@ TEST_F(DisplayTest, ListTables) {
 }
 
 TEST_F(DisplayTest, UnknownKindHasTheErrorColumn) {
-  EXPECT_EQ(columnsFor("ikes"), std::vector<std::string>{"error"});
+  EXPECT_EQ(ColumnsFor("ikes"), std::vector<std::string>{"error"});
   std::string out = Show(json::parse(R"({"name":"a","error":"boom"})"), AnswerShape::Object, "ikes");
   EXPECT_EQ(out, "\n\x1B[1mError  \x1B[0m\nboom   \n\n");
 }
@@ -200,11 +200,11 @@ TEST_F(DisplayTest, UnknownKindHasTheErrorColumn) {
 class ShowAnswerTest : public DisplayTest {
  protected:
   static std::pair<std::string, bool> InPlace(const std::string& body, AnswerShape shape,
-                                              const std::string& objType) {
+                                              const std::string& obj_type) {
     vpn_test::CaptureStdout capture;
     bool failed = false;
     try {
-      showAnswer(terminal::StdUI(), body, shape, objType);
+      ShowAnswer(terminal::StdUI(), body, shape, obj_type);
     } catch (const base::Abort&) {
       failed = true;
     }
@@ -212,7 +212,7 @@ class ShowAnswerTest : public DisplayTest {
   }
 
   static std::pair<std::string, bool> Document(const std::string& body, AnswerShape shape,
-                                               const std::string& objType) {
+                                               const std::string& obj_type) {
     vpn_test::CaptureStdout capture;
     bool failed = false;
     try {
@@ -225,11 +225,11 @@ class ShowAnswerTest : public DisplayTest {
                                               std::string(what.substr(0, what.find("; last read:"))));
       }
       if (!answer.is_object()) terminal::Fail(terminal::StdUI(), "JSON was not understood!");
-      hide_fields(terminal::StdUI(), answer, shape, objType);
+      HideFields(terminal::StdUI(), answer, shape, obj_type);
       if (shape == AnswerShape::List) {
-        printTable_list(terminal::StdUI(), answer, objType);
+        PrintTableList(terminal::StdUI(), answer, obj_type);
       } else {
-        printTable(terminal::StdUI(), answer, objType);
+        PrintTable(terminal::StdUI(), answer, obj_type);
       }
     } catch (const base::Abort&) {
       failed = true;
@@ -295,13 +295,13 @@ TEST_F(ShowAnswerTest, ControlBytesInCellsAreEscaped) {
 // Answers that would take more memory than a table may end before any line.
 TEST_F(ShowAnswerTest, OversizedTablesFailBeforePrinting) {
   // Every 1e308 in an object cell is printed with all its 309 digits.
-  auto bigObject = [](size_t members) {
+  auto big_object = [](size_t members) {
     std::string object = "{";
     for (size_t i = 0; i < members; ++i) object += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1e308";
     return object + "}";
   };
-  const std::string big = bigObject(270000);    // about 85 MB of text from 4 MB
-  const std::string third = bigObject(110000);  // about 35 MB
+  const std::string big = big_object(270000);    // about 85 MB of text from 4 MB
+  const std::string third = big_object(110000);  // about 35 MB
   const std::pair<std::string, std::string> cases[] = {
       {R"({"ikepolicies":[{"name":)" + big + "}]}", "a row of the table would take more than 80 MiB."},
       {R"({"ikepolicies":[{"name":)" + third + R"(},{"description":)" + third + R"(},{"pfs":)" + third +

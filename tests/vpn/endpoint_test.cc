@@ -19,17 +19,17 @@ class EndpointTest : public vpn_test::VpnTest {
  protected:
   void SetUp() override {
     VpnTest::SetUp();
-    cmd.cli = &context;
-    cmd.ui = &terminal::StdUI();
+    cmd_.cli = &context_;
+    cmd_.ui = &terminal::StdUI();
   }
-  vpn_test::FakeContext context;
-  MultiCmd cmd;
+  vpn_test::FakeContext context_;
+  MultiCmd cmd_;
 };
 
 TEST(EnvVarNameTest, PrefixesTheRootCommand) {
-  EXPECT_EQ(cli::getCfEnvVarName("ENDPOINT"), "CF_VPN_ENDPOINT");
-  EXPECT_EQ(cli::getCfEnvVarName("endpoint"), "CF_VPN_ENDPOINT");
-  EXPECT_EQ(cli::getCfEnvVarName("api-url"), "CF_VPN_API-URL");
+  EXPECT_EQ(cli::GetCfEnvVarName("ENDPOINT"), "CF_VPN_ENDPOINT");
+  EXPECT_EQ(cli::GetCfEnvVarName("endpoint"), "CF_VPN_ENDPOINT");
+  EXPECT_EQ(cli::GetCfEnvVarName("api-url"), "CF_VPN_API-URL");
 }
 
 TEST_F(EndpointTest, ServiceEndpointDerivesFromTheApiDomain) {
@@ -44,8 +44,8 @@ TEST_F(EndpointTest, ServiceEndpointDerivesFromTheApiDomain) {
       {"", "https://vpn."},
   };
   for (const auto& c : cases) {
-    context.apiEndpoint = c.api;
-    auto [endpoint, err] = cmd.getCalculatedCFServiceEndpoint();
+    context_.api_endpoint = c.api;
+    auto [endpoint, err] = cmd_.GetCalculatedCfServiceEndpoint();
     EXPECT_FALSE(err);
     EXPECT_EQ(endpoint, c.expected) << c.api;
   }
@@ -86,7 +86,7 @@ TEST_F(EndpointTest, EndpointVariableIsCheckedAndReturnedUnchanged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     ScopedEnv env("CF_VPN_ENDPOINT", c.value);
-    auto [endpoint, err] = cmd.getCalculatedCFServiceEndpoint();
+    auto [endpoint, err] = cmd_.GetCalculatedCfServiceEndpoint();
     if (c.error) {
       ASSERT_TRUE(err);
       EXPECT_EQ(err.Message(), c.error);
@@ -100,7 +100,7 @@ TEST_F(EndpointTest, EndpointVariableIsCheckedAndReturnedUnchanged) {
 
 TEST_F(EndpointTest, EmptyEndpointVariableCountsAsUnset) {
   ScopedEnv env("CF_VPN_ENDPOINT", "");
-  EXPECT_EQ(cmd.getCalculatedCFServiceEndpoint().first, "https://vpn.eu-de.zelcora.cloud");
+  EXPECT_EQ(cmd_.GetCalculatedCfServiceEndpoint().first, "https://vpn.eu-de.zelcora.cloud");
 }
 
 TEST_F(EndpointTest, ConfigDataGluesThePrefixToTheApiHost) {
@@ -116,27 +116,27 @@ TEST_F(EndpointTest, ConfigDataGluesThePrefixToTheApiHost) {
       {"", "https://vpn-:443"},
   };
   for (const auto& c : cases) {
-    context.apiEndpoint = c.api;
-    auto [base, err] = cmd.GetConfigData();
+    context_.api_endpoint = c.api;
+    auto [base, err] = cmd_.GetConfigData();
     EXPECT_FALSE(err);
     EXPECT_EQ(base, c.expected) << c.api;
   }
 }
 
 TEST_F(EndpointTest, RequestBaseFollowsAnOverridingEndpoint) {
-  EXPECT_EQ(cmd.requestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
+  EXPECT_EQ(cmd_.RequestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
 
-  cmd.state.serviceEndpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer
-  EXPECT_EQ(cmd.requestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
+  cmd_.state.service_endpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer
+  EXPECT_EQ(cmd_.RequestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
 
-  cmd.state.serviceEndpoint = "http://127.0.0.1:9000//";
-  cmd.state.serviceEndpointGiven = true;
-  EXPECT_EQ(cmd.requestBase(), "http://127.0.0.1:9000");
+  cmd_.state.service_endpoint = "http://127.0.0.1:9000//";
+  cmd_.state.service_endpoint_given = true;
+  EXPECT_EQ(cmd_.RequestBase(), "http://127.0.0.1:9000");
 
-  cmd.state.serviceEndpointGiven = false;
+  cmd_.state.service_endpoint_given = false;
   ScopedEnv env("CF_VPN_ENDPOINT", "http://localhost:7000/");
-  cmd.state.serviceEndpoint = "http://localhost:7000/";
-  EXPECT_EQ(cmd.requestBase(), "http://localhost:7000");
+  cmd_.state.service_endpoint = "http://localhost:7000/";
+  EXPECT_EQ(cmd_.RequestBase(), "http://localhost:7000");
 }
 
 // A directory on PATH holding a stub `cf` with the given script body.
@@ -179,7 +179,7 @@ TEST_F(EndpointTest, BearerTokenComesFromCf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     StubCf cf(c.script);
-    auto [token, err] = cmd.getBearerToken();
+    auto [token, err] = cmd_.GetBearerToken();
     if (c.token) {
       EXPECT_FALSE(err) << err.Message();
       EXPECT_EQ(token, c.token);
@@ -195,7 +195,7 @@ TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
   StubCf cf("exit 1");
-  auto [token, err] = cmd.getBearerToken();
+  auto [token, err] = cmd_.GetBearerToken();
   EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use '" + terminal::CommandColor("zelcora login") + "' to login.");
   EXPECT_NE(err.Message().find("\x1B["), std::string::npos);
   ::unsetenv("ZELCORA_COLOR");

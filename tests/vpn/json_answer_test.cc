@@ -14,10 +14,10 @@ TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
   for (const char* key :
        {"psk", "PSK", "Psk", "pre_shared_key", "preSharedKey", "Pre-Shared-Key", "pre shared key",
         "PRESHAREDKEY", "_psk_", "ike_psk", "psk_hint", "pre_shared_secret"}) {
-    EXPECT_TRUE(isKeyMember(key)) << key;
+    EXPECT_TRUE(IsKeyMember(key)) << key;
   }
   for (const char* key : {"", "auth_mode", "ps", "shared_key", "p_s_x", "pre", "peer_id"}) {
-    EXPECT_FALSE(isKeyMember(key)) << key;
+    EXPECT_FALSE(IsKeyMember(key)) << key;
   }
 }
 
@@ -29,13 +29,13 @@ class JsonAnswerTest : public vpn_test::VpnTest {
     bool failed = false;
   };
 
-  static Outcome Write(const std::string& body, AnswerShape shape, const std::string& objType,
-                       bool onlyWhenShown = false, const base::Secrets& secrets = {}) {
+  static Outcome Write(const std::string& body, AnswerShape shape, const std::string& obj_type,
+                       bool only_when_shown = false, const base::Secrets& secrets = {}) {
     Outcome outcome;
     std::string out;
     vpn_test::CaptureStdout capture;
     try {
-      writeJsonAnswer(terminal::StdUI(), out, body, shape, onlyWhenShown, objType, secrets, false);
+      WriteJsonAnswer(terminal::StdUI(), out, body, shape, only_when_shown, obj_type, secrets, false);
     } catch (const base::Abort&) {
       outcome.failed = true;
     }

@@ -6,17 +6,17 @@ namespace vpn {
 namespace {
 
 TEST(KindTest, MapsTypeAndListWords) {
-  const Kind* connectionKind = kindByTypeWord("connection");
-  ASSERT_NE(connectionKind, nullptr);
-  EXPECT_EQ(connectionKind->collectionPath, "/connections");
-  EXPECT_EQ(connectionKind->listKey, "ipsec_site_connections");
-  EXPECT_EQ(kindByListWord("connections"), connectionKind);
-  EXPECT_EQ(kindByTypeWord("ike")->collectionPath, "/ikepolicies");
-  EXPECT_EQ(kindByListWord("ipsecs")->collectionPath, "/ipsecpolicies");
-  EXPECT_EQ(kindByTypeWord("gateway")->listWord, "gateways");
+  const Kind* connection_kind = KindByTypeWord("connection");
+  ASSERT_NE(connection_kind, nullptr);
+  EXPECT_EQ(connection_kind->collection_path, "/connections");
+  EXPECT_EQ(connection_kind->list_key, "ipsec_site_connections");
+  EXPECT_EQ(KindByListWord("connections"), connection_kind);
+  EXPECT_EQ(KindByTypeWord("ike")->collection_path, "/ikepolicies");
+  EXPECT_EQ(KindByListWord("ipsecs")->collection_path, "/ipsecpolicies");
+  EXPECT_EQ(KindByTypeWord("gateway")->list_word, "gateways");
   for (const char* word : {"ikes", "IKE", "", "foo", "gateway "})
-    EXPECT_EQ(kindByTypeWord(word), nullptr) << word;
-  for (const char* word : {"ike", "Ikes", ""}) EXPECT_EQ(kindByListWord(word), nullptr) << word;
+    EXPECT_EQ(KindByTypeWord(word), nullptr) << word;
+  for (const char* word : {"ike", "Ikes", ""}) EXPECT_EQ(KindByListWord(word), nullptr) << word;
 }
 
 }  // namespace

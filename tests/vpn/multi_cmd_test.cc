@@ -15,28 +15,28 @@ using vpn_test::ScopedEnv;
 
 class DispatchTest : public vpn_test::VpnTest {
  protected:
-  vpn_test::FakeContext context;
-  MultiCmd cmd;
+  vpn_test::FakeContext context_;
+  MultiCmd cmd_;
 };
 
 TEST_F(DispatchTest, UsageIsFoundByTheExactCommandName) {
-  cmd.state.originalCmd = "ikes";
-  auto [usage, err] = cmd.getUsageForTrimmedCommand();
+  cmd_.state.original_cmd = "ikes";
+  auto [usage, err] = cmd_.GetUsageForTrimmedCommand();
   EXPECT_FALSE(err);
   EXPECT_EQ(usage, "zelcora vpn ikes");
 
-  cmd.state.originalCmd = "connection-update";
-  EXPECT_EQ(cmd.getUsageForTrimmedCommand().first.substr(0, 47),
+  cmd_.state.original_cmd = "connection-update";
+  EXPECT_EQ(cmd_.GetUsageForTrimmedCommand().first.substr(0, 47),
             "zelcora vpn connection-update NAME [-n NAME] [-");
 
-  cmd.state.originalCmd = "IKES";
-  auto [none, missing] = cmd.getUsageForTrimmedCommand();
+  cmd_.state.original_cmd = "IKES";
+  auto [none, missing] = cmd_.GetUsageForTrimmedCommand();
   EXPECT_EQ(none, "");
   EXPECT_EQ(missing.Message(), "Could not find usage for command 'IKES'.");
 
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
-  EXPECT_EQ(cmd.getUsageForTrimmedCommand().second.Message(),
+  EXPECT_EQ(cmd_.GetUsageForTrimmedCommand().second.Message(),
             "Could not find usage for command '" + terminal::CommandColor("IKES") + "'.");
   EXPECT_NE(terminal::CommandColor("IKES"), "IKES");
   ::setenv("ZELCORA_COLOR", "false", 1);
@@ -71,7 +71,7 @@ TEST_F(DispatchTest, RunEndsEveryFailureWithItsStatus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
-    auto r = RunInChild([&] { cmd.Run(context, c.line); });
+    auto r = RunInChild([&] { cmd_.Run(context_, c.line); });
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
@@ -79,7 +79,7 @@ TEST_F(DispatchTest, RunEndsEveryFailureWithItsStatus) {
 }
 
 TEST_F(DispatchTest, PrintDefaultsEndsWithStatusZero) {
-  auto r = RunInChild([&] { cmd.Run(context, {"gateways", "-pd"}); });
+  auto r = RunInChild([&] { cmd_.Run(context_, {"gateways", "-pd"}); });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, 9), "  -pd\n   ");
   EXPECT_NE(r.out.find("  -verbose\n"), std::string::npos);
@@ -105,8 +105,8 @@ TEST_F(DispatchTest, AbortDecidesTheExitStatus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
-    context.onApiEndpoint = c.fail;
-    auto r = RunInChild([&] { cmd.Run(context, {"ikes"}); });
+    context_.on_api_endpoint = c.fail;
+    auto r = RunInChild([&] { cmd_.Run(context_, {"ikes"}); });
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
   }
@@ -118,24 +118,24 @@ class FamilyTest : public vpn_test::VpnTest {
  protected:
   void SetUp() override {
     VpnTest::SetUp();
-    cmd.cli = &context;
-    cmd.ui = ui.get();
+    cmd_.cli = &context_;
+    cmd_.ui = ui_.get();
   }
   void Prepare(const std::string& original, std::vector<std::string> args) {
-    cmd.state.originalCmd = original;
-    cmd.state.args = std::move(args);
+    cmd_.state.original_cmd = original;
+    cmd_.state.args = std::move(args);
   }
-  vpn_test::FakeContext context;
-  MultiCmd cmd;
-  std::ostringstream out;
-  std::unique_ptr<terminal::UI> ui = terminal::NewUI(std::cin, out);
+  vpn_test::FakeContext context_;
+  MultiCmd cmd_;
+  std::ostringstream out_;
+  std::unique_ptr<terminal::UI> ui_ = terminal::NewUI(std::cin, out_);
 };
 
 TEST_F(FamilyTest, ParseErrorsAreWrapped) {
   Prepare("ike-create", {"vpn-create", "ike", "N", "-peer_id", "P"});
   std::ostringstream report;
   std::streambuf* old = terminal::Stderr().rdbuf(report.rdbuf());
-  base::Error err = cmd.create_object();
+  base::Error err = cmd_.CreateObject();
   terminal::Stderr().rdbuf(old);
   ASSERT_TRUE(err);
   EXPECT_EQ(
@@ -146,29 +146,29 @@ TEST_F(FamilyTest, ParseErrorsAreWrapped) {
   EXPECT_EQ(
       report.str().rfind("flag provided but not defined: -peer_id\nUsage of ike-create:\n  -admin_state", 0),
       0u);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(FamilyTest, EmptyNamesStopUpdateAndDeleteBeforeAnyOutput) {
   Prepare("ike-update", {"vpn-update", "ike", ""});
-  EXPECT_EQ(cmd.update_object().Message(), "Error: missing name");
+  EXPECT_EQ(cmd_.UpdateObject().Message(), "Error: missing name");
   Prepare("connection-delete", {"vpn-delete", "connection", "", "-v=false"});
-  EXPECT_EQ(cmd.delete_object().Message(), "Error: missing ID");
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(cmd_.DeleteObject().Message(), "Error: missing ID");
+  EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(FamilyTest, UnknownResourceWordsFailAfterTheProgressLine) {
   Prepare("ike-create", {"vpn-create", "foo", "50%d off"});
-  EXPECT_EQ(cmd.create_object().Message(), "Error: unknown resource type 'foo'\n");
+  EXPECT_EQ(cmd_.CreateObject().Message(), "Error: unknown resource type 'foo'\n");
   Prepare("ike-update", {"vpn-update", "foo", "u"});
-  EXPECT_EQ(cmd.update_object().Message(), "Error: unknown resource type 'foo'\n");
+  EXPECT_EQ(cmd_.UpdateObject().Message(), "Error: unknown resource type 'foo'\n");
   Prepare("ike", {"vpn-show", "foo", "s"});
-  EXPECT_EQ(cmd.show_object().Message(), "Error on getting foo.\n");
+  EXPECT_EQ(cmd_.ShowObject().Message(), "Error on getting foo.\n");
   Prepare("ike-delete", {"vpn-delete", "foo", "d"});
-  EXPECT_EQ(cmd.delete_object().Message(),
+  EXPECT_EQ(cmd_.DeleteObject().Message(),
             "foo is not recognized. Please check your input.\nValid types are connection, ike, ipsec or "
             "gateway.\n");
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(out_.str(),
             "Creating foo '50%d off' in space dev...\n"
             "Updating foo 'u' in space dev...\n"
             "Getting foo 's' in space dev...\n"
@@ -179,8 +179,8 @@ TEST_F(FamilyTest, ProgressLinesColourEveryValue) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
   Prepare("ike-delete", {"vpn-delete", "foo", "d"});
-  cmd.delete_object();
-  EXPECT_EQ(out.str(), "Deleting " + terminal::EntityNameColor("foo") + " '" +
+  cmd_.DeleteObject();
+  EXPECT_EQ(out_.str(), "Deleting " + terminal::EntityNameColor("foo") + " '" +
                            terminal::EntityNameColor("d") + "' in space " + terminal::EntityNameColor("dev") +
                            "...\n");
   ::setenv("ZELCORA_COLOR", "false", 1);

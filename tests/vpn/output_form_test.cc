@@ -9,7 +9,7 @@ namespace vpn {
 namespace {
 
 TEST(OutputFormTest, ValuesAndWhereMessagesGo) {
-  EXPECT_EQ(kOutputVariable, cli::getCfEnvVarName("OUTPUT"));
+  EXPECT_EQ(kOutputVariable, cli::GetCfEnvVarName("OUTPUT"));
   struct Case {
     const char* value;  // nullptr: unset
     OutputForm form;
@@ -23,14 +23,14 @@ TEST(OutputFormTest, ValuesAndWhereMessagesGo) {
   };
   for (const auto& c : cases) {
     vpn_test::ScopedEnv env(kOutputVariable, c.value);
-    auto [form, err] = readOutputForm();
+    auto [form, err] = ReadOutputForm();
     EXPECT_EQ(form, c.form) << (c.value ? c.value : "<unset>");
     EXPECT_EQ(static_cast<bool>(err), c.refused) << (c.value ? c.value : "<unset>");
     // Start-up decides the colour from the same value, before the run reads it.
-    EXPECT_EQ(messagesOnStandardError(), form == OutputForm::Json || c.refused);
+    EXPECT_EQ(MessagesOnStandardError(), form == OutputForm::Json || c.refused);
   }
   vpn_test::ScopedEnv env(kOutputVariable, "x\x1b");
-  EXPECT_EQ(readOutputForm().second.Message(),
+  EXPECT_EQ(ReadOutputForm().second.Message(),
             "Error: CF_VPN_OUTPUT must be \"table\" or \"json\", not \"x\\x1b\"");
 }
 

@@ -9,39 +9,39 @@ namespace vpn {
 namespace {
 
 TEST(RecordJsonTest, KeepsFieldOrderAndOmitsEmptyFields) {
-  ike named;
-  named.Name = "n";
+  Ike named;
+  named.name = "n";
   EXPECT_EQ(named.ToJson().dump(), R"({"name":"n","lifetime":{}})");
-  EXPECT_EQ(ike{}.ToJson().dump(), R"({"name":"","lifetime":{}})");
-  EXPECT_EQ(ikeUpdate{}.ToJson().dump(), R"({"lifetime":{}})");
-  EXPECT_EQ(gateway{}.ToJson().dump(), R"({"name":""})");
-  EXPECT_EQ(gatewayUpdate{}.ToJson().dump(), R"({})");
-  EXPECT_EQ(connection{}.ToJson().dump(), R"({"name":"","dpd":{}})");
-  EXPECT_EQ(connectionUpdate{}.ToJson().dump(), R"({"dpd":{}})");
+  EXPECT_EQ(Ike{}.ToJson().dump(), R"({"name":"","lifetime":{}})");
+  EXPECT_EQ(IkeUpdate{}.ToJson().dump(), R"({"lifetime":{}})");
+  EXPECT_EQ(Gateway{}.ToJson().dump(), R"({"name":""})");
+  EXPECT_EQ(GatewayUpdate{}.ToJson().dump(), R"({})");
+  EXPECT_EQ(Connection{}.ToJson().dump(), R"({"name":"","dpd":{}})");
+  EXPECT_EQ(ConnectionUpdate{}.ToJson().dump(), R"({"dpd":{}})");
 
-  ipsec full{"n", "d", "aes-256", "group5", "id1", {"seconds", "3600"}, "gw", "gwid", "sha256"};
+  Ipsec full{"n", "d", "aes-256", "group5", "id1", {"seconds", "3600"}, "gw", "gwid", "sha256"};
   EXPECT_EQ(full.ToJson().dump(),
             R"({"name":"n","description":"d","encryption_algorithm":"aes-256","pfs":"group5","id":"id1",)"
             R"("lifetime":{"units":"seconds","value":"3600"},"gateway_name":"gw","gateway_id":"gwid",)"
             R"("auth_algorithm":"sha256"})");
-  ike valueOnly;
-  valueOnly.Lifetime.Value = "60";
-  EXPECT_EQ(valueOnly.ToJson().dump(), R"({"name":"","lifetime":{"value":"60"}})");
+  Ike value_only;
+  value_only.lifetime.value = "60";
+  EXPECT_EQ(value_only.ToJson().dump(), R"({"name":"","lifetime":{"value":"60"}})");
 
-  gatewayUpdate g{"new", "allSingleContainers", "sp", "i", "c", "k", "p"};
+  GatewayUpdate g{"new", "allSingleContainers", "sp", "i", "c", "k", "p"};
   EXPECT_EQ(g.ToJson().dump(),
             R"({"name":"new","type":"allSingleContainers","space":"sp","id":"i","connection_id":"c",)"
             R"("ike_id":"k","ipsec_id":"p"})");
 
-  connection c;
-  c.Name = "c1";
-  c.AdminState = "UP";
-  c.Psk = "secret";
-  c.Mtu = "1500";
-  c.Customer_subnets = {"10.0.0.0/24", ""};
-  c.Dpd = {"hold", "", "120"};
-  c.Customer_gateway = "1.2.3.4";
-  c.Gateway_name = "gw";
+  Connection c;
+  c.name = "c1";
+  c.admin_state = "UP";
+  c.psk = "secret";
+  c.mtu = "1500";
+  c.customer_subnets = {"10.0.0.0/24", ""};
+  c.dpd = {"hold", "", "120"};
+  c.customer_gateway = "1.2.3.4";
+  c.gateway_name = "gw";
   EXPECT_EQ(c.ToJson().dump(),
             R"({"name":"c1","admin_state":"UP","mtu":"1500","psk":"secret",)"
             R"("customer_subnets":["10.0.0.0/24",""],"dpd":{"action":"hold","timeout":"120"},)"
@@ -65,7 +65,7 @@ TEST(SubnetsTest, StripsBracketsAndQuotesThenSplits) {
       {"[\"\"]", {}},
       {"", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(splitSubnets(c.option), c.subnets) << c.option;
+  for (const auto& c : cases) EXPECT_EQ(SplitSubnets(c.option), c.subnets) << c.option;
 }
 
 TEST(AdminStateTest, NormalisesOnlyTheFourExactWords) {
@@ -73,16 +73,16 @@ TEST(AdminStateTest, NormalisesOnlyTheFourExactWords) {
       {"up", "UP"}, {"true", "UP"},   {"down", "DOWN"}, {"false", "DOWN"}, {"Up", "Up"},
       {"UP", "UP"}, {"TRUE", "TRUE"}, {"", ""},         {"1", "1"},        {" up", " up"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(normaliseAdminState(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(NormaliseAdminState(in), out) << in;
 }
 
 TEST(NameQueryTest, PercentEncodesEverythingButUnreservedBytes) {
-  EXPECT_EQ(nameQuery("my vpn"), "?name=my%20vpn");
-  EXPECT_EQ(nameQuery("A-z.0_9~"), "?name=A-z.0_9~");
-  EXPECT_EQ(nameQuery("a&b#c+d%e/f?g=h"), "?name=a%26b%23c%2Bd%25e%2Ff%3Fg%3Dh");
-  EXPECT_EQ(nameQuery("\xC3\xA9t\xC3\xA9"), "?name=%C3%A9t%C3%A9");
-  EXPECT_EQ(nameQuery(""), "?name=");
-  EXPECT_EQ(percentEncode(std::string("\0\n", 2)), "%00%0A");
+  EXPECT_EQ(NameQuery("my vpn"), "?name=my%20vpn");
+  EXPECT_EQ(NameQuery("A-z.0_9~"), "?name=A-z.0_9~");
+  EXPECT_EQ(NameQuery("a&b#c+d%e/f?g=h"), "?name=a%26b%23c%2Bd%25e%2Ff%3Fg%3Dh");
+  EXPECT_EQ(NameQuery("\xC3\xA9t\xC3\xA9"), "?name=%C3%A9t%C3%A9");
+  EXPECT_EQ(NameQuery(""), "?name=");
+  EXPECT_EQ(PercentEncode(std::string("\0\n", 2)), "%00%0A");
 }
 
 // The body that a create or update command sends for a command line.
@@ -91,16 +91,16 @@ class BodyTest : public vpn_test::VpnTest {
   nlohmann::ordered_json Create(const std::string& typ, const std::vector<std::string>& words) {
     cli::FlagSet set("create");
     RecordOptions options;
-    defineCreateOptions(set, options);
+    DefineCreateOptions(set, options);
     EXPECT_FALSE(set.Parse(words));
-    return createBody(typ, options, "NAME");
+    return CreateBody(typ, options, "NAME");
   }
   nlohmann::ordered_json Update(const std::string& typ, const std::vector<std::string>& words) {
     cli::FlagSet set("update");
     RecordOptions options;
-    defineUpdateOptions(set, options);
+    DefineUpdateOptions(set, options);
     EXPECT_FALSE(set.Parse(words));
-    return updateBody(typ, options);
+    return UpdateBody(typ, options);
   }
 };
 

@@ -60,7 +60,7 @@ struct Received {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
 
-  std::optional<std::string> header(std::string_view name) const {
+  std::optional<std::string> Header(std::string_view name) const {
     for (const auto& [k, v] : headers) {
       if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -73,9 +73,9 @@ struct Received {
 };
 
 // A raw HTTP/1.1 answer that closes the connection.
-std::string Answer(int status, const std::string& body, const std::string& extraHeaders = "") {
+std::string Answer(int status, const std::string& body, const std::string& extra_headers = "") {
   return base::Sprintf("HTTP/1.1 %d Status\r\nContent-Length: %d\r\nConnection: close\r\n%s\r\n%s",
-                       {status, static_cast<int>(body.size()), extraHeaders, body});
+                       {status, static_cast<int>(body.size()), extra_headers, body});
 }
 
 // A minimal HTTP server: one request per connection, answered by `handler`.
@@ -93,8 +93,8 @@ class TestServer {
     ::close(fd_);
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::vector<Received> requests() const {
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<Received> Requests() const {
     std::lock_guard<std::mutex> lock(mu_);
     return got_;
   }
@@ -126,19 +126,19 @@ class TestServer {
   static bool Read(int conn, Received& r) {
     std::string data;
     char buf[4096];
-    size_t headEnd;
-    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+    size_t head_end;
+    while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
       ssize_t n = ::recv(conn, buf, sizeof buf, 0);
       if (n <= 0) return false;
       data.append(buf, static_cast<size_t>(n));
     }
-    std::string head = data.substr(0, headEnd);
-    size_t lineEnd = head.find("\r\n");
-    std::string requestLine = head.substr(0, lineEnd);
-    size_t sp1 = requestLine.find(' '), sp2 = requestLine.rfind(' ');
-    r.method = requestLine.substr(0, sp1);
-    r.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-    for (size_t pos = lineEnd; pos != std::string::npos && pos < head.size();) {
+    std::string head = data.substr(0, head_end);
+    size_t line_end = head.find("\r\n");
+    std::string request_line = head.substr(0, line_end);
+    size_t sp1 = request_line.find(' '), sp2 = request_line.rfind(' ');
+    r.method = request_line.substr(0, sp1);
+    r.target = request_line.substr(sp1 + 1, sp2 - sp1 - 1);
+    for (size_t pos = line_end; pos != std::string::npos && pos < head.size();) {
       size_t next = head.find("\r\n", pos + 2);
       std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
       size_t colon = line.find(':');
@@ -147,8 +147,8 @@ class TestServer {
       r.headers.emplace_back(line.substr(0, colon), value);
       pos = next;
     }
-    size_t length = std::stoul(r.header("Content-Length").value_or("0"));
-    r.body = data.substr(headEnd + 4);
+    size_t length = std::stoul(r.Header("Content-Length").value_or("0"));
+    r.body = data.substr(head_end + 4);
     while (r.body.size() < length) {
       ssize_t n = ::recv(conn, buf, sizeof buf, 0);
       if (n <= 0) return false;
@@ -218,20 +218,20 @@ class RequestTest : public vpn_test::VpnTest {
   // doRequest against `base`, with the answer decoded when `decode` is set.
   Outcome Call(const std::string& base, const std::string& method, const std::string& path,
                const ordered_json* data = nullptr, AnswerShape shape = AnswerShape::Object,
-               const std::string& objType = "ike", bool decode = true) {
+               const std::string& obj_type = "ike", bool decode = true) {
     vpn_test::ScopedEnv endpoint("CF_VPN_ENDPOINT", base.c_str());
     MultiCmd cmd;
     cmd.cli = &context_;
     cmd.ui = &terminal::StdUI();
-    cmd.state.spaceGuid = context_.space.Guid;
-    cmd.state.serviceEndpoint = base;
-    cmd.state.serviceEndpointGiven = true;
+    cmd.state.space_guid = context_.space.guid;
+    cmd.state.service_endpoint = base;
+    cmd.state.service_endpoint_given = true;
     json holder = json::object();
     Outcome o;
     vpn_test::CaptureStdout capture;
     try {
       std::tie(o.response, o.error) =
-          cmd.doRequest(Action{method}, path, decode ? &holder : nullptr, data, shape, objType);
+          cmd.DoRequest(Action{method}, path, decode ? &holder : nullptr, data, shape, obj_type);
     } catch (const base::Abort&) {
       o.aborted = true;
     }
@@ -245,7 +245,7 @@ class RequestTest : public vpn_test::VpnTest {
   std::string dir_;
   std::optional<vpn_test::ScopedEnv> path_;
   vpn_test::ScopedEnv token_{"VPN_TEST_TOKEN", kToken};
-  vpn_test::ScopedEnv cfFail_{"VPN_TEST_CF_FAIL", nullptr};
+  vpn_test::ScopedEnv cf_fail_{"VPN_TEST_CF_FAIL", nullptr};
   // Requests to 127.0.0.1 must not go through a proxy of the test machine.
   vpn_test::ScopedEnv proxies_[6] = {{"http_proxy", nullptr}, {"https_proxy", nullptr},
                                      {"all_proxy", nullptr},  {"HTTPS_PROXY", nullptr},
@@ -256,29 +256,29 @@ class RequestTest : public vpn_test::VpnTest {
 TEST_F(RequestTest, GetSendsTheHeadersAndTracesTheExchangeInOrder) {
   const std::string body = R"({"ikepolicies":[]})";
   TestServer server([&](const Received&) { return Answer(200, body, "Content-Type: application/json\r\n"); });
-  Outcome o = Call(server.url(), "GET", "/ikepolicies", nullptr, AnswerShape::List, "ike");
+  Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, AnswerShape::List, "ike");
 
   ASSERT_FALSE(o.error) << o.error.Message();
   ASSERT_TRUE(o.response);
-  EXPECT_EQ(o.response->StatusCode, 200);
-  EXPECT_EQ(o.response->Body, body);
+  EXPECT_EQ(o.response->status_code, 200);
+  EXPECT_EQ(o.response->body, body);
   EXPECT_EQ(o.out, "No resource were found.\n\n");
 
-  auto got = server.requests();
+  auto got = server.Requests();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].method, "GET");
   EXPECT_EQ(got[0].target, "/v3/vpns/ikepolicies");
-  EXPECT_EQ(got[0].header("X-Auth-Token"), kToken);
-  EXPECT_EQ(got[0].header("X-Auth-Project-Id"), "space-guid-1");
-  EXPECT_EQ(got[0].header("Accept"), "application/json");
-  EXPECT_EQ(got[0].header("Content-Type"), std::nullopt);
-  EXPECT_EQ(got[0].header("Expect"), std::nullopt);
+  EXPECT_EQ(got[0].Header("X-Auth-Token"), kToken);
+  EXPECT_EQ(got[0].Header("X-Auth-Project-Id"), "space-guid-1");
+  EXPECT_EQ(got[0].Header("Accept"), "application/json");
+  EXPECT_EQ(got[0].Header("Content-Type"), std::nullopt);
+  EXPECT_EQ(got[0].Header("Expect"), std::nullopt);
   // The trace shows the encodings that were really asked for.
-  EXPECT_EQ(got[0].header("Accept-Encoding"), "deflate, gzip");
+  EXPECT_EQ(got[0].Header("Accept-Encoding"), "deflate, gzip");
   EXPECT_EQ(got[0].body, "");
 
-  const std::string url = server.url() + "/v3/vpns/ikepolicies";
-  const std::string host = server.url().substr(7);
+  const std::string url = server.Url() + "/v3/vpns/ikepolicies";
+  const std::string host = server.Url().substr(7);
   const std::string want = "curl -s -L -X GET -H 'Accept: application/json' -H 'X-Auth-Token: " + kMask +
                            "' -H 'X-Auth-Project-Id: space-guid-1'  " + url +
                            "\n\n"
@@ -298,18 +298,18 @@ TEST_F(RequestTest, PreSharedKeyReachesTheServiceButNeverTheTraceOrConsole) {
   const std::string reply = std::string(R"({"name":"c1","psk":")") + kPsk + R"(","status":"DOWN"})";
   TestServer server([&](const Received&) { return Answer(201, reply); });
   ordered_json data = {{"name", "c1"}, {"psk", kPsk}, {"dpd", ordered_json::object()}};
-  Outcome o = Call(server.url(), "POST", "/connections", &data, AnswerShape::Object, "connection");
+  Outcome o = Call(server.Url(), "POST", "/connections", &data, AnswerShape::Object, "connection");
 
   ASSERT_FALSE(o.error) << o.error.Message();
-  EXPECT_EQ(o.response->StatusCode, 201);
-  auto got = server.requests();
+  EXPECT_EQ(o.response->status_code, 201);
+  auto got = server.Requests();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].method, "POST");
   EXPECT_EQ(got[0].body, std::string(R"({"name":"c1","psk":")") + kPsk + R"(","dpd":{}})");
-  EXPECT_EQ(got[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(got[0].Header("Content-Type"), "application/json");
 
   const std::string masked = R"({"name":"c1","psk":")" + kMask + R"(","dpd":{}})";
-  EXPECT_NE(Trace().find(" --data '" + masked + "' " + server.url() + "/v3/vpns/connections\n\n"),
+  EXPECT_NE(Trace().find(" --data '" + masked + "' " + server.Url() + "/v3/vpns/connections\n\n"),
             std::string::npos)
       << Trace();
   // The length of the body shown, which tells nothing of the key's length.
@@ -330,9 +330,9 @@ TEST_F(RequestTest, Replies) {
     int status;
     std::string body;
     AnswerShape shape;
-    std::string wantError;  // "" for none
-    bool wantAbort;
-    std::string wantOut;  // a prefix of the console output
+    std::string want_error;  // "" for none
+    bool want_abort;
+    std::string want_out;  // a prefix of the console output
   };
   const std::string unexpected =
       "Unexpected response using service endpoint %s, error code = %d, message = %s";
@@ -355,16 +355,16 @@ TEST_F(RequestTest, Replies) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     TestServer server([&](const Received&) { return Answer(c.status, c.body); });
-    Outcome o = Call(server.url(), "GET", "/ikepolicies", nullptr, c.shape);
-    std::string wantError = c.wantError;
-    if (wantError.starts_with("@")) wantError = base::Sprintf(unexpected, {server.url(), c.status, c.body});
-    EXPECT_EQ(o.aborted, c.wantAbort);
-    EXPECT_EQ(o.error.Message(), wantError);
-    EXPECT_TRUE(o.out.starts_with(c.wantOut)) << o.out;
-    if (!c.wantAbort) {
+    Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, c.shape);
+    std::string want_error = c.want_error;
+    if (want_error.starts_with("@")) want_error = base::Sprintf(unexpected, {server.Url(), c.status, c.body});
+    EXPECT_EQ(o.aborted, c.want_abort);
+    EXPECT_EQ(o.error.Message(), want_error);
+    EXPECT_TRUE(o.out.starts_with(c.want_out)) << o.out;
+    if (!c.want_abort) {
       ASSERT_TRUE(o.response);
-      EXPECT_EQ(o.response->StatusCode, c.status);
-      if (c.wantOut.empty()) {
+      EXPECT_EQ(o.response->status_code, c.status);
+      if (c.want_out.empty()) {
         EXPECT_EQ(o.out, "");
       }
     }
@@ -372,36 +372,36 @@ TEST_F(RequestTest, Replies) {
 }
 
 TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
-  EXPECT_EQ(errorReplyText(400, R"([{"psk":"s3cret","n":1}])", "http://h"),
+  EXPECT_EQ(ErrorReplyText(400, R"([{"psk":"s3cret","n":1}])", "http://h"),
             "Unexpected response using service endpoint http://h, error code = 400, message = "
             "[{\"psk\":\"[PRIVATE DATA HIDDEN]\",\"n\":1}]");
-  EXPECT_EQ(errorReplyText(500, R"({"psk": "s3cret)", "http://h").find("s3cret"), std::string::npos);
+  EXPECT_EQ(ErrorReplyText(500, R"({"psk": "s3cret)", "http://h").find("s3cret"), std::string::npos);
 }
 
 TEST_F(RequestTest, WithoutAHolderTheBodyIsNotDecoded) {
   TestServer server([](const Received&) { return Answer(200, "not json"); });
   Outcome o =
-      Call(server.url(), "DELETE", "/ikepolicies?name=a%20b", nullptr, AnswerShape::Object, "ike", false);
+      Call(server.Url(), "DELETE", "/ikepolicies?name=a%20b", nullptr, AnswerShape::Object, "ike", false);
   EXPECT_FALSE(o.aborted);
   EXPECT_FALSE(o.error);
-  EXPECT_EQ(o.response->Body, "not json");
+  EXPECT_EQ(o.response->body, "not json");
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(server.requests().at(0).target, "/v3/vpns/ikepolicies?name=a%20b");
+  EXPECT_EQ(server.Requests().at(0).target, "/v3/vpns/ikepolicies?name=a%20b");
 }
 
 TEST_F(RequestTest, EmptyHeaderValuesAreStillSent) {
   TestServer server([](const Received&) { return Answer(200, "{}"); });
-  context_.space.Guid = "";
-  Outcome o = Call(server.url(), "GET", "/gateways");
+  context_.space.guid = "";
+  Outcome o = Call(server.Url(), "GET", "/gateways");
   ASSERT_FALSE(o.error) << o.error.Message();
-  EXPECT_EQ(server.requests().at(0).header("X-Auth-Project-Id"), "");
+  EXPECT_EQ(server.Requests().at(0).Header("X-Auth-Project-Id"), "");
 }
 
 TEST_F(RequestTest, RedirectsChangeTheMethodOnlyFor301To303) {
   struct Case {
     int status;
-    std::string wantMethod;
-    bool wantBody;
+    std::string want_method;
+    bool want_body;
   };
   for (const auto& c : std::vector<Case>{{301, "GET", false},
                                          {302, "GET", false},
@@ -416,20 +416,20 @@ TEST_F(RequestTest, RedirectsChangeTheMethodOnlyFor301To303) {
       return Answer(200, R"({"name":"a","pfs":"p"})");
     });
     ordered_json data = {{"name", "b"}};
-    Outcome o = Call(server.url(), "PUT", "/ikepolicies?name=a", &data);
+    Outcome o = Call(server.Url(), "PUT", "/ikepolicies?name=a", &data);
     ASSERT_FALSE(o.error) << o.error.Message();
-    EXPECT_EQ(o.response->StatusCode, 200);
-    auto got = server.requests();
+    EXPECT_EQ(o.response->status_code, 200);
+    auto got = server.Requests();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[1].method, c.wantMethod);
+    EXPECT_EQ(got[1].method, c.want_method);
     EXPECT_EQ(got[1].target, "/moved?x=1");
-    EXPECT_EQ(got[1].body, c.wantBody ? R"({"name":"b"})" : "");
-    EXPECT_EQ(got[1].header("Content-Type").has_value(), c.wantBody);
+    EXPECT_EQ(got[1].body, c.want_body ? R"({"name":"b"})" : "");
+    EXPECT_EQ(got[1].Header("Content-Type").has_value(), c.want_body);
     // The same origin keeps the credentials.
-    EXPECT_EQ(got[1].header("X-Auth-Token"), kToken);
-    EXPECT_EQ(got[1].header("X-Auth-Project-Id"), "space-guid-1");
+    EXPECT_EQ(got[1].Header("X-Auth-Token"), kToken);
+    EXPECT_EQ(got[1].Header("X-Auth-Project-Id"), "space-guid-1");
     // Each hop is traced.
-    EXPECT_NE(Trace().find("\n\n" + c.wantMethod + " /moved?x=1 HTTP/1.1\r\n"), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("\n\n" + c.want_method + " /moved?x=1 HTTP/1.1\r\n"), std::string::npos) << Trace();
     EXPECT_NE(Trace().find("\nLocation: /moved?x=1\r\n"), std::string::npos) << Trace();
   }
 }
@@ -437,26 +437,26 @@ TEST_F(RequestTest, RedirectsChangeTheMethodOnlyFor301To303) {
 TEST_F(RequestTest, CredentialsStayWithTheOriginalOrigin) {
   TestServer other([](const Received&) { return Answer(200, R"({"name":"a","pfs":"p"})"); });
   TestServer first(
-      [&](const Received&) { return Answer(308, "", "Location: " + other.url() + "/elsewhere\r\n"); });
+      [&](const Received&) { return Answer(308, "", "Location: " + other.Url() + "/elsewhere\r\n"); });
   ordered_json data = {{"name", "a"}};
-  Outcome o = Call(first.url(), "POST", "/ikepolicies", &data);
+  Outcome o = Call(first.Url(), "POST", "/ikepolicies", &data);
   ASSERT_FALSE(o.error) << o.error.Message();
-  auto got = other.requests();
+  auto got = other.Requests();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].method, "POST");
   EXPECT_EQ(got[0].body, R"({"name":"a"})");
-  EXPECT_EQ(got[0].header("Accept"), "application/json");
-  EXPECT_EQ(got[0].header("X-Auth-Token"), std::nullopt);
-  EXPECT_EQ(got[0].header("X-Auth-Project-Id"), std::nullopt);
-  EXPECT_EQ(first.requests().at(0).header("X-Auth-Token"), kToken);
+  EXPECT_EQ(got[0].Header("Accept"), "application/json");
+  EXPECT_EQ(got[0].Header("X-Auth-Token"), std::nullopt);
+  EXPECT_EQ(got[0].Header("X-Auth-Project-Id"), std::nullopt);
+  EXPECT_EQ(first.Requests().at(0).Header("X-Auth-Token"), kToken);
 }
 
 TEST_F(RequestTest, RedirectLoopStopsAfterTen) {
   TestServer server([](const Received&) { return Answer(302, "", "Location: /loop\r\n"); });
-  Outcome o = Call(server.url(), "GET", "/gateways");
+  Outcome o = Call(server.Url(), "GET", "/gateways");
   EXPECT_FALSE(o.response);
-  EXPECT_EQ(o.error.Message(), "GET \"" + server.url() + "/loop\": stopped after 10 redirects");
-  EXPECT_EQ(server.requests().size(), 11u);
+  EXPECT_EQ(o.error.Message(), "GET \"" + server.Url() + "/loop\": stopped after 10 redirects");
+  EXPECT_EQ(server.Requests().size(), 11u);
   EXPECT_EQ(o.out, "");
 }
 
@@ -492,25 +492,25 @@ TEST_F(RequestTest, RequestsThatCannotBeBuiltEndTheCommand) {
   TestServer server([](const Received&) { return Answer(200, "{}"); });
   {
     vpn_test::ScopedEnv token("VPN_TEST_TOKEN", "tok\nX-Injected: 1");
-    Outcome o = Call(server.url(), "GET", "/gateways");
+    Outcome o = Call(server.Url(), "GET", "/gateways");
     EXPECT_TRUE(o.aborted);
     EXPECT_EQ(o.out,
               "FAILED\nError on creating request: invalid header field value for \"X-Auth-Token\"\n\n");
   }
   {
     vpn_test::ScopedEnv fail("VPN_TEST_CF_FAIL", "1");
-    Outcome o = Call(server.url(), "GET", "/gateways");
+    Outcome o = Call(server.Url(), "GET", "/gateways");
     EXPECT_TRUE(o.aborted);
     EXPECT_EQ(o.out, "FAILED\nError on creating request: UNAUTHORIZED. Use 'zelcora login' to login.\n\n");
   }
   {
-    Outcome o = Call(server.url(), "GET", "/gate ways");
+    Outcome o = Call(server.Url(), "GET", "/gate ways");
     EXPECT_TRUE(o.aborted);
-    EXPECT_TRUE(o.out.starts_with("FAILED\nError on creating request: parse \"" + server.url() +
+    EXPECT_TRUE(o.out.starts_with("FAILED\nError on creating request: parse \"" + server.Url() +
                                   "/v3/vpns/gate ways\": "))
         << o.out;
   }
-  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 // "openssl s_server -www" with a fresh certificate for 127.0.0.1.
@@ -554,9 +554,9 @@ class TlsServer {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  bool ready() const { return ready_; }
-  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_); }
-  const std::string& cert() const { return cert_; }
+  bool Ready() const { return ready_; }
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  const std::string& Cert() const { return cert_; }
 
  private:
   std::string cert_;
@@ -567,40 +567,40 @@ class TlsServer {
 
 TEST_F(RequestTest, ServerCertificatesAreVerified) {
   TlsServer server(dir_);
-  ASSERT_TRUE(server.ready());
+  ASSERT_TRUE(server.Ready());
   {
-    vpn_test::ScopedEnv certFile("SSL_CERT_FILE", nullptr);
-    Outcome o = Call(server.url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
+    vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", nullptr);
+    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
     EXPECT_FALSE(o.response);
     EXPECT_NE(o.error.Message().find("certificate"), std::string::npos) << o.error.Message();
   }
   {
     // A certificate file named by SSL_CERT_FILE is trusted in addition.
-    vpn_test::ScopedEnv certFile("SSL_CERT_FILE", server.cert().c_str());
-    Outcome o = Call(server.url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
+    vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", server.Cert().c_str());
+    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
     ASSERT_FALSE(o.error) << o.error.Message();
-    EXPECT_EQ(o.response->StatusCode, 200);
+    EXPECT_EQ(o.response->status_code, 200);
   }
   {
     // So is a hashed directory named by SSL_CERT_DIR.
     const std::string certs = dir_ + "/certs";
     std::filesystem::create_directory(certs);
-    std::filesystem::copy_file(server.cert(), certs + "/test.pem");
+    std::filesystem::copy_file(server.Cert(), certs + "/test.pem");
     ASSERT_EQ(std::system(("openssl rehash " + certs + " 2>/dev/null").c_str()), 0);
-    vpn_test::ScopedEnv certFile("SSL_CERT_FILE", nullptr);
-    vpn_test::ScopedEnv certDir("SSL_CERT_DIR", certs.c_str());
-    Outcome o = Call(server.url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
+    vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", nullptr);
+    vpn_test::ScopedEnv cert_dir("SSL_CERT_DIR", certs.c_str());
+    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
     ASSERT_FALSE(o.error) << o.error.Message();
-    EXPECT_EQ(o.response->StatusCode, 200);
+    EXPECT_EQ(o.response->status_code, 200);
   }
 }
 
 TEST(RequestFormTest, BodyOfInvalidUtf8IsRefused) {
   ordered_json data = {{"name", "a\xff"}};
-  EXPECT_THROW(newRequestBody(&data), nlohmann::json::type_error);
+  EXPECT_THROW(NewRequestBody(&data), nlohmann::json::type_error);
   data["name"] = "a\xC3\xA9";
-  EXPECT_EQ(*newRequestBody(&data), "{\"name\":\"a\xC3\xA9\"}");
-  EXPECT_EQ(newRequestBody(nullptr), std::nullopt);
+  EXPECT_EQ(*NewRequestBody(&data), "{\"name\":\"a\xC3\xA9\"}");
+  EXPECT_EQ(NewRequestBody(nullptr), std::nullopt);
 }
 
 }  // namespace

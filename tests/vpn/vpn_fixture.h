@@ -34,7 +34,7 @@ using test_support::ScopedEnv;
 
 // The English catalogue and the option texts, as start-up sets them.
 inline void InitProcessTexts() {
-  i18n::SetT(i18n::initWithLocale("en_US"));
+  i18n::SetT(i18n::InitWithLocale("en_US"));
   cli::InitOptionTexts();
 }
 
@@ -63,14 +63,14 @@ struct ChildResult {
 inline ChildResult RunInChild(const std::function<void()>& body) {
   auto dir = std::filesystem::temp_directory_path() / ("vpn_child_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  auto outPath = dir / "out";
-  auto errPath = dir / "err";
+  auto out_path = dir / "out";
+  auto err_path = dir / "err";
   terminal::Stdout().flush();
   terminal::Stderr().flush();
   pid_t pid = ::fork();
   if (pid == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(out, 1);
     ::dup2(err, 2);
     body();
@@ -82,8 +82,8 @@ inline ChildResult RunInChild(const std::function<void()>& body) {
   ::waitpid(pid, &wstatus, 0);
   ChildResult r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
+  r.out = ReadFile(out_path);
+  r.err = ReadFile(err_path);
   std::filesystem::remove_all(dir);
   return r;
 }
