@@ -6,6 +6,7 @@
 // content is (0 host file, 1 Cloud Foundry file, 2 the access token of a
 // valid Cloud Foundry file, 3 the claims inside that token); bit 2: read
 // through the plug-in context; bit 3: call the setters too.
+#include <stdexcept>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -16,8 +17,8 @@
 
 #include "base/error.h"
 #include "fuzz_util.h"
+#include "hostkit/context.h"
 #include "runtime/cf_tool.h"
-#include "runtime/context.h"
 #include "runtime/files.h"
 #include "runtime/host_config.h"
 
@@ -67,12 +68,12 @@ std::string CfFileWithToken(const std::string& token) {
   return doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-// Runs `read`, letting the command's orderly abort through.
+// Runs `read`, letting the default handler's report of a configuration error through.
 template <typename F>
 void Guarded(F read) {
   try {
     read();
-  } catch (const base::Abort&) {
+  } catch (const std::runtime_error&) {
   }
 }
 
@@ -118,7 +119,7 @@ void ReadCore(runtime::CoreConfig& config, bool setters) {
   config.LoginState().ClearSession();
 }
 
-void ReadContext(runtime::PluginContext& context) {
+void ReadContext(hostkit::PluginContext& context) {
   Guarded([&] { (void)context.AccessToken(); });
   Guarded([&] { (void)context.ApiEndpoint(); });
   Guarded([&] { (void)context.CurrentOrg(); });
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (selector & 4) {
-    auto context = runtime::NewPluginContext("vpn");
+    auto context = hostkit::NewPluginContext("vpn");
     ReadContext(*context);
   } else {
     int reported = 0;

@@ -1,12 +1,12 @@
-// Service answers on their way to the console: decoded as the request
-// engine decodes them, trimmed by hide_fields, printed as result tables.
-// The engine reads the body in place (showAnswer); its output must be the
-// same, byte for byte, as that of a whole document trimmed and printed,
-// and no table line may carry a raw control byte of the answer.
+// Service answers on their way to the console: checked once (ReadAnswer),
+// then shown as result tables read in place. The output must be the same,
+// byte for byte, as that of the whole-document oracle (the answer decoded
+// whole, trimmed and printed), the same failure included, and no table line
+// may carry a raw control byte of the answer.
 //
 // The JSON form of the same answer must be one valid document with no raw
 // control byte, holding the answer's objects without their pre-shared
-// keys, or nothing when it fails.
+// keys, or nothing when the answer is refused.
 //
 // Input: one selector byte (kind of answer, list or single, indentation),
 // then the body.
@@ -15,13 +15,14 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
-#include "base/strings.h"
 #include "clitable/result_table.h"
+#include "common/display_oracle.h"
 #include "fuzz_util.h"
-#include "i18n/translate.h"
+#include "vpn/answer.h"
 #include "vpn/display.h"
 #include "vpn/json_answer.h"
 
@@ -29,21 +30,14 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<const char*, 6> kKinds = {"ike", "ipsec", "connection", "gateway", "", "vpn"};
-
-// The output of a run through a UI of its own, and whether it failed.
+// What a display printed through a UI of its own, and its error ("" for none).
 template <typename F>
-std::pair<std::string, bool> Captured(F show) {
+std::pair<std::string, std::string> Captured(F show) {
   std::istringstream in;
   std::ostringstream out;
   auto ui = terminal::NewUI(in, out);
-  bool failed = false;
-  try {
-    show(*ui);
-  } catch (const base::Abort&) {
-    failed = true;
-  }
-  return {out.str(), failed};
+  base::Error err = show(*ui);
+  return {out.str(), err.Message()};
 }
 
 // No byte of a table line drives the terminal but the header's own bold on and off.
@@ -60,30 +54,27 @@ void CheckNoControls(const std::string& printed) {
 }
 
 // No key of the kind's hide list is left in `object`.
-void CheckHidden(const json& object, const std::string& obj_type) {
+void CheckHidden(const json& object, const vpn::Kind& kind) {
   if (!object.is_object()) return;
-  for (auto key : vpn::HiddenFor(obj_type)) {
+  for (auto key : kind.hidden) {
     if (object.contains(std::string(key))) fuzz::Violation("hidden key left: " + std::string(key));
   }
 }
 
-// The answer as the request engine shows it.
-void Show(json answer, int list_flag, const std::string& obj_type) {
+// The decoded answer trimmed and printed by the oracle.
+void Show(json answer, int list_flag, const vpn::Kind& kind) {
   terminal::UI& ui = terminal::StdUI();
   const auto shape = list_flag == 1 ? vpn::AnswerShape::List : vpn::AnswerShape::Object;
-  try {
-    vpn::HideFields(ui, answer, shape, obj_type);
-    if (shape == vpn::AnswerShape::List) {
-      for (const auto& [key, list] : answer.items()) {
-        for (const auto& element : list) CheckHidden(element, obj_type);
-      }
-      vpn::PrintTableList(ui, answer, obj_type);
-    } else {
-      CheckHidden(answer, obj_type);
-      vpn::PrintTable(ui, answer, obj_type);
+  // An answer the display does not understand is an error, nothing more.
+  if (display_oracle::HideFields(answer, shape, kind)) return;
+  if (shape == vpn::AnswerShape::List) {
+    for (const auto& [key, list] : answer.items()) {
+      for (const auto& element : list) CheckHidden(element, kind);
     }
-  } catch (const base::Abort&) {
-    // Failed: an answer the display does not understand ends the command.
+    (void)display_oracle::PrintTableList(ui, answer, kind);
+  } else {
+    CheckHidden(answer, kind);
+    (void)display_oracle::PrintTable(ui, answer, kind);
   }
 }
 
@@ -94,36 +85,14 @@ void OwnColumns(const json& answer) {
     fields.push_back(key);
     if (fields.size() == 8) break;
   }
-  clitable::Table table(fields);
+  display_oracle::DocumentTable table(fields);
   table.hide_head = fields.size() % 2 == 1;
   table.AddRow(answer);
   for (const auto& [key, value] : answer.items()) {
     if (value.is_object()) table.AddRow(value);
   }
-  (void)table.GetHead();
-  CheckNoControls(Captured([&](terminal::UI& ui) { table.Print(ui); }).first);
-}
-
-// The way answers were shown before they were read in place: one document.
-std::pair<std::string, bool> ShowDocument(const std::string& body, vpn::AnswerShape shape,
-                                          const std::string& obj_type) {
-  return Captured([&](terminal::UI& ui) {
-    json answer;
-    try {
-      answer = json::parse(body);
-    } catch (const json::exception& e) {
-      std::string_view what = base::JsonErrorText(e.what());
-      terminal::Fail(ui, i18n::T("Error on umarshalling response body: {{.Err}}",
-                                 {{"Err", std::string(what.substr(0, what.find("; last read:")))}}));
-    }
-    if (!answer.is_object()) terminal::Fail(ui, i18n::T("JSON was not understood!"));
-    vpn::HideFields(ui, answer, shape, obj_type);
-    if (shape == vpn::AnswerShape::List) {
-      vpn::PrintTableList(ui, answer, obj_type);
-    } else {
-      vpn::PrintTable(ui, answer, obj_type);
-    }
-  });
+  (void)clitable::Table(fields).GetHead();
+  CheckNoControls(Captured([&](terminal::UI& ui) { return table.Print(ui); }).first);
 }
 
 // How deep the JSON text nests; comparing documents recurses.
@@ -159,14 +128,11 @@ json WithoutKeys(const json& value) {
   return out;
 }
 
-void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const std::string& obj_type, bool indent) {
+void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const vpn::Kind& kind, bool indent) {
+  auto checked = vpn::ReadAnswer(body, shape, {});
+  if (!checked) return;
   std::string out;
-  auto [messages, failed] = Captured(
-      [&](terminal::UI& ui) { vpn::WriteJsonAnswer(ui, out, body, shape, false, obj_type, {}, indent); });
-  if (failed) {
-    if (!out.empty()) fuzz::Violation("a failed JSON form wrote a partial document");
-    return;
-  }
+  vpn::WriteJsonAnswer(out, *checked, kind, false, {}, indent);
   if (out.empty() || out.back() != '\n') fuzz::Violation("JSON form without its closing newline");
   for (size_t i = 0; i < out.size(); ++i) {
     auto c = static_cast<unsigned char>(out[i]);
@@ -207,30 +173,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0];
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string obj_type = kKinds[(selector & 0x0F) % kKinds.size()];
+  const vpn::Kind& kind = *display_oracle::kKinds[(selector & 0x0F) % display_oracle::kKinds.size()];
   const int list_flag = (selector & 0x10) ? 1 : (selector & 0x20) ? 2 : 0;
 
   // The body read in place against the whole document, for both shapes.
   for (auto shape : {vpn::AnswerShape::List, vpn::AnswerShape::Object}) {
-    auto [inPlace, inPlaceFailed] =
-        Captured([&](terminal::UI& ui) { vpn::ShowAnswer(ui, body, shape, obj_type); });
-    auto [document, documentFailed] = ShowDocument(body, shape, obj_type);
-    if (inPlace != document || inPlaceFailed != documentFailed) {
-      fuzz::Violation("in-place display differs:\n" + inPlace + "\n---- document:\n" + document);
+    auto in_place = Captured([&](terminal::UI& ui) {
+      auto answer = vpn::ReadAnswer(body, shape, {});
+      return answer ? vpn::ShowTable(ui, *answer, kind, {}) : answer.GetError();
+    });
+    auto document =
+        Captured([&](terminal::UI& ui) { return display_oracle::ShowDocument(ui, body, shape, kind); });
+    if (in_place != document) {
+      fuzz::Violation("in-place display differs:\n" + in_place.first + in_place.second +
+                      "\n---- document:\n" + document.first + document.second);
     }
-    if (!inPlaceFailed) CheckNoControls(inPlace);
-    CheckJsonForm(body, shape, obj_type, (selector & 0x40) != 0);
+    if (in_place.second.empty()) CheckNoControls(in_place.first);
+    CheckJsonForm(body, shape, kind, (selector & 0x40) != 0);
   }
 
   json answer;
   try {
     answer = json::parse(body);
   } catch (const json::exception&) {
-    return 0;  // the engine fails the command with the decoder's message
+    return 0;  // the answer is refused with the decoder's message
   }
-  (void)clitable::CellText(answer);
+  (void)display_oracle::CellText(answer);
   if (!answer.is_object()) return 0;  // "JSON was not understood!"
   OwnColumns(answer);
-  Show(std::move(answer), list_flag, obj_type);
+  Show(std::move(answer), list_flag, kind);
   return 0;
 }

@@ -1,5 +1,5 @@
-// Command lines: the option parser alone, then parseFlagset of the family
-// the command names, and the request record the options fill.
+// Command lines: the option parser alone, then the parse of the family the
+// command names, and the request record the options fill.
 //
 // Input: one selector byte, then words separated by NUL bytes. The selector
 // picks the command name (or takes the first word as the name) and whether
@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,13 @@
 #include "cli/command_line.h"
 #include "cli/flags.h"
 #include "cli/options.h"
-#include "common/fake_context.h"
 #include "fuzz_util.h"
-#include "runtime/plugin.h"
+#include "terminal/ui.h"
 #include "trace/trace.h"
+#include "vpn/command.h"
 #include "vpn/kinds.h"
-#include "vpn/multi_cmd.h"
+#include "vpn/login_state.h"
+#include "vpn/parse.h"
 #include "vpn/record_options.h"
 #include "vpn/resources.h"
 
@@ -54,45 +56,38 @@ void ParseAlone(const std::vector<std::string>& words) {
   (void)set.Defaults();
 }
 
-// The family's own option set and parseFlagset, as the handlers build them.
-void ParseAsCommand(const std::vector<std::string>& command_line) {
-  // A logged-in host context; nothing in it comes from the input.
-  static test_support::FakeContext context;
-  vpn::MultiCmd cmd;
-  cmd.cli = &context;
-  cmd.ui = &terminal::StdUI();
-  cmd.state.original_cmd = command_line.at(0);
-  cmd.state.args = cli::RewriteCommandLine(command_line);
-  const std::string family = cli::GetTrimmedCommand(cmd.state.args[0]);
-  const std::string typ = cmd.state.args[1];
+// A logged-in host; nothing in it comes from the input.
+class FakeLogin : public vpn::LoginState {
+ public:
+  base::Expected<std::string> ApiEndpoint() override {
+    return std::string("https://api.eu-de.zelcora.cloud");
+  }
+  base::Expected<vpn::SpaceRef> CurrentSpace() override { return vpn::SpaceRef{"space-guid-1", "dev"}; }
+};
 
-  cli::FlagSet set(cmd.state.original_cmd);
-  set.SetOutput(fuzz::NullStream());
+// The command resolved, its family's own option set parsed as the commands
+// parse it, and the request record the options fill.
+void ParseAsCommand(const std::vector<std::string>& command_line) {
+  static FakeLogin login;
+  static std::istringstream no_input;
+  static const std::unique_ptr<terminal::UI> kUi = terminal::NewUI(no_input, fuzz::NullStream());
+  auto command = vpn::ResolveCommand(command_line);
+  if (!command) return;  // the dispatcher refuses it before any parsing
+  cli::FlagSet set(command->name);
   vpn::RecordOptions options;
-  int positional = 1;
-  if (family == "create") {
-    vpn::DefineCreateOptions(set, options);
-  } else if (family == "update") {
-    vpn::DefineUpdateOptions(set, options);
-  } else if (family == "show") {
-    positional = vpn::KindByListWord(typ) ? 0 : 1;
-  } else if (family != "delete") {
-    return;  // the dispatcher refuses it before any parsing
-  }
-  cli::FlagSetDescriptor descriptor{cmd.state.original_cmd, positional, &set};
-  try {
-    auto [words, err] = cmd.ParseFlagset(descriptor);
-    if (err) return;
-    if (words.size() != static_cast<size_t>(positional))
-      fuzz::Violation("wrong number of positional arguments");
-    const std::string name = words.empty() ? "" : words[0];
-    nlohmann::ordered_json body =
-        family == "update" ? vpn::UpdateBody(typ, options) : vpn::CreateBody(typ, options, name);
+  if (command->verb && command->verb->define_options) command->verb->define_options(set, options);
+  const int positional = command->family == vpn::Family::Show && command->list ? 0 : 1;
+  cli::CommonOptions common;
+  auto parsed = vpn::ParseCommand(*command, positional, set, common, login, *kUi);
+  if (!parsed || parsed->output) return;
+  if (parsed->positional.size() != static_cast<size_t>(positional))
+    fuzz::Violation("wrong number of positional arguments");
+  const std::string name = parsed->positional.empty() ? "" : parsed->positional[0];
+  if (command->verb && command->verb->body && command->kind) {
+    nlohmann::ordered_json body = command->verb->body(*command->kind, options, name);
     (void)body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    (void)vpn::NameQuery(name);
-  } catch (const base::Abort&) {
-    // Failed, or -print-defaults: the orderly ends of a command.
   }
+  (void)vpn::NameQuery(name);
 }
 
 }  // namespace

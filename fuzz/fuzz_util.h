@@ -20,6 +20,7 @@
 #include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
+#include "terminal/std_streams.h"
 
 namespace fuzz {
 
@@ -41,6 +42,12 @@ inline std::ostream& NullStream() {
 inline void SilenceConsole() {
   std::cout.rdbuf(NullStream().rdbuf());
   std::cerr.rdbuf(NullStream().rdbuf());
+  // The product's streams keep their buffers reachable here: like the
+  // streams, they are never destroyed, and the leak check would see them.
+  static std::streambuf* const kStdoutBuffer = terminal::Stdout().rdbuf(NullStream().rdbuf());
+  static std::streambuf* const kStderrBuffer = terminal::Stderr().rdbuf(NullStream().rdbuf());
+  (void)kStdoutBuffer;
+  (void)kStderrBuffer;
 }
 
 // The state start-up leaves behind: no trace, no colour, English texts.

@@ -10,14 +10,14 @@
 
 #include "base/error.h"
 #include "fuzz_util.h"
+#include "hostkit/jsonpath.h"
+#include "hostkit/settings.h"
 #include "runtime/files.h"
-#include "runtime/jsonpath.h"
-#include "runtime/settings.h"
 
 namespace {
 
 using nlohmann::json;
-namespace jp = runtime::jsonpath;
+namespace jp = hostkit::jsonpath;
 
 // The settings file held in memory.
 class MemoryPersistor : public runtime::Persistor {
@@ -101,21 +101,18 @@ void Direct(const std::string& path, const json& document, const json& value) {
 }
 
 void Store(const std::string& path, const std::string& text, const json& value) {
-  runtime::PluginConfigImpl store(std::make_unique<MemoryPersistor>(text));
-  try {
-    (void)store.Get(path);
-    (void)store.GetWithDefault(path, value);
-    (void)store.GetBool(path);
-    (void)store.GetFloat(path);
-    (void)store.GetInt(path);
-    (void)store.GetString(path);
-    auto [ignored, err] = store.GetStringWithDefault(path, "x");
-    (void)store.IsNotExist(err);
-    (void)store.Set(path, value);
-    (void)store.Get("");
-  } catch (const base::Abort&) {
-    // A settings file that cannot be decoded stops the command.
-  }
+  hostkit::PluginConfigImpl store(std::make_unique<MemoryPersistor>(text));
+  // A settings file that cannot be decoded fails every use with an error.
+  (void)store.Get(path);
+  (void)store.GetWithDefault(path, value);
+  (void)store.GetBool(path);
+  (void)store.GetFloat(path);
+  (void)store.GetInt(path);
+  (void)store.GetString(path);
+  auto [ignored, err] = store.GetStringWithDefault(path, "x");
+  (void)store.IsNotExist(err);
+  (void)store.Set(path, value);
+  (void)store.Get("");
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)terminal::DisplayWidth(text);
   (void)terminal::CharCount(text);
 
-  (void)i18n::NormailizeLocale(text);
+  (void)i18n::NormalizeLocale(text);
   (void)i18n::SupportedLocale(text);
   (void)i18n::DefaultLocaleForLang(text);
   if ((selector & 0xF0) == 0xF0) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json_walk.h"
+#include "base/secrets.h"
 #include "fuzz_util.h"
 #include "http/curl_loader.h"
 #include "http/redaction.h"
@@ -20,23 +22,14 @@ using nlohmann::ordered_json;
 
 constexpr char kToken[] = "tok-7f3a9c-secret";
 
-// Every "psk" member of `value`, at any depth, holds the mask.
-bool AllPskMasked(const ordered_json& value) {
-  std::vector<const ordered_json*> pending{&value};
-  while (!pending.empty()) {
-    const ordered_json* node = pending.back();
-    pending.pop_back();
-    if (node->is_object()) {
-      for (const auto& [key, member] : node->items()) {
-        if (key == "psk" && !(member.is_string() && member.get<std::string>() == http::kRedactionMask))
-          return false;
-        pending.push_back(&member);
-      }
-    } else if (node->is_array()) {
-      for (const auto& element : *node) pending.push_back(&element);
-    }
-  }
-  return true;
+// Every key member of `value`, at any depth, holds the mask.
+bool AllKeysMasked(const ordered_json& value) {
+  return base::WalkJson(value, [](const ordered_json& member, const base::JsonPlace& place) {
+    if (place.name && base::IsKeyMember(*place.name) &&
+        !(member.is_string() && member.get<std::string>() == http::kRedactionMask))
+      return base::WalkStep::Stop;
+    return base::WalkStep::Into;
+  });
 }
 
 void CheckBody(const std::string& body) {
@@ -45,7 +38,7 @@ void CheckBody(const std::string& body) {
   if (in.is_discarded()) return;
   auto out = ordered_json::parse(masked, nullptr, false);
   if (out.is_discarded()) fuzz::Violation("masking broke a JSON body");
-  if (!AllPskMasked(out)) fuzz::Violation("a pre-shared key reached the trace");
+  if (!AllKeysMasked(out)) fuzz::Violation("a pre-shared key reached the trace");
 }
 
 // Credential header lines carry the mask and nothing else of their value.
@@ -109,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (request.body != request_body) fuzz::Violation("sanitize changed the request sent");
   std::string curl = http::CurlLine(shown);
   std::string wire = http::RequestWireForm(shown, url);
-  if (!secret_in_input && (curl.find(kToken) != std::string::npos || wire.find(kToken) != std::string::npos)) {
+  if (!secret_in_input &&
+      (curl.find(kToken) != std::string::npos || wire.find(kToken) != std::string::npos)) {
     fuzz::Violation("the token reached the request trace");
   }
 

@@ -1,12 +1,13 @@
-// The process entry: process-wide state in its fixed order, then Start.
+// The process entry: process-wide state in its fixed order, then Start;
+// the end of every run (the final flush and the exit status) is here.
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "hostkit/plugin.h"
 #include "i18n/translate.h"
 #include "runtime/host_config.h"
-#include "runtime/plugin.h"
 #include "terminal/color.h"
 #include "terminal/std_streams.h"
 #include "terminal/width.h"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
   trace::InitLogger();
   // With JSON on standard output (or a form that is no choice), messages go to
   // standard error: colour follows that.
-  terminal::InitColors(vpn::MessagesOnStandardError() ? 2 : 1);
+  const vpn::OutputChoice output = vpn::ReadOutputForm();
+  terminal::InitColors(output.MessagesOnStandardError() ? 2 : 1);
   terminal::InitWidth();
   {
     // Its own configuration object, used for the locale only; errors are ignored.
@@ -27,12 +29,14 @@ int main(int argc, char** argv) {
   }
   cli::InitOptionTexts();
 
-  vpn::MultiCmd plugin;
-  runtime::Start(plugin, std::vector<std::string>(argv, argv + argc));
-  // A list saved to a full disk, or metadata sent to a closed pipe, is no success.
+  vpn::MultiCmd plugin(output);
+  int status = hostkit::Start(plugin, std::vector<std::string>(argv, argv + argc), terminal::Stdout());
+  // The one end of every run. A list saved to a full disk, or metadata sent
+  // to a closed pipe, is no success.
   if (std::string lost = terminal::FlushStdout(); !lost.empty()) {
     terminal::Stderr() << "vpn-plugin: " << lost << "\n";
-    return 1;
+    if (status == 0) status = 1;
   }
-  return 0;
+  trace::CloseLogger();
+  return status;
 }

@@ -3,11 +3,15 @@
 namespace base {
 
 Error Error::New(std::string message) {
-  return Error(std::make_shared<const Impl>(Impl{std::move(message), nullptr}));
+  return Error(std::make_shared<const Impl>(Impl{std::move(message), nullptr, false}));
+}
+
+Error Error::Plain(std::string message) {
+  return Error(std::make_shared<const Impl>(Impl{std::move(message), nullptr, true}));
 }
 
 Error Error::Wrap(std::string message, const Error& cause) {
-  return Error(std::make_shared<const Impl>(Impl{std::move(message), cause.impl_}));
+  return Error(std::make_shared<const Impl>(Impl{std::move(message), cause.impl_, false}));
 }
 
 const std::string& Error::Message() const {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,6 +13,9 @@ class Error {
   Error() = default;
 
   static Error New(std::string message);
+  // An error shown as its text alone, not under FAILED (a configuration
+  // failure, a command line without a command).
+  static Error Plain(std::string message);
   // A new error with its own message that keeps `cause` recognisable.
   static Error Wrap(std::string message, const Error& cause);
 
@@ -21,6 +23,7 @@ class Error {
   // The finished message; empty for no error.
   const std::string& Message() const;
   Error Cause() const;
+  bool IsPlain() const { return impl_ && impl_->plain; }
   // True when this error or one of its causes is `target` itself.
   bool Is(const Error& target) const;
   bool operator==(const Error& other) const { return impl_ == other.impl_; }
@@ -29,31 +32,10 @@ class Error {
   struct Impl {
     std::string message;
     std::shared_ptr<const Impl> cause;
+    bool plain = false;
   };
   explicit Error(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
   std::shared_ptr<const Impl> impl_;
-};
-
-// The text a quiet abort carries; it is never printed.
-inline constexpr std::string_view kQuietAbortText = "This shouldn't print anything";
-
-// The one abort path of a command run, caught at the top of Run, which ends
-// the process with Status(): a loud abort prints its text first (a
-// configuration failure), a quiet one prints nothing more (Failed, which has
-// printed already, and print-defaults with status 0).
-class Abort : public std::runtime_error {
- public:
-  explicit Abort(const std::string& text, int status = 1) : std::runtime_error(text), status_(status) {}
-  static Abort Quiet(int status = 1) { return Abort(std::string(kQuietAbortText), status, true); }
-
-  int Status() const { return status_; }
-  bool IsQuiet() const { return quiet_; }
-
- private:
-  Abort(const std::string& text, int status, bool quiet)
-      : std::runtime_error(text), status_(status), quiet_(quiet) {}
-  int status_;
-  bool quiet_ = false;
 };
 
 }  // namespace base

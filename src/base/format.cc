@@ -1,13 +1,14 @@
 #include "base/format.h"
 
 #include <unictype.h>
-#include <unistr.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "base/strings.h"
 
 namespace base {
 namespace {
@@ -45,26 +46,6 @@ const char* TypeName(const Arg& a) {
   }
 }
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is invalid.
-size_t Utf8Len(std::string_view s, size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  if (n == 2 && c < 0xC2) return 0;  // overlong
-  if (n == 3) {
-    auto c1 = static_cast<unsigned char>(s[i + 1]);
-    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;  // overlong, surrogate
-  }
-  if (n == 4) {
-    auto c1 = static_cast<unsigned char>(s[i + 1]);
-    if (c > 0xF4 || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
-  }
-  return n;
-}
-
 // Letters, marks, numbers, punctuation and symbols stand in a quoted text as
 // they are; any other character outside ASCII is escaped.
 bool IsPrintable(ucs4_t uc) {
@@ -79,27 +60,23 @@ bool IsPrintable(ucs4_t uc) {
 std::string Arg::Text() const { return std::visit(TextVisitor{}, v_); }
 
 std::string Quote(std::string_view text) {
-  static const char* hex = "0123456789abcdef";
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
-    size_t n = Utf8Len(text, i);
+    char32_t uc = 0;
+    size_t n = DecodeUtf8(text, i, &uc);
     if (n == 0) {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      AppendHexEscape(out, "\\x", c, 2);
       ++i;
       continue;
     }
     if (n > 1) {
-      ucs4_t uc = 0;
-      u8_mbtouc(&uc, reinterpret_cast<const uint8_t*>(text.data() + i), n);
       if (IsPrintable(uc)) {
         out.append(text.substr(i, n));
+      } else if (uc < 0x10000) {
+        AppendHexEscape(out, "\\u", uc, 4);
       } else {
-        // \u and four or \U and eight lower-case hex digits.
-        out += uc < 0x10000 ? "\\u" : "\\U";
-        for (int shift = uc < 0x10000 ? 12 : 28; shift >= 0; shift -= 4) out += hex[uc >> shift & 15];
+        AppendHexEscape(out, "\\U", uc, 8);
       }
       i += n;
       continue;
@@ -134,9 +111,7 @@ std::string Quote(std::string_view text) {
         break;
       default:
         if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
+          AppendHexEscape(out, "\\x", c, 2);
         } else {
           out += static_cast<char>(c);
         }

@@ -6,46 +6,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/strings.h"
+
 namespace base {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The four hex digits at s[pos..pos+4), or -1.
 int Hex4(std::string_view s, size_t pos) {
   if (pos + 4 > s.size()) return -1;
   int v = 0;
   for (size_t i = 0; i < 4; ++i) {
-    int h = HexValue(s[pos + i]);
+    int h = HexDigitValue(s[pos + i]);
     if (h < 0) return -1;
     v = v * 16 + h;
   }
   return v;
-}
-
-// Length of the well-formed UTF-8 sequence at s[pos] (lead byte >= 0x80), or 0.
-size_t Utf8Length(std::string_view s, size_t pos) {
-  auto at = [&](size_t i) -> unsigned {
-    return pos + i < s.size() ? static_cast<unsigned char>(s[pos + i]) : 0;
-  };
-  auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(i) >= lo && at(i) <= hi; };
-  unsigned c = at(0);
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
 }
 
 // The position after the string that opens at s[pos], or npos when it is
@@ -62,7 +40,7 @@ size_t ScanString(std::string_view s, size_t pos) {
     }
     if (c < 0x20) return JsonText::kNpos;
     if (c >= 0x80) {
-      size_t len = Utf8Length(s, pos);
+      size_t len = DecodeUtf8(s, pos);
       if (len == 0) return JsonText::kNpos;
       pos += len;
       continue;

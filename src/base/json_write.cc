@@ -58,21 +58,14 @@ void AppendQuoted(std::string& out, std::string_view text) {
   const std::string quoted =
       nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   // The library leaves DEL and the C1 controls as they are; a terminal may act on them.
-  static constexpr char kHex[] = "0123456789abcdef";
   for (size_t i = 0; i < quoted.size(); ++i) {
-    auto c = static_cast<unsigned char>(quoted[i]);
-    unsigned code = 0;
-    if (c == 0x7F) {
-      code = 0x7F;
-    } else if (c == 0xC2 && i + 1 < quoted.size() && static_cast<unsigned char>(quoted[i + 1]) < 0xA0) {
-      code = static_cast<unsigned char>(quoted[++i]);
-    } else {
+    const int code = ControlAt(quoted, i);
+    if (code != 0x7F && code < 0x80) {
       out += quoted[i];
       continue;
     }
-    out += "\\u00";
-    out += kHex[code >> 4];
-    out += kHex[code & 0xF];
+    AppendHexEscape(out, "\\u", static_cast<uint32_t>(code), 4);
+    if (code >= 0x80) ++i;  // the second byte of the C1 control
   }
 }
 
@@ -128,7 +121,7 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
   struct Frame {
     uint32_t next;  // the next key or element, kNone at the end
     uint32_t kept_begin;
-    uint32_t kept_end;  // objects with a repeated key: their kept keys in kept[keptBegin, keptEnd)
+    uint32_t kept_end;  // objects with a repeated key: their kept keys in kept[kept_begin, kept_end)
     bool object;
     bool empty;  // nothing written inside yet
   };

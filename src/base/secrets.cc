@@ -2,44 +2,58 @@
 
 #include <algorithm>
 
+#include "base/json_walk.h"
+#include "base/strings.h"
+
 namespace base {
 namespace {
 
-bool Contains(std::string_view text, const std::vector<std::string>& values) {
-  return std::any_of(values.begin(), values.end(),
-                     [&](const std::string& v) { return text.find(v) != std::string_view::npos; });
-}
-
-// Without recursion, so that no nesting depth can exhaust the stack.
 template <typename Json>
-void MaskDocument(const Secrets& secrets, const std::vector<std::string>& values, Json& root) {
-  std::vector<Json*> open{&root};
-  while (!open.empty()) {
-    Json* value = open.back();
-    open.pop_back();
-    if (value->is_string()) {
-      auto& text = value->template get_ref<std::string&>();
-      if (Contains(text, values)) text = secrets.Mask(text);
-    } else if (value->is_array()) {
-      for (auto& element : *value) open.push_back(&element);
-    } else if (value->is_object()) {
+size_t MaskDocument(const Secrets& secrets, Json& root) {
+  size_t keys = 0;
+  WalkJson(root, [&](Json& value, const JsonPlace&) {
+    if (value.is_string()) {
+      auto& text = value.template get_ref<std::string&>();
+      if (secrets.Within(text)) text = secrets.Mask(text);
+    } else if (value.is_object()) {
+      // Key members are found by the names as written, before any is masked.
       bool renamed = false;
-      for (auto it = value->begin(); it != value->end(); ++it) {
-        renamed = renamed || Contains(it.key(), values);
-        open.push_back(&it.value());
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (IsKeyMember(it.key())) {
+          it.value() = std::string(kRedactionMask);
+          ++keys;
+        }
+        renamed = renamed || secrets.Within(it.key());
       }
-      if (!renamed) continue;
-      // A member name holding a secret: rebuild the object under masked names.
-      Json masked = Json::object();
-      for (auto it = value->begin(); it != value->end(); ++it)
-        masked[secrets.Mask(it.key())] = std::move(it.value());
-      *value = std::move(masked);
-      for (auto it = value->begin(); it != value->end(); ++it) open.push_back(&it.value());
+      if (renamed) {
+        // A member name holding a secret: the object again under masked names.
+        Json masked = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+          masked[secrets.Mask(it.key())] = std::move(it.value());
+        value = std::move(masked);
+      }
     }
-  }
+    return WalkStep::Into;
+  });
+  return keys;
 }
 
 }  // namespace
+
+bool IsKeyMember(std::string_view name) {
+  // The last letters and digits seen, lower case, newest at the end.
+  constexpr std::string_view kPsk = "psk", kPreshared = "preshared";
+  char seen[kPreshared.size()] = {};
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) continue;
+    std::copy(seen + 1, std::end(seen), seen);
+    seen[kPreshared.size() - 1] = c;
+    const std::string_view last(seen, kPreshared.size());
+    if (last.ends_with(kPsk) || last == kPreshared) return true;
+  }
+  return false;
+}
 
 void Secrets::Add(std::string_view value) {
   if (value.empty() || std::find(values_.begin(), values_.end(), value) != values_.end()) return;
@@ -51,17 +65,11 @@ void Secrets::Add(std::string_view value) {
 void Secrets::AddUrlPassword(std::string_view url) {
   const std::string password = UrlPassword(url);
   Add(password);
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string decoded;
   for (size_t i = 0; i < password.size(); ++i) {
-    if (password[i] == '%' && i + 2 < password.size() && hex(password[i + 1]) >= 0 &&
-        hex(password[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex(password[i + 1]) * 16 + hex(password[i + 2]));
+    if (password[i] == '%' && i + 2 < password.size() && HexDigitValue(password[i + 1]) >= 0 &&
+        HexDigitValue(password[i + 2]) >= 0) {
+      decoded += static_cast<char>(HexDigitValue(password[i + 1]) * 16 + HexDigitValue(password[i + 2]));
       i += 2;
     } else {
       decoded += password[i];
@@ -70,7 +78,10 @@ void Secrets::AddUrlPassword(std::string_view url) {
   Add(decoded);
 }
 
-bool Secrets::Within(std::string_view text) const { return Contains(text, values_); }
+bool Secrets::Within(std::string_view text) const {
+  return std::any_of(values_.begin(), values_.end(),
+                     [&](const std::string& v) { return text.find(v) != std::string_view::npos; });
+}
 
 std::string Secrets::Mask(std::string_view text) const {
   if (values_.empty()) return std::string(text);
@@ -100,9 +111,9 @@ std::string Secrets::Mask(std::string_view text) const {
   return out;
 }
 
-void Secrets::Mask(nlohmann::json& value) const {
-  if (!values_.empty()) MaskDocument(*this, values_, value);
-}
+size_t Secrets::Mask(nlohmann::json& document) const { return MaskDocument(*this, document); }
+
+size_t Secrets::Mask(nlohmann::ordered_json& document) const { return MaskDocument(*this, document); }
 
 std::string UrlPassword(std::string_view url) {
   size_t start = url.find("://");
@@ -114,6 +125,12 @@ std::string UrlPassword(std::string_view url) {
   std::string_view userinfo = authority.substr(0, at);
   size_t colon = userinfo.find(':');
   return colon == std::string_view::npos ? "" : std::string(userinfo.substr(colon + 1));
+}
+
+std::string MaskUrlPassword(std::string_view text, std::string_view url) {
+  Secrets secrets;
+  secrets.AddUrlPassword(url);
+  return secrets.Mask(text);
 }
 
 }  // namespace base

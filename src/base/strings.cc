@@ -39,14 +39,19 @@ std::string TrimSpace(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
-std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string> pieces;
+std::vector<std::string_view> SplitViews(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
   while (true) {
     size_t at = text.find(separator);
-    pieces.emplace_back(text.substr(0, at));
+    pieces.push_back(text.substr(0, at));
     if (at == std::string_view::npos) return pieces;
     text.remove_prefix(at + 1);
   }
+}
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces = SplitViews(text, separator);
+  return {pieces.begin(), pieces.end()};
 }
 
 std::string Env(const char* name) {
@@ -71,40 +76,33 @@ std::string_view JsonErrorText(std::string_view what) {
   return what;
 }
 
+void AppendHexEscape(std::string& out, std::string_view prefix, uint32_t code, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.append(prefix);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[code >> shift & 0xF];
+}
+
 std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
-  constexpr char kHex[] = "0123456789abcdef";
-  auto is_control = [](unsigned char c) { return c < 0x20 || c == 0x7F || c == 0xC2; };
-  // Most texts hold nothing to escape: copy them in one go.
-  size_t first = 0;
-  while (first < text.size() && !is_control(static_cast<unsigned char>(text[first]))) ++first;
-  std::string out(text.substr(0, first));
-  if (first == text.size()) return out;
-  out.reserve(text.size() + 16);
-  for (size_t pos = first; pos < text.size(); ++pos) {
-    auto c = static_cast<unsigned char>(text[pos]);
-    if (c == 0xC2 && pos + 1 < text.size()) {
-      auto next = static_cast<unsigned char>(text[pos + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
-        out += "\\u00";
-        out += kHex[next >> 4];
-        out += kHex[next & 0xF];
-        ++pos;
-        continue;
-      }
-    }
-    const bool kept_line_break = (c == '\n' || c == '\t') && !escape_line_breaks;
-    if (!is_control(c) || c == 0xC2 || kept_line_break) {
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
+  std::string out;
+  size_t copied = 0;  // text before this is in `out`
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    const int code = ControlAt(text, pos);
+    if (code < 0 || ((code == '\n' || code == '\t') && !escape_line_breaks)) continue;
+    out.append(text.substr(copied, pos - copied));
+    if (code == '\n') {
       out += "\\n";
-    } else if (c == '\t') {
+    } else if (code == '\t') {
       out += "\\t";
+    } else if (code >= 0x80) {
+      AppendHexEscape(out, "\\u", static_cast<uint32_t>(code), 4);
+      ++pos;  // the second byte of the C1 control
     } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      AppendHexEscape(out, "\\x", static_cast<uint32_t>(code), 2);
     }
+    copied = pos + 1;
   }
+  // Most texts hold nothing to escape: they are copied in one go.
+  out.append(text.substr(copied));
   return out;
 }
 

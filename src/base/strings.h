@@ -1,7 +1,10 @@
 // Small text helpers shared by every subsystem: ASCII case, white space,
-// splitting, the environment and the wording of system errors.
+// splitting, hex digits, UTF-8, the environment, the wording of system
+// errors, and the escapes that keep control bytes off a terminal.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,51 @@ std::string TrimSpace(std::string_view text);
 
 // The pieces between the separators; one piece for a text without one.
 std::vector<std::string> Split(std::string_view text, char separator);
+// The same pieces as views of `text`.
+std::vector<std::string_view> SplitViews(std::string_view text, char separator);
+
+// The value of a hex digit in either case, or -1.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The length of the well-formed UTF-8 sequence at text[pos] (1 for ASCII),
+// with its code point in `code_point` when given; 0 for a byte that starts
+// no such sequence (overlong forms, surrogates and cut-off sequences too).
+inline size_t DecodeUtf8(std::string_view text, size_t pos, char32_t* code_point = nullptr) {
+  auto at = [&](size_t i) -> unsigned {
+    return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0;
+  };
+  auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(i) >= lo && at(i) <= hi; };
+  const unsigned c = at(0);
+  size_t n = 0;
+  if (c < 0x80) {
+    n = 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    n = cont(1) ? 2 : 0;
+  } else if (c == 0xE0) {
+    n = cont(1, 0xA0) && cont(2) ? 3 : 0;
+  } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+    n = cont(1) && cont(2) ? 3 : 0;
+  } else if (c == 0xED) {
+    n = cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  } else if (c == 0xF0) {
+    n = cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  } else if (c >= 0xF1 && c <= 0xF3) {
+    n = cont(1) && cont(2) && cont(3) ? 4 : 0;
+  } else if (c == 0xF4) {
+    n = cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  }
+  if (n > 0 && code_point) {
+    char32_t value = n == 1 ? c : c & (0x7Fu >> n);
+    for (size_t i = 1; i < n; ++i) value = value << 6 | (at(i) & 0x3F);
+    *code_point = value;
+  }
+  return n;
+}
 
 // The variable's value; "" when it is not set.
 std::string Env(const char* name);
@@ -25,9 +73,23 @@ std::string Env(const char* name);
 // strerror's text with its first letter in lower case, as the host's tools print it.
 std::string SystemErrorText(int errnum);
 
+// The control character at text[pos]: a C0 control or DEL (one byte), or a
+// C1 control (U+0080-U+009F, two bytes in UTF-8); -1 for any other byte.
+inline int ControlAt(std::string_view text, size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x20 || c == 0x7F) return c;
+  if (c != 0xC2 || pos + 1 == text.size()) return -1;
+  const auto next = static_cast<unsigned char>(text[pos + 1]);
+  return next >= 0x80 && next <= 0x9F ? next : -1;
+}
+
+// Appends `prefix` and `code` in `digits` lower-case hex digits: the one way
+// every escape writes a character by its number (\x1b, \u009b, \U0010ffff).
+void AppendHexEscape(std::string& out, std::string_view prefix, uint32_t code, int digits);
+
 // `text` with C0 controls and DEL as \x1b, and C1 controls (U+0080-U+009F)
 // as \u009b, so that text from elsewhere cannot drive the terminal. With
-// `escapeLineBreaks` newline and tab become \n and \t too (a table cell
+// `escape_line_breaks` newline and tab become \n and \t too (a table cell
 // stays on one line); without, they stay. Invalid UTF-8 is left as it is.
 std::string EscapeControls(std::string_view text, bool escape_line_breaks);
 

@@ -111,6 +111,12 @@ std::string FlagSet::Defaults() const {
 
 void FlagSet::PrintDefaults() const { Output() << Defaults(); }
 
+std::string FlagSet::TakeReport() const {
+  std::string report = report_.str();
+  report_.str("");
+  return report;
+}
+
 void FlagSet::Usage() const {
   Output() << "Usage of " << name_ << ":\n";
   PrintDefaults();

@@ -7,12 +7,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
-#include "terminal/std_streams.h"
 
 namespace cli {
 
@@ -80,8 +80,10 @@ class FlagSet {
   std::string Defaults() const;
 
   void SetOutput(std::ostream& out) { out_ = &out; }
-  // Standard error unless SetOutput chose another stream.
-  std::ostream& Output() const { return out_ ? *out_ : terminal::Stderr(); }
+  // What the set wrote while no output was set; the caller shows it.
+  std::string TakeReport() const;
+  // The set's own report unless SetOutput chose another stream.
+  std::ostream& Output() const { return out_ ? *out_ : report_; }
 
   // The error text raised by -h / -help when those are not options.
   static constexpr std::string_view kHelpRequested = "flag: help requested";
@@ -98,6 +100,7 @@ class FlagSet {
   std::vector<std::string> args_;
   size_t next_ = 0;  // the first word of args_ not yet parsed
   std::ostream* out_;
+  mutable std::ostringstream report_;
 };
 
 }  // namespace cli

@@ -6,7 +6,6 @@
 #include "base/strings.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
-#include "terminal/std_streams.h"
 #include "trace/trace.h"
 
 namespace cli {
@@ -133,12 +132,6 @@ std::pair<std::vector<std::string>, base::Error> ParseCommandLine(const FlagSetD
     trace::SetLogger(trace::NewLogger("true"));
   }
 
-  if (common.print_defaults) {
-    flag_set.SetOutput(terminal::Stdout());
-    flag_set.PrintDefaults();
-    // The end of the run flushes, and turns a lost listing into a failure.
-    throw base::Abort::Quiet(0);
-  }
   return {std::vector<std::string>(args.begin() + 2, args.begin() + static_cast<std::ptrdiff_t>(n + 2)), {}};
 }
 

@@ -59,7 +59,9 @@ struct CommonOptions {
 // `endpointDefault`) to the descriptor's set and parses `args`, the
 // rewritten command line, after its command words. Returns the positional
 // arguments or a finished message naming `usage`. -v turns the trace on;
-// print-defaults prints the listing and ends the run with status 0. The set
+// with print-defaults the caller shows
+// the listing (FlagSet::Defaults) instead of running the command. A parse
+// error leaves the parser's complaint in the set (FlagSet::TakeReport). The set
 // keeps pointing at `common`, which must live as long as it.
 std::pair<std::vector<std::string>, base::Error> ParseCommandLine(const FlagSetDescriptor& descriptor,
                                                                   const std::vector<std::string>& args,

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "base/format.h"
@@ -26,64 +26,10 @@ using nlohmann::json;
 
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// Compact JSON that survives texts holding invalid UTF-8. Written without
-// recursion: an answer may nest deeper than the stack reaches.
-std::string Compact(const json& value) {
-  struct Frame {
-    const json* node;
-    json::const_iterator next;
-  };
-  std::string out;
-  std::vector<Frame> open;
-  auto start = [&](const json& v) {
-    if (!v.is_structured()) {
-      out += Dump(v);
-      return;
-    }
-    out += v.is_object() ? '{' : '[';
-    open.push_back({&v, v.cbegin()});
-  };
-  start(value);
-  while (!open.empty()) {
-    Frame& top = open.back();
-    if (top.next == top.node->cend()) {
-      out += top.node->is_object() ? '}' : ']';
-      open.pop_back();
-      continue;
-    }
-    if (top.next != top.node->cbegin()) out += ',';
-    if (top.node->is_object()) {
-      out += Dump(top.next.key());
-      out += ':';
-    }
-    const json& child = *top.next++;
-    start(child);  // may grow `open`; `top` is not used afterwards
-  }
-  return out;
-}
-
 std::string Fixed3(double number) {
   char buf[400];  // the longest double in "%.3f" takes 315 bytes
   std::snprintf(buf, sizeof buf, "%.3f", number);
   return buf;
-}
-
-// A nested object: "name: value " per entry, in the object's (sorted) order.
-std::string ObjectText(const json& object) {
-  std::string out;
-  for (const auto& [name, value] : object.items()) {
-    out += name;
-    out += ": ";
-    if (value.is_number()) {
-      out += Fixed3(value.get<double>());
-    } else if (value.is_string()) {
-      out += value.get_ref<const std::string&>();
-    } else {
-      out += Compact(value);
-    }
-    out += ' ';
-  }
-  return out;
 }
 
 // The letter after a separator starts a word of the heading.
@@ -124,58 +70,6 @@ std::string Heading(const std::string& name) {
   }
   return out;
 }
-
-// The text of anything but a list.
-std::string ValueText(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
-      return "";
-    case json::value_t::string:
-      return value.get<std::string>();
-    case json::value_t::boolean:
-      return value.get<bool>() ? "true" : "false";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float:
-      return base::FormatFloat(value.get<double>());
-    case json::value_t::object:
-      return ObjectText(value);
-    default:
-      return Compact(value);
-  }
-}
-
-}  // namespace
-
-// Lists inside lists are walked without recursion, whatever their depth.
-std::string CellText(const json& value) {
-  if (!value.is_array()) return ValueText(value);
-  struct Frame {
-    const json* list;
-    size_t next;
-  };
-  std::string out = "[";
-  std::vector<Frame> open{{&value, 0}};
-  while (!open.empty()) {
-    Frame& top = open.back();
-    if (top.next == top.list->size()) {
-      out += ']';
-      open.pop_back();
-      continue;
-    }
-    if (top.next > 0) out += ' ';
-    const json& element = (*top.list)[top.next++];
-    if (element.is_array()) {
-      out += '[';
-      open.push_back({&element, 0});  // `top` is not used afterwards
-    } else {
-      out += ValueText(element);
-    }
-  }
-  return out;
-}
-
-namespace {
 
 using base::JsonText;
 
@@ -393,7 +287,8 @@ void EscapeCell(std::string& text) {
 
 Table::Table(std::vector<std::string> fields) : fields_(std::move(fields)) {
   for (size_t i = 0; i < fields_.size(); ++i) {
-    size_t first = static_cast<size_t>(std::find(fields_.begin(), fields_.end(), fields_[i]) - fields_.begin());
+    size_t first =
+        static_cast<size_t>(std::find(fields_.begin(), fields_.end(), fields_[i]) - fields_.begin());
     width_of_.push_back(first);
     name_widths_.push_back(terminal::DisplayWidth(base::EscapeControls(fields_[i], true)));
   }
@@ -412,20 +307,6 @@ void Table::Measure(std::vector<std::string>& row) {
     size_t extra = row[i].size() - std::min(row[i].size(), static_cast<size_t>(cell_width));
     field_bytes_[i] = std::max(field_bytes_[i], extra);
   }
-}
-
-void Table::AddRow(const json& row) {
-  if (fields_.empty()) return;
-  std::vector<std::string> texts(fields_.size());
-  if (row.is_object()) {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      auto it = row.find(fields_[i]);
-      if (it != row.end()) texts[i] = CellText(*it);
-    }
-  }
-  Measure(texts);
-  for (auto& text : texts) cells_.push_back(std::move(text));
-  ++row_count_;
 }
 
 void Table::FieldString(size_t field, std::string_view value, std::string& line) const {
@@ -457,52 +338,41 @@ void Table::PrintHead(terminal::UI& ui) const {
   ui.Say("%s", {terminal::HeaderColor(GetHead())});
 }
 
-void Table::Print(terminal::UI& ui) const {
-  if (row_count_ == 0) {
-    ui.Say("%s", {i18n::T("No resource were found.\n")});
-    return;
+base::Error Table::PrintStreamed(terminal::UI& ui, const RowSource& rows) {
+  try {
+    size_t count = 0;
+    if (!fields_.empty()) {
+      rows([&](std::vector<std::string>& row) {
+        Measure(row);
+        ++count;
+      });
+    }
+    if (count == 0) {
+      ui.Say("%s", {i18n::T("No resource were found.\n")});
+      return {};
+    }
+    // Checked before the first line: the widest cells may sit in different rows.
+    size_t line_bytes = 0;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      line_bytes += field_bytes_[i] + static_cast<size_t>(field_sizes_[width_of_[i]]) + 1;
+    }
+    if (line_bytes > kMaxLineBytes) {
+      static_assert(kMaxLineBytes == size_t{96} << 20);
+      return base::Error::New(
+          i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
+    }
+    PrintHead(ui);
+    std::string line;
+    rows([&](std::vector<std::string>& row) {
+      for (auto& text : row) EscapeCell(text);
+      RowString(row.data(), line);
+      ui.Say("%s", {line});
+    });
+    ui.Say("");
+    return {};
+  } catch (const TooLarge& e) {
+    return base::Error::New(e.what());
   }
-  PrintHead(ui);
-  std::string line;
-  for (size_t row = 0; row < row_count_; ++row) {
-    RowString(&cells_[row * fields_.size()], line);
-    ui.Say("%s", {line});
-  }
-  ui.Say("");
-}
-
-void Table::PrintStreamed(terminal::UI& ui, const RowSource& rows) {
-  if (fields_.empty()) {
-    ui.Say("%s", {i18n::T("No resource were found.\n")});
-    return;
-  }
-  size_t count = 0;
-  rows([&](std::vector<std::string>& row) {
-    Measure(row);
-    ++count;
-  });
-  if (count == 0) {
-    ui.Say("%s", {i18n::T("No resource were found.\n")});
-    return;
-  }
-  // Checked before the first line: the widest cells may sit in different rows.
-  size_t line_bytes = 0;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    line_bytes += field_bytes_[i] + static_cast<size_t>(field_sizes_[width_of_[i]]) + 1;
-  }
-  if (line_bytes > kMaxLineBytes) {
-    static_assert(kMaxLineBytes == size_t{96} << 20);
-    throw TooLarge(
-        i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
-  }
-  PrintHead(ui);
-  std::string line;
-  rows([&](std::vector<std::string>& row) {
-    for (auto& text : row) EscapeCell(text);
-    RowString(row.data(), line);
-    ui.Say("%s", {line});
-  });
-  ui.Say("");
 }
 
 }  // namespace clitable

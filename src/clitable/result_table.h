@@ -5,12 +5,12 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json_text.h"
 #include "terminal/ui.h"
 
@@ -22,7 +22,8 @@ namespace clitable {
 inline constexpr size_t kMaxRowBytes = size_t{80} << 20;
 inline constexpr size_t kMaxLineBytes = size_t{96} << 20;
 
-// A table that would exceed those bounds; what() is the user's message.
+// A row beyond kMaxRowBytes, thrown by CellText; PrintStreamed returns it
+// as its error, so it never leaves the printing of a table.
 class TooLarge : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -33,21 +34,16 @@ class Table {
   explicit Table(std::vector<std::string> fields);
 
   bool hide_head = false;
-  bool markdown = false;  // accepted for callers; the output is the same
-
-  // Converts the record (a JSON object) into cell texts and widens columns.
-  void AddRow(const nlohmann::json& row);
-  // Writes through `ui`; "No resource were found." without rows.
-  void Print(terminal::UI& ui) const;
 
   // Gives each row to the sink, its cells in the order of the fields.
   using RowSink = std::function<void(std::vector<std::string>& cells)>;
   using RowSource = std::function<void(const RowSink&)>;
   // Prints rows that are made again instead of kept: `rows` runs twice,
-  // once to measure the columns, once to print line by line. For a table
-  // without rows of its own. Throws TooLarge, before printing anything,
-  // when a line would exceed kMaxLineBytes.
-  void PrintStreamed(terminal::UI& ui, const RowSource& rows);
+  // once to measure the columns, once to print line by line; "No resource
+  // were found." when it gives none. A row too large (TooLarge thrown by
+  // `rows`) or a line beyond kMaxLineBytes is the error, before anything
+  // is printed.
+  base::Error PrintStreamed(terminal::UI& ui, const RowSource& rows);
 
   std::string GetHead() const;
 
@@ -65,18 +61,12 @@ class Table {
   std::vector<int> name_widths_;
   std::vector<int> field_sizes_;
   std::vector<size_t> field_bytes_;  // most bytes of a cell beyond its width, per field
-  // Rows kept by AddRow, one cell per field, row after row.
-  std::vector<std::string> cells_;
-  size_t row_count_ = 0;
 };
 
-// The cell text of one value of a record.
-std::string CellText(const nlohmann::json& value);
-
-// The cell text of the value at `pos` of a checked JSON text: the same as
-// CellText of the value nlohmann::json would read there. When `without` is
-// given and the value is an object, that member is left out. Throws
-// TooLarge (a row too large) beyond `limit` bytes.
+// The cell text of the value at `pos` of a checked JSON text: the text
+// nlohmann::json's reading of the value would give. When `without` is given
+// and the value is an object, that member is left out. Throws TooLarge
+// beyond `limit` bytes: called from the rows of PrintStreamed.
 std::string CellText(const base::JsonText& doc, size_t pos, size_t limit = kMaxRowBytes,
                      const std::string_view* without = nullptr);
 

@@ -1,10 +1,8 @@
 #include "http/redaction.h"
 
-#include <algorithm>
-#include <cctype>
-#include <utility>
-#include <vector>
+#include <nlohmann/json.hpp>
 
+#include "base/json_walk.h"
 #include "base/strings.h"
 
 namespace http {
@@ -15,32 +13,19 @@ constexpr int kMaxRewriteDepth = 256;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Masks without recursion, so that no nesting depth can exhaust the stack.
-int MaskPskMeasured(nlohmann::ordered_json& root, int& max_depth) {
-  int masked = 0;
-  max_depth = 0;
-  std::vector<std::pair<nlohmann::ordered_json*, int>> pending{{&root, 1}};
-  while (!pending.empty()) {
-    auto [node, depth] = pending.back();
-    pending.pop_back();
-    if (!node->is_structured()) continue;
-    max_depth = std::max(max_depth, depth);
-    if (node->is_object()) {
-      for (auto& [key, value] : node->items()) {
-        if (key == "psk") {
-          value = std::string(kRedactionMask);
-          ++masked;
-        } else if (value.is_structured()) {
-          pending.emplace_back(&value, depth + 1);
-        }
-      }
-    } else {
-      for (auto& element : *node) {
-        if (element.is_structured()) pending.emplace_back(&element, depth + 1);
-      }
+// The end of the string whose text starts at `start`, after an opening
+// quote; `closed` tells whether it found its closing quote.
+size_t StringEnd(std::string_view text, size_t start, bool& closed) {
+  for (size_t k = start; k < text.size(); ++k) {
+    if (text[k] == '\\') {
+      ++k;
+    } else if (text[k] == '"') {
+      closed = true;
+      return k + 1;
     }
   }
-  return masked;
+  closed = false;
+  return text.size();
 }
 
 // The end of the JSON-like value starting at `p`; `closed` tells whether a
@@ -48,24 +33,14 @@ int MaskPskMeasured(nlohmann::ordered_json& root, int& max_depth) {
 size_t ValueEnd(std::string_view text, size_t p, bool& closed) {
   size_t n = text.size();
   closed = false;
-  if (text[p] == '"') {
-    for (size_t k = p + 1; k < n; ++k) {
-      if (text[k] == '\\') {
-        ++k;
-      } else if (text[k] == '"') {
-        closed = true;
-        return k + 1;
-      }
-    }
-    return n;
-  }
+  if (text[p] == '"') return StringEnd(text, p + 1, closed);
   if (text[p] == '{' || text[p] == '[') {
     int depth = 0;
     for (size_t k = p; k < n; ++k) {
       char c = text[k];
       if (c == '"') {
         bool ignored;
-        k = ValueEnd(text, k, ignored) - 1;
+        k = StringEnd(text, k + 1, ignored) - 1;
       } else if (c == '{' || c == '[') {
         ++depth;
       } else if ((c == '}' || c == ']') && --depth == 0) {
@@ -79,47 +54,8 @@ size_t ValueEnd(std::string_view text, size_t p, bool& closed) {
   return k;
 }
 
-// Masks the value after the `:` that follows position `p`, copying the text
-// before it into `out`; returns where copying goes on.
-size_t MaskValueAfterColon(std::string_view text, size_t from, size_t p, std::string& out) {
-  size_t n = text.size();
-  ++p;
-  while (p < n && IsBlank(text[p])) ++p;
-  out.append(text.substr(from, p - from));
-  if (p >= n) return n;
-  bool closed = false;
-  size_t end = ValueEnd(text, p, closed);
-  if (end == p) return p;
-  out += '"';
-  out += kRedactionMask;
-  if (text[p] != '"' || closed) out += '"';
-  return end;
-}
-
-// Masks every value after a literal `"psk" :`, wherever it stands.
-std::string MaskLiteralKeys(std::string_view text) {
-  constexpr std::string_view kKey = "\"psk\"";
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0, n = text.size();
-  while (i < n) {
-    size_t k = text.find(kKey, i);
-    if (k == std::string_view::npos) break;
-    size_t p = k + kKey.size();
-    while (p < n && IsBlank(text[p])) ++p;
-    if (p >= n || text[p] != ':') {
-      out.append(text.substr(i, k + kKey.size() - i));
-      i = k + kKey.size();
-      continue;
-    }
-    i = MaskValueAfterColon(text, i, p, out);
-  }
-  if (i < n) out.append(text.substr(i));
-  return out;
-}
-
-// A key's text with its escapes decoded, as far as comparing it needs:
-// an escape for a character outside ASCII never matches.
+// A key's text with its escapes decoded, as far as deciding on it needs:
+// an escape for a character outside ASCII is neither letter nor digit.
 std::string DecodeKey(std::string_view content) {
   std::string out;
   for (size_t i = 0; i < content.size(); ++i) {
@@ -131,10 +67,8 @@ std::string DecodeKey(std::string_view content) {
     if (e == 'u') {
       unsigned code = 0;
       size_t d = 1;
-      for (; d <= 4 && i + d < content.size() && std::isxdigit(static_cast<unsigned char>(content[i + d]));
-           ++d) {
-        char h = static_cast<char>(std::tolower(static_cast<unsigned char>(content[i + d])));
-        code = code * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'a' + 10);
+      for (; d <= 4 && i + d < content.size() && base::HexDigitValue(content[i + d]) >= 0; ++d) {
+        code = code * 16 + static_cast<unsigned>(base::HexDigitValue(content[i + d]));
       }
       if (d == 5) {
         out += code < 0x80 ? static_cast<char>(code) : '\x01';
@@ -147,35 +81,45 @@ std::string DecodeKey(std::string_view content) {
   return out;
 }
 
-// Masks the value of every key that reads "psk" once its escapes are
-// decoded, in text that is not valid JSON.
-std::string MaskDecodedKeys(std::string_view text) {
+// Text that is not valid JSON: masks the value after every key member and
+// its colon. A broken body may not split into tokens as written, so every
+// closing quote may also open a key, and so may the mask's own closing
+// quote; a key that the tokens hide then still ends a string whose name
+// holds it, and is found in that one.
+std::string MaskKeysInText(std::string_view text) {
+  const size_t n = text.size();
   std::string out;
-  out.reserve(text.size());
-  size_t i = 0, k = 0, n = text.size();
-  while (k < n) {
-    if (text[k] != '"') {
-      ++k;
-      continue;
-    }
+  size_t copied = 0;              // text before this is in `out`
+  size_t start = text.find('"');  // where the text of a string may start
+  if (start == std::string_view::npos) return std::string(text);
+  ++start;
+  while (true) {
     bool closed = false;
-    size_t end = ValueEnd(text, k, closed);
+    const size_t end = StringEnd(text, start, closed);
     if (!closed) break;
-    size_t p = end;
-    while (p < n && IsBlank(text[p])) ++p;
-    if (p < n && text[p] == ':' && DecodeKey(text.substr(k + 1, end - k - 2)) == "psk") {
-      i = k = MaskValueAfterColon(text, i, p, out);
+    size_t colon = end;
+    while (colon < n && IsBlank(text[colon])) ++colon;
+    if (colon == n || text[colon] != ':' ||
+        !base::IsKeyMember(DecodeKey(text.substr(start, end - 1 - start)))) {
+      start = end;
       continue;
     }
-    k = end;
+    size_t value = colon + 1;
+    while (value < n && IsBlank(text[value])) ++value;
+    const size_t value_end = value < n ? ValueEnd(text, value, closed) : value;
+    if (value_end == value) {  // nothing to mask: the key's closing quote goes on
+      start = end;
+      continue;
+    }
+    out.append(text.substr(copied, value - copied));
+    out += '"';
+    out += kRedactionMask;
+    if (text[value] != '"' || closed) out += '"';
+    copied = start = value_end;
   }
-  if (i < n) out.append(text.substr(i));
+  out.append(text.substr(copied));
   return out;
 }
-
-// Text that is not valid JSON: keys are looked for both as tokens and as
-// literal text, since a broken body may not split into tokens as written.
-std::string MaskPskText(std::string_view text) { return MaskLiteralKeys(MaskDecodedKeys(text)); }
 
 }  // namespace
 
@@ -184,23 +128,25 @@ bool IsCredentialHeader(std::string_view name) {
          base::EqualFold(name, "Proxy-Authorization");
 }
 
-int MaskPsk(nlohmann::ordered_json& value) {
-  int depth = 0;
-  return MaskPskMeasured(value, depth);
-}
-
-std::string MaskBody(std::string_view body) {
+std::string MaskBody(std::string_view body, const base::Secrets& secrets) {
+  std::string shown;
   auto doc = nlohmann::ordered_json::parse(body, nullptr, false);
-  if (doc.is_discarded()) return MaskPskText(body);
-  int depth = 0;
-  if (MaskPskMeasured(doc, depth) == 0) return std::string(body);
-  // Too deep to rewrite, and a key may be spelt with escapes the text scan
-  // cannot see: nothing of such a body is shown but the mask, still JSON.
-  if (depth > kMaxRewriteDepth) return "\"" + std::string(kRedactionMask) + "\"";
-  return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (doc.is_discarded()) {
+    shown = MaskKeysInText(body);
+  } else if (base::Secrets().Mask(doc) == 0) {
+    // Key members only: the secrets are masked in the text below, as in a body not re-written.
+    shown = body;
+  } else if (base::JsonDepth(doc) > kMaxRewriteDepth) {
+    // Too deep to rewrite, and a key may be spelt with escapes the text scan
+    // cannot see: nothing of such a body is shown but the mask, still JSON.
+    shown = "\"" + std::string(kRedactionMask) + "\"";
+  } else {
+    shown = doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  }
+  return secrets.Empty() ? shown : secrets.Mask(shown);
 }
 
-std::string MaskHeaderLines(std::string_view lines) {
+std::string MaskHeaderLines(std::string_view lines, const base::Secrets& secrets) {
   std::string out;
   out.reserve(lines.size());
   bool continues_credential = false;
@@ -236,7 +182,7 @@ std::string MaskHeaderLines(std::string_view lines) {
     }
     out.append(line);
   }
-  return out;
+  return secrets.Empty() ? out : secrets.Mask(out);
 }
 
 }  // namespace http

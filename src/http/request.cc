@@ -63,7 +63,7 @@ Request Sanitize(const Request& request) {
     value = IsCredentialHeader(name) ? std::string(kRedactionMask) : request.secrets.Mask(value);
   }
   copy.url = request.secrets.Mask(copy.url);
-  if (copy.body) copy.body = request.secrets.Mask(MaskBody(*copy.body));
+  if (copy.body) copy.body = MaskBody(*copy.body, request.secrets);
   return copy;
 }
 
@@ -105,9 +105,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets) {
-  std::string head = secrets.Mask(MaskHeaderLines(reply.head));
-  std::string body = MaskBody(reply.body);
-  if (!secrets.Empty()) body = secrets.Mask(body);
+  std::string head = MaskHeaderLines(reply.head, secrets);
+  std::string body = MaskBody(reply.body, secrets);
   std::string out;
   out.reserve(head.size() + body.size() + 2);
   // Each line escaped on its own, so its line end stays a line end.

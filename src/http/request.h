@@ -46,7 +46,7 @@ std::string ShellQuote(std::string_view word);
 std::string GetHeadersForCurl(const Request& request);
 
 // The request as the trace shows it: credential header values and every
-// "psk" of the body masked, and every secret wherever it stands.
+// key member of the body masked, and every secret wherever it stands.
 Request Sanitize(const Request& request);
 
 // "curl -s -L -X METHOD HEADERS DATA URL" of a sanitized request.

@@ -1,11 +1,11 @@
 #include "i18n/translate.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "base/strings.h"
 #include "i18n/assets.h"
 
 namespace i18n {
@@ -14,12 +14,6 @@ namespace {
 TranslateFunc& Current() {
   static TranslateFunc t;
   return t;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
 }
 
 const char kResourceDir[] = "vpn-plugin/i18n/resources";
@@ -168,16 +162,16 @@ std::string SystemLocaleDetector::DetectLanguage() const {
   return locale.substr(0, locale.find_first_of("-_"));
 }
 
-std::string NormailizeLocale(std::string_view locale) {
+std::string NormalizeLocale(std::string_view locale) {
   std::string s(locale);
   if (auto p = s.find('-'); p != std::string::npos) s[p] = '_';
-  return Lower(s);
+  return base::Lower(s);
 }
 
 std::string SupportedLocale(std::string_view locale) {
-  std::string n = NormailizeLocale(locale);
+  std::string n = NormalizeLocale(locale);
   for (const auto& l : kSupportedLocales) {
-    if (Lower(l) == n) return l;
+    if (base::Lower(l) == n) return l;
   }
   if (n == "zh_cn" || n == "zh_sg") return "zh_Hans";
   if (n == "zh_hk" || n == "zh_tw") return "zh_Hant";
@@ -186,7 +180,7 @@ std::string SupportedLocale(std::string_view locale) {
 
 std::string DefaultLocaleForLang(std::string_view lang) {
   if (lang.empty()) return "";
-  std::string l = Lower(lang);
+  std::string l = base::Lower(lang);
   for (const auto& s : kSupportedLocales) {
     if (s.substr(0, 2) == l) return s;
   }

@@ -46,13 +46,13 @@ using Catalog = std::map<std::string, std::string, std::less<>>;
 // that is not such a list changes nothing and names `name` in its error.
 base::Error ReadCatalog(std::string_view bytes, std::string_view name, Catalog& catalog);
 
-// Chooses the locale: the host's (`configLocale`, unchanged) when set, else
+// Chooses the locale: the host's (`config_locale`, unchanged) when set, else
 // the operating system's, else en_US; returns the translate function.
 TranslateFunc Init(std::string_view config_locale, const Detector& detector);
 
 TranslateFunc InitWithLocale(std::string_view locale);
 std::string SupportedLocale(std::string_view locale);
-std::string NormailizeLocale(std::string_view locale);
+std::string NormalizeLocale(std::string_view locale);
 std::string DefaultLocaleForLang(std::string_view lang);
 
 }  // namespace i18n

@@ -7,6 +7,7 @@
 
 #include "runtime/files.h"
 #include "runtime/json_keys.h"
+#include "runtime/os_error.h"
 
 namespace runtime {
 namespace {

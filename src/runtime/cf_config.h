@@ -1,6 +1,7 @@
 // The Cloud Foundry tool's configuration file: the user's login state.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <shared_mutex>
@@ -8,10 +9,12 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "runtime/plugin.h"
 #include "runtime/records.h"
 
 namespace runtime {
+
+// Where a configuration file's read or write failure goes; none drops it.
+using ErrorHandler = std::function<void(const base::Error&)>;
 
 // Reads CF_HOME/.cf/config.json (or the home directory's) once, on first
 // use. Keys match without regard to case; a file whose ConfigVersion is not

@@ -75,7 +75,8 @@ bool CopyOutput(int out_fd, int err_fd, std::ostream& stdout_sink, std::ostream&
   return copied;
 }
 
-base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdout_sink, std::ostream& stderr_sink) {
+base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdout_sink,
+                  std::ostream& stderr_sink) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return base::Error::New("pipe: " + base::SystemErrorText(errno));

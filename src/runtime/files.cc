@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "runtime/cf_tool.h"
 #include "runtime/os_error.h"
 #include "runtime/temp_files.h"
 
@@ -100,11 +99,6 @@ std::string ConfigFilePath() { return JoinPath({ConfigDir(), "config.json"}); }
 std::string PluginRepoDir() { return JoinPath({ConfigDir(), "plugins"}); }
 
 std::string PluginDir(const std::string& plugin_name) { return JoinPath({PluginRepoDir(), plugin_name}); }
-
-base::Error ErrNotExist() {
-  static const base::Error kErr = base::Error::New("file does not exist");
-  return kErr;
-}
 
 std::string DecodeErrorMessage(const nlohmann::json::exception& e) {
   return std::string(base::JsonErrorText(e.what()));

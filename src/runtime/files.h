@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "runtime/os_error.h"
 
 namespace runtime {
 
@@ -20,9 +21,6 @@ std::string ConfigFilePath();
 std::string PluginRepoDir();
 // PluginRepoDir()/pluginName
 std::string PluginDir(const std::string& plugin_name);
-
-// The cause carried by every "no such file or directory" error of Load.
-base::Error ErrNotExist();
 
 // Joins the non-empty parts with "/" and normalises the result.
 std::string JoinPath(std::initializer_list<std::string> parts);

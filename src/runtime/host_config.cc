@@ -6,6 +6,7 @@
 #include "base/deployment.h"
 #include "runtime/cf_tool.h"
 #include "runtime/json_keys.h"
+#include "runtime/os_error.h"
 
 namespace runtime {
 namespace {
@@ -113,7 +114,9 @@ base::Error FromJson(const Json& json, ZelcoraConfigData& data) {
 }
 
 CoreConfig::CoreConfig(std::string path, ErrorHandler err_handler)
-    : on_error_(std::move(err_handler)), persistor_(std::move(path)), cf_(CFConfig::DefaultPath(), on_error_) {}
+    : on_error_(std::move(err_handler)),
+      persistor_(std::move(path)),
+      cf_(CFConfig::DefaultPath(), on_error_) {}
 
 std::unique_ptr<CoreConfig> NewCoreConfig(ErrorHandler err_handler) {
   return NewCoreConfigFromPath(ConfigFilePath(), std::move(err_handler));

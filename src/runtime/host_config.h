@@ -14,7 +14,6 @@
 #include "base/error.h"
 #include "runtime/cf_config.h"
 #include "runtime/files.h"
-#include "runtime/plugin.h"
 #include "runtime/records.h"
 
 namespace runtime {

@@ -1,13 +1,15 @@
 #include "runtime/os_error.h"
 
-#include <cctype>
 #include <cerrno>
-#include <cstring>
 
 #include "base/strings.h"
-#include "runtime/files.h"
 
 namespace runtime {
+
+base::Error ErrNotExist() {
+  static const base::Error kErr = base::Error::New("file does not exist");
+  return kErr;
+}
 
 base::Error PathError(const std::string& op, const std::string& path, int errnum) {
   std::string message = op + " " + path + ": " + base::SystemErrorText(errnum);

@@ -7,8 +7,8 @@
 
 namespace runtime {
 
-// strerror's text with a lower-case first letter: "no such file or directory".
-std::string SystemErrorText(int errnum);
+// The cause carried by every "no such file or directory" error.
+base::Error ErrNotExist();
 // "OP PATH: TEXT"; ENOENT errors keep ErrNotExist() as their cause.
 base::Error PathError(const std::string& op, const std::string& path, int errnum);
 

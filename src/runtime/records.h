@@ -1,4 +1,5 @@
-// The login-state records read from the Cloud Foundry configuration.
+// The records of the configuration files: the login state of the Cloud
+// Foundry file and the plug-in repositories of the host's own.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +31,6 @@ struct SpaceFields {
   bool allow_ssh = false;
   bool operator==(const SpaceFields&) const = default;
 };
-
-// What a plug-in receives: the same fields.
-using Organization = OrganizationFields;
-using Space = SpaceFields;
 
 struct PluginRepo {
   std::string name;

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminal/ui.h"
-
 namespace terminal {
 namespace {
 
@@ -58,7 +56,6 @@ size_t SequenceAt(std::string_view text, size_t pos) {
 
 void InitColors(int messages_fd) {
   State().terminal_supports_colors = isatty(messages_fd) == 1;
-  StdUI();
   InitColorSupport();
 }
 

@@ -1,10 +1,9 @@
-// The plug-in's description for the host: name, versions, the vpn namespace
-// and its twenty commands.
+#include "vpn/catalog.h"
+
 #include <array>
 
 #include "base/version.h"
 #include "i18n/translate.h"
-#include "vpn/multi_cmd.h"
 
 namespace vpn {
 namespace {
@@ -59,8 +58,15 @@ constexpr std::array<Entry, 20> kCommands = {{
 
 }  // namespace
 
-runtime::PluginMetadata MultiCmd::GetMetadata() {
-  runtime::PluginMetadata metadata;
+std::optional<std::string> CommandUsage(std::string_view name) {
+  for (const auto& e : kCommands) {
+    if (e.name == name) return std::string(e.usage);
+  }
+  return std::nullopt;
+}
+
+hostkit::PluginMetadata Metadata() {
+  hostkit::PluginMetadata metadata;
   metadata.name = "vpn";
   metadata.version = {base::kVersionMajor, base::kVersionMinor, base::kVersionPatch};
   metadata.min_cli_version = {0, 2, 0};

@@ -1,14 +1,20 @@
 #include "vpn/commands.h"
 
+#include <optional>
+
 #include "base/format.h"
 #include "base/strings.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
-#include "vpn/kinds.h"
-#include "vpn/multi_cmd.h"
+#include "vpn/answer.h"
+#include "vpn/display.h"
+#include "vpn/endpoint.h"
+#include "vpn/json_answer.h"
+#include "vpn/parse.h"
 #include "vpn/record_options.h"
 #include "vpn/resources.h"
+#include "vpn/service.h"
 
 namespace vpn {
 namespace {
@@ -22,30 +28,6 @@ void SayProgress(terminal::UI& ui, std::string_view tmpl, const std::string& typ
   ui.Say("%s", {T(tmpl, {{"typ", terminal::EntityNameColor(typ)},
                          {"name", terminal::EntityNameColor(name)},
                          {"SpaceName", terminal::EntityNameColor(space_name)}})});
-}
-
-// "Error: {{.Err}}\n" around `err`.
-base::Error ErrorAround(const base::Error& err) {
-  return base::Error::Wrap(T("Error: {{.Err}}\n", {{"Err", err}}), err);
-}
-
-base::Error UnknownResourceType(const std::string& typ) {
-  return base::Error::New(T("Error: {{.Err}}\n", {{"Err", "unknown resource type '" + typ + "'"}}));
-}
-
-base::Error UnrecognizedResourceType(const std::string& typ) {
-  return base::Error::New(
-      T("{{.ResourceType}} is not recognized. Please check your input.\nValid types are connection, ike, "
-        "ipsec or gateway.\n",
-        {{"ResourceType", typ}}));
-}
-
-nlohmann::ordered_json CreateBody(const Kind& kind, const RecordOptions& options, const std::string& name) {
-  return kind.create_body(options, name);
-}
-
-nlohmann::ordered_json UpdateBody(const Kind& kind, const RecordOptions& options, const std::string&) {
-  return kind.update_body(options);
 }
 
 // The first text of `body` that is no valid UTF-8, named by where it came
@@ -84,86 +66,62 @@ base::Error UnencodableValue(const nlohmann::ordered_json& body, const cli::Flag
   return {};
 }
 
-}  // namespace
-
-const Verb kCreate = {"POST",
-                      false,
-                      "Creating {{.typ}} '{{.name}}' in space {{.SpaceName}}...",
-                      nullptr,
-                      true,
-                      201,
-                      &Kind::created,
-                      &Kind::create_failed,
-                      nullptr,
-                      "Err",
-                      DefineCreateOptions,
-                      CreateBody,
-                      UnknownResourceType};
-
-const Verb kUpdate = {"PUT",
-                      true,
-                      "Updating {{.typ}} '{{.name}}' in space {{.SpaceName}}...",
-                      "Error: missing name",
-                      false,
-                      200,
-                      &Kind::updated,
-                      &Kind::update_failed,
-                      nullptr,
-                      "ErrCode",
-                      DefineUpdateOptions,
-                      UpdateBody,
-                      UnknownResourceType};
-
-const Verb kDelete = {"DELETE",
-                      true,
-                      "Deleting {{.typ}} '{{.name}}' in space {{.SpaceName}}...",
-                      "Error: missing ID",
-                      false,
-                      200,
-                      nullptr,
-                      nullptr,
-                      "Error: {{.Err}}\n",
-                      "Err",
-                      nullptr,
-                      nullptr,
-                      UnrecognizedResourceType};
-
-base::Error RunFamily(MultiCmd& cmd, std::string_view family) {
-  if (family == "show") return cmd.ShowObject();
-  if (family == "delete") return cmd.DeleteObject();
-  if (family == "create") return cmd.CreateObject();
-  if (family == "update") return cmd.UpdateObject();
-  terminal::Fail(*cmd.ui, T("Unexpected subcommand '{{.Cmd}}', try '{{.Help}}' to see subcommands.",
-                            {{"Cmd", terminal::CommandColor(cmd.state.original_cmd)},
-                             {"Help", terminal::CommandColor("zelcora vpn help")}}));
+// One exchange with the service and the display of its answer: a table, or
+// with the JSON form the run's document. The status of an answer below 400
+// is the caller's to judge.
+base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http::Action& action,
+                              const std::string& path, const nlohmann::ordered_json* body, const Kind& kind,
+                              AnswerShape shape) {
+  // The progress line must be out before a slow exchange, even on a pipe.
+  run.ui.Flush();
+  auto token = BearerToken();
+  if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
+  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid}, action, path, body);
+  if (!reply) return reply.GetError();
+  // Read in place: a document of a large answer costs many times its size.
+  auto answer = ReadAnswer(reply->body, shape, reply->secrets);
+  if (!answer) return answer.GetError();
+  if (run.form == OutputForm::Json) {
+    // A deletion's answer is the object it removed: written only when the table would show it.
+    WriteJsonAnswer(run.output, *answer, kind, action.text == "DELETE", reply->secrets, run.indent);
+  } else if (auto err = ShowTable(run.ui, *answer, kind, reply->secrets)) {
+    return err;
+  }
+  return reply->status_code;
 }
 
-base::Error ChangeObject(MultiCmd& cmd, const Verb& verb) {
-  const RunState& state = cmd.state;
-  cli::FlagSet flag_set(state.original_cmd);
+}  // namespace
+
+base::Error RunChange(const Command& command, RunContext& run) {
+  const Verb& verb = *command.verb;
+  cli::FlagSet flag_set(command.name);
   RecordOptions options;
   if (verb.define_options) verb.define_options(flag_set, options);
-  cli::FlagSetDescriptor descriptor{state.original_cmd, 1, &flag_set};
-  auto [positional, parseErr] = cmd.ParseFlagset(descriptor);
-  if (parseErr) return ErrorAround(parseErr);
+  cli::CommonOptions common;
+  auto parsed = ParseCommand(command, 1, flag_set, common, run.login, run.ui);
+  if (!parsed) return parsed.GetError();
+  if (parsed->output) {
+    run.output = *parsed->output;
+    return {};
+  }
 
-  const std::string typ = state.args[1];
-  const std::string& name = positional[0];
+  const std::string& typ = command.resource_word;
+  const std::string& name = parsed->positional[0];
   if (verb.missing_name && name.empty()) return base::Error::New(T(verb.missing_name));
   // A key on the command line is seen by every user of the machine: it may
   // come from the environment or, on a terminal, from a hidden prompt.
   std::string key_source = "-k";
-  const Kind* kind = KindByTypeWord(typ);
+  const Kind* kind = command.kind;
   if (verb.define_options && kind && kind->takes_key && !flag_set.IsSet("k")) {
     if (std::string env = base::Env(cli::GetCfEnvVarName("PSK").c_str()); !env.empty()) {
       options.k = env;
       key_source = cli::GetCfEnvVarName("PSK");
     } else if (verb.asks_for_key) {
-      options.k = cmd.ui->AskForPassword(T("Pre-shared key"));
+      options.k = run.ui.AskForPassword(T("Pre-shared key"));
       key_source = "the pre-shared key";
     }
   }
-  SayProgress(*cmd.ui, verb.progress, typ, name, state.space_name);
+  SayProgress(run.ui, verb.progress, typ, name, parsed->space.name);
 
   if (!kind) return verb.unknown_kind(typ);
   std::string path(kind->collection_path);
@@ -172,55 +130,53 @@ base::Error ChangeObject(MultiCmd& cmd, const Verb& verb) {
   if (verb.body) {
     body = verb.body(*kind, options, name);
     if (auto bad = UnencodableValue(*body, flag_set, verb.name_in_query ? "" : name, key_source)) {
-      terminal::Fail(*cmd.ui, T("Error on marshalling data into JSON: {{.Err}}", {{"Err", bad}}));
+      return base::Error::New(T("Error on marshalling data into JSON: {{.Err}}", {{"Err", bad}}));
     }
   }
 
-  nlohmann::json response;
-  auto [answer, err] =
-      cmd.DoRequest(Action{verb.method}, path, &response, body ? &*body : nullptr, AnswerShape::Object, typ);
-  if (err) return err;
-  long status = answer ? answer->status_code : 0;
-  if (status == verb.expected_status) {
-    cmd.ui->Ok();
-    cmd.ui->Say("%s", {verb.success ? T(kind->*verb.success) : std::string()});
+  auto status = Exchange(run, *parsed, http::Action{verb.method}, path, body ? &*body : nullptr, *kind,
+                         AnswerShape::Object);
+  if (!status) return status.GetError();
+  if (*status == verb.expected_status) {
+    run.ui.Ok();
+    run.ui.Say("%s", {verb.success ? T(kind->*verb.success) : std::string()});
     return {};
   }
   std::string_view failed = verb.failure ? kind->*verb.failure : verb.failed_template;
-  return base::Error::New(T(failed, {{verb.status_key, status}}));
+  return base::Error::New(T(failed, {{verb.status_key, *status}}));
 }
 
-base::Error ShowObject(MultiCmd& cmd) {
-  const RunState& state = cmd.state;
-  cli::FlagSet flag_set(state.original_cmd);
-  const std::string typ = state.args[1];
-  const Kind* list_kind = KindByListWord(typ);
-  cli::FlagSetDescriptor descriptor{state.original_cmd, list_kind ? 0 : 1, &flag_set};
-  auto [positional, parseErr] = cmd.ParseFlagset(descriptor);
-  if (parseErr) return ErrorAround(parseErr);
-
-  const std::string name = positional.empty() ? "" : positional[0];
-  if (!name.empty()) {
-    SayProgress(*cmd.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", typ, name,
-                state.space_name);
-  } else {
-    SayProgress(*cmd.ui, "Getting {{.typ}} in space {{.SpaceName}}...", typ, name, state.space_name);
+base::Error RunShow(const Command& command, RunContext& run) {
+  cli::FlagSet flag_set(command.name);
+  cli::CommonOptions common;
+  auto parsed = ParseCommand(command, command.list ? 0 : 1, flag_set, common, run.login, run.ui);
+  if (!parsed) return parsed.GetError();
+  if (parsed->output) {
+    run.output = *parsed->output;
+    return {};
   }
 
-  const Kind* kind = list_kind ? list_kind : KindByTypeWord(typ);
-  if (!kind) return base::Error::New(T("Error on getting {{.ResourceType}}.\n", {{"ResourceType", typ}}));
-  std::string path(kind->collection_path);
-  if (!list_kind) path += NameQuery(name);
+  const std::string& typ = command.resource_word;
+  const std::string name = parsed->positional.empty() ? "" : parsed->positional[0];
+  if (!name.empty()) {
+    SayProgress(run.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", typ, name,
+                parsed->space.name);
+  } else {
+    SayProgress(run.ui, "Getting {{.typ}} in space {{.SpaceName}}...", typ, name, parsed->space.name);
+  }
 
-  nlohmann::json response;
-  auto [answer, err] =
-      cmd.DoRequest(Action{"GET"}, path, &response, nullptr,
-                    list_kind ? AnswerShape::List : AnswerShape::Object, std::string(kind->type_word));
-  if (err) return err;
-  long status = answer ? answer->status_code : 0;
-  if (status == 200) return {};
+  if (!command.kind)
+    return base::Error::New(T("Error on getting {{.ResourceType}}.\n", {{"ResourceType", typ}}));
+  const Kind& kind = *command.kind;
+  std::string path(kind.collection_path);
+  if (!command.list) path += NameQuery(name);
+
+  auto status = Exchange(run, *parsed, http::Action{"GET"}, path, nullptr, kind,
+                         command.list ? AnswerShape::List : AnswerShape::Object);
+  if (!status) return status.GetError();
+  if (*status == 200) return {};
   return base::Error::New(
-      T("Error on getting {{.ResourceType}}: {{.ErrCode}}\n", {{"ResourceType", typ}, {"ErrCode", status}}));
+      T("Error on getting {{.ResourceType}}: {{.ErrCode}}\n", {{"ResourceType", typ}, {"ErrCode", *status}}));
 }
 
 }  // namespace vpn

@@ -1,118 +1,77 @@
 #include "vpn/display.h"
 
 #include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/json_text.h"
-#include "base/strings.h"
 #include "clitable/result_table.h"
-#include "i18n/translate.h"
 
 namespace vpn {
 namespace {
 
-// A lifetime object gives way to its value; units are dropped. Any other
-// lifetime value is shown as it is.
-void FlattenLifetime(nlohmann::json& object) {
-  auto it = object.find("lifetime");
-  if (it == object.end() || !it->is_object()) return;
-  auto value = it->find("value");
-  // Moved, not copied: copying a deeply nested value would recurse.
-  nlohmann::json taken = value == it->end() ? nlohmann::json() : std::move(*value);
-  *it = std::move(taken);
-}
-
-void RemoveKeys(nlohmann::json& object, std::span<const std::string_view> keys) {
-  for (auto key : keys) object.erase(std::string(key));
-}
-
-// The type's subnets object, when the gateway has a type and such an object.
-nlohmann::json* TypedSubnets(nlohmann::json& gateway, std::string& type) {
-  auto t = gateway.find("type");
-  if (t == gateway.end() || t->is_null()) return nullptr;
-  auto subnets = gateway.find("subnets");
-  if (subnets == gateway.end() || !subnets->is_object()) return nullptr;
-  type = t->is_string() ? t->get<std::string>() : std::string();
-  return &*subnets;
-}
-
-void HideObject(nlohmann::json& object, bool in_list, const Kind* kind) {
-  FlattenLifetime(object);
-  if (!kind) return;
-  if (kind->reshape) kind->reshape(object, in_list);
-  RemoveKeys(object, kind->hidden);
-}
-
-clitable::Table NewTable(const std::string& obj_type) {
-  clitable::Table table(ColumnsFor(obj_type));
-  table.hide_head = false;
-  table.markdown = true;
-  return table;
-}
-
 using base::JsonText;
 
-// Reads the events of nlohmann's parser and keeps nothing but its error.
-struct ErrorOnly : nlohmann::json_sax<nlohmann::json> {
-  std::string what;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    what = e.what();
-    return false;
-  }
-};
+// What the cell rules read: a ValueMember object's member, and the member
+// of an object that names the entry an EntryForType cell keeps, one of two.
+constexpr std::string_view kValueMember = "value";
+constexpr std::string_view kTypeMember = "type";
+constexpr std::string_view kSingleContainers = "allSingleContainers";
+constexpr std::string_view kContainerGroups = "allContainerGroups";
 
-// The old way, a document of the whole answer; only for a body the
-// in-place reader refuses but nlohmann reads, which should not exist.
-void ShowDocument(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& obj_type,
-                  const base::Secrets& secrets) {
-  nlohmann::json answer = nlohmann::json::parse(body);
-  if (!answer.is_object()) terminal::Fail(ui, i18n::T("JSON was not understood!"));
-  secrets.Mask(answer);
-  HideFields(ui, answer, shape, obj_type);
-  if (shape == AnswerShape::List) {
-    PrintTableList(ui, answer, obj_type);
-  } else {
-    PrintTable(ui, answer, obj_type);
-  }
+bool Hidden(const Kind& kind, std::string_view key) {
+  return std::find(kind.hidden.begin(), kind.hidden.end(), key) != kind.hidden.end();
 }
 
-// A body the in-place reader refuses: fails with the decoder's message,
-// or shows it the old way when the decoder reads it after all.
-void ShowUnreadable(terminal::UI& ui, std::string_view body, bool too_deep, AnswerShape shape,
-                    const std::string& obj_type, const base::Secrets& secrets) {
-  std::string text = UnreadableAnswerText(body, too_deep);
-  if (!text.empty()) terminal::Fail(ui, text);
-  ShowDocument(ui, body, shape, obj_type, secrets);
-}
-
-// The cells of answer objects, as hide_fields leaves them, read in place.
+// The cells of answer objects as the kind's columns show them, read in place.
 class RowReader {
  public:
-  RowReader(const JsonText& doc, const std::string& obj_type)
-      : doc_(doc), columns_(ColumnsFor(obj_type)), hidden_(HiddenFor(obj_type)) {
-    const Kind* kind = KindByTypeWord(obj_type);
-    gateway_ = kind && kind->reshape == ReshapeGatewaySubnets;
-    found_.resize(columns_.size());
-    cells_.resize(columns_.size());
+  RowReader(const JsonText& doc, const Kind& kind) : doc_(doc), kind_(kind) {
+    for (const Column& column : kind.columns) typed_ = typed_ || column.rule == CellRule::EntryForType;
+    found_.resize(kind.columns.size());
+    cells_.resize(kind.columns.size());
   }
 
-  const std::vector<std::string>& Columns() const { return columns_; }
-
-  bool Hidden(std::string_view key) const {
-    return std::find(hidden_.begin(), hidden_.end(), key) != hidden_.end();
+  // The cells of the object at `pos`, an element of a list answer or not.
+  std::vector<std::string>& Cells(size_t pos, bool in_list) {
+    const std::span<const Column> columns = kind_.columns;
+    std::fill(found_.begin(), found_.end(), JsonText::kNpos);
+    budget_ = clitable::kMaxRowBytes;
+    size_t type = JsonText::kNpos;
+    for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
+      size_t value = doc_.ValueOf(key);
+      std::string_view name = doc_.Decode(key, scratch_);
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (name == columns[i].name) found_[i] = value;
+      }
+      if (typed_ && name == kTypeMember) type = value;
+      key = doc_.Next(doc_.End(value));
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      size_t value = found_[i];
+      std::string& cell = cells_[i];
+      cell.clear();
+      if (value == JsonText::kNpos || Hidden(kind_, columns[i].name)) continue;
+      const bool object = doc_.KindAt(value) == JsonText::Kind::Object;
+      if (object && columns[i].rule == CellRule::ValueMember) {
+        value = Member(value, kValueMember);
+        if (value != JsonText::kNpos) cell = Text(value);
+      } else if (object && columns[i].rule == CellRule::EntryForType && type != JsonText::kNpos &&
+                 doc_.KindAt(type) != JsonText::Kind::Null) {
+        std::string type_name;
+        if (doc_.KindAt(type) == JsonText::Kind::String) type_name = std::string(doc_.Decode(type, scratch_));
+        cell = EntryCell(value, type_name, in_list);
+      } else {
+        cell = Text(value);
+      }
+      budget_ -= cell.size();
+    }
+    return cells_;
   }
 
+ private:
   // The last value of `name` in the object at `pos`, or npos.
   size_t Member(size_t pos, std::string_view name) {
     size_t found = JsonText::kNpos;
@@ -124,83 +83,48 @@ class RowReader {
     return found;
   }
 
-  // The cells of the object at `pos`.
-  std::vector<std::string>& Cells(size_t pos, bool in_list) {
-    std::fill(found_.begin(), found_.end(), JsonText::kNpos);
-    budget_ = clitable::kMaxRowBytes;
-    size_t type = JsonText::kNpos, subnets = JsonText::kNpos;
-    for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
-      size_t value = doc_.ValueOf(key);
-      std::string_view name = doc_.Decode(key, scratch_);
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        if (name == columns_[i]) found_[i] = value;
-      }
-      if (gateway_ && name == "type") type = value;
-      if (gateway_ && name == "subnets") subnets = value;
-      key = doc_.Next(doc_.End(value));
-    }
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      const std::string& column = columns_[i];
-      size_t value = found_[i];
-      std::string& cell = cells_[i];
-      cell.clear();
-      if (value == JsonText::kNpos || Hidden(column)) continue;
-      if (column == "lifetime" && doc_.KindAt(value) == JsonText::Kind::Object) {
-        // A lifetime object gives way to its value; units are dropped.
-        value = Member(value, "value");
-        if (value != JsonText::kNpos) cell = Text(value);
-        budget_ -= cell.size();
-        continue;
-      }
-      if (column == "subnets" && value == subnets && type != JsonText::kNpos &&
-          doc_.KindAt(type) != JsonText::Kind::Null && doc_.KindAt(value) == JsonText::Kind::Object) {
-        std::string type_name;
-        if (doc_.KindAt(type) == JsonText::Kind::String) type_name = std::string(doc_.Decode(type, scratch_));
-        cell = SubnetsCell(value, type_name, in_list);
-      } else {
-        cell = Text(value);
-      }
-      budget_ -= cell.size();
-    }
-    return cells_;
-  }
-
- private:
   // The cell text of a value, within what is left of the row's bytes.
   std::string Text(size_t value, const std::string_view* without = nullptr) {
     return clitable::CellText(doc_, value, budget_, without);
   }
 
-  // As reshapeGatewaySubnets leaves the subnets object of a gateway.
-  std::string SubnetsCell(size_t subnets, const std::string& type, bool in_list) {
-    const bool known = type == "allSingleContainers" || type == "allContainerGroups";
+  // The object at `entries` for an object whose type is `type`: in a list
+  // the entry of that name itself, alone the object without the other
+  // known type's entry; whole for a type it does not know.
+  std::string EntryCell(size_t entries, const std::string& type, bool in_list) {
+    if (type != kSingleContainers && type != kContainerGroups) return Text(entries);
     if (in_list) {
-      if (!known) return Text(subnets);
-      size_t entry = Member(subnets, type);
+      size_t entry = Member(entries, type);
       return entry == JsonText::kNpos ? std::string() : Text(entry);
     }
-    if (!known) return Text(subnets);
-    std::string_view other = type == "allSingleContainers" ? "allContainerGroups" : "allSingleContainers";
-    return Text(subnets, &other);
+    std::string_view other = type == kSingleContainers ? kContainerGroups : kSingleContainers;
+    return Text(entries, &other);
   }
 
   const JsonText& doc_;
-  std::vector<std::string> columns_;
-  std::span<const std::string_view> hidden_;
-  bool gateway_ = false;
+  const Kind& kind_;
+  bool typed_ = false;  // a column has the EntryForType rule
   std::vector<size_t> found_;
   std::vector<std::string> cells_;
   std::string scratch_;
   size_t budget_ = 0;  // bytes the cells of the current row may still take
 };
 
-// Whether the object keeps two entries or more once the hidden keys are gone.
-bool KeepsTwoEntries(const JsonText& doc, size_t pos, std::span<const std::string_view> hidden) {
+std::vector<std::string> ColumnNames(const Kind& kind) {
+  std::vector<std::string> names;
+  for (const Column& column : kind.columns) names.emplace_back(column.name);
+  return names;
+}
+
+}  // namespace
+
+bool ObjectShown(const Answer& answer, const Kind& kind) {
+  const JsonText& doc = answer.Text();
   std::string first, scratch;
   bool any = false;
-  for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
+  for (size_t key = doc.First(answer.Root()); key != JsonText::kNpos;) {
     std::string_view name = doc.Decode(key, scratch);
-    if (std::find(hidden.begin(), hidden.end(), name) == hidden.end()) {
+    if (!Hidden(kind, name)) {
       if (!any) {
         first = std::string(name);
         any = true;
@@ -213,11 +137,11 @@ bool KeepsTwoEntries(const JsonText& doc, size_t pos, std::span<const std::strin
   return false;
 }
 
-void ShowRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const std::string& obj_type,
-              const base::Secrets& secrets) {
-  const size_t root = doc.Root();
-  RowReader reader(doc, obj_type);
-  clitable::Table table = NewTable(obj_type);
+base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
+                      const base::Secrets& secrets) {
+  const JsonText& doc = answer.Text();
+  RowReader reader(doc, kind);
+  clitable::Table table(ColumnNames(kind));
   // The service may echo a secret anywhere; no cell may show it.
   auto masked = [&](std::vector<std::string>& cells) -> std::vector<std::string>& {
     if (!secrets.Empty()) {
@@ -226,22 +150,14 @@ void ShowRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
     return cells;
   };
 
-  if (shape == AnswerShape::Object) {
-    if (!ObjectShown(doc, root, obj_type)) return;
-    table.PrintStreamed(
-        ui, [&](const clitable::Table::RowSink& sink) { sink(masked(reader.Cells(root, false))); });
-    return;
+  if (answer.Shape() == AnswerShape::Object) {
+    if (!ObjectShown(answer, kind)) return {};
+    return table.PrintStreamed(
+        ui, [&](const clitable::Table::RowSink& sink) { sink(masked(reader.Cells(answer.Root(), false))); });
   }
-
-  const std::vector<JsonText::Member> lists = doc.SortedMembers(root);
-  std::string scratch;
-  for (const auto& list : lists) {
-    if (doc.KindAt(list.value) != JsonText::Kind::Array)
-      FailUnknownType(ui, std::string(doc.Decode(list.key, scratch)), secrets);
-  }
-  if (lists.empty()) return;
-  table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
-    for (const auto& list : lists) {
+  if (answer.Lists().empty()) return {};
+  return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
+    for (const auto& list : answer.Lists()) {
       // A row is made of an object's entries; other elements have none.
       for (size_t element = doc.First(list.value); element != JsonText::kNpos;
            element = doc.Next(doc.End(element))) {
@@ -249,112 +165,6 @@ void ShowRows(terminal::UI& ui, const JsonText& doc, AnswerShape shape, const st
       }
     }
   });
-}
-
-}  // namespace
-
-void FailUnknownType(terminal::UI& ui, const std::string& key, const base::Secrets& secrets) {
-  // The key is the service's text: shown masked, with its control characters escaped.
-  terminal::Fail(ui, i18n::T("{{.Resource}} is of a type I don't know how to handle.",
-                             {{"Resource", base::EscapeControls(secrets.Mask(key), true)}}));
-}
-
-std::string UnreadableAnswerText(std::string_view body, bool too_deep) {
-  ErrorOnly events;
-  nlohmann::json::sax_parse(body, &events);
-  if (events.what.empty() && too_deep) {
-    static_assert(JsonText::kMaxDepth == 4194304);
-    return i18n::T("The answer is too large to show: it nests deeper than 4194304 levels.");
-  }
-  if (events.what.empty()) return "";
-  // Without the library's prefix and the text it last read, which may hold
-  // a pre-shared key of the answer.
-  std::string_view what = base::JsonErrorText(events.what);
-  return i18n::T("Error on umarshalling response body: {{.Err}}",
-                 {{"Err", std::string(what.substr(0, what.find("; last read:")))}});
-}
-
-bool ObjectShown(const JsonText& doc, size_t pos, const std::string& obj_type) {
-  return KeepsTwoEntries(doc, pos, HiddenFor(obj_type));
-}
-
-void ShowAnswer(terminal::UI& ui, std::string_view body, AnswerShape shape, const std::string& obj_type,
-                const base::Secrets& secrets) {
-  JsonText doc(body);
-  if (!doc.Valid()) return ShowUnreadable(ui, body, doc.TooDeep(), shape, obj_type, secrets);
-  const size_t root = doc.Root();
-  if (doc.KindAt(root) != JsonText::Kind::Object) terminal::Fail(ui, i18n::T("JSON was not understood!"));
-  try {
-    ShowRows(ui, doc, shape, obj_type, secrets);
-  } catch (const clitable::TooLarge& e) {
-    terminal::Fail(ui, e.what());
-  }
-}
-
-void ReshapeGatewaySubnets(nlohmann::json& gateway, bool in_list) {
-  std::string type;
-  nlohmann::json* subnets = TypedSubnets(gateway, type);
-  if (!subnets) return;
-  if (in_list) {
-    if (type != "allSingleContainers" && type != "allContainerGroups") return;
-    auto entry = subnets->find(type);
-    nlohmann::json taken = entry == subnets->end() ? nlohmann::json() : std::move(*entry);
-    *subnets = std::move(taken);
-    return;
-  }
-  if (type == "allSingleContainers") subnets->erase("allContainerGroups");
-  if (type == "allContainerGroups") subnets->erase("allSingleContainers");
-}
-
-std::vector<std::string> ColumnsFor(std::string_view obj_type) {
-  const Kind* kind = KindByTypeWord(obj_type);
-  if (!kind) return {"error"};
-  return std::vector<std::string>(kind->columns.begin(), kind->columns.end());
-}
-
-std::span<const std::string_view> HiddenFor(std::string_view obj_type) {
-  const Kind* kind = KindByTypeWord(obj_type);
-  return kind ? kind->hidden : std::span<const std::string_view>();
-}
-
-nlohmann::json& HideFields(terminal::UI& ui, nlohmann::json& map_val, AnswerShape shape,
-                            const std::string& obj_type) {
-  if (!map_val.is_object()) return map_val;
-  const Kind* kind = KindByTypeWord(obj_type);
-  if (shape == AnswerShape::Object) {
-    HideObject(map_val, false, kind);
-    return map_val;
-  }
-  for (auto& [key, list] : map_val.items()) {
-    if (!list.is_array()) FailUnknownType(ui, key);
-    // Elements that are not objects are left as they are.
-    for (auto& element : list) {
-      if (element.is_object()) HideObject(element, true, kind);
-    }
-  }
-  return map_val;
-}
-
-void PrintTable(terminal::UI& ui, const nlohmann::json& map_val, const std::string& obj_type) {
-  if (!map_val.is_object() || map_val.size() < 2) return;
-  clitable::Table table = NewTable(obj_type);
-  table.AddRow(map_val);
-  table.Print(ui);
-}
-
-void PrintTableList(terminal::UI& ui, const nlohmann::json& nested_maps, const std::string& obj_type) {
-  if (!nested_maps.is_object()) return;
-  for (const auto& [key, list] : nested_maps.items()) {
-    if (!list.is_array()) FailUnknownType(ui, key);
-  }
-  clitable::Table table = NewTable(obj_type);
-  for (const auto& [key, list] : nested_maps.items()) {
-    // A row is made of an object's entries; other elements have none.
-    for (const auto& element : list) {
-      if (element.is_object()) table.AddRow(element);
-    }
-  }
-  if (!nested_maps.empty()) table.Print(ui);
 }
 
 }  // namespace vpn

@@ -1,4 +1,3 @@
-// Where the VPN service is and the credential for each request.
 #include "vpn/endpoint.h"
 
 #include <sstream>
@@ -11,7 +10,6 @@
 #include "runtime/cf_tool.h"
 #include "terminal/color.h"
 #include "trace/trace.h"
-#include "vpn/multi_cmd.h"
 
 namespace vpn {
 namespace {
@@ -146,38 +144,37 @@ base::Error ParseUrlScheme(std::string_view raw, std::string& scheme) {
   return base::Error::New("parse " + base::Quote(raw) + ": " + problem);
 }
 
-std::pair<std::string, base::Error> MultiCmd::GetCalculatedCfServiceEndpoint() {
-  const std::string env = EndpointOverride();
-  if (!env.empty()) {
+base::Expected<std::string> ServiceEndpoint(const std::string& override_value, LoginState& login) {
+  if (!override_value.empty()) {
     std::string scheme;
-    if (auto err = ParseUrlScheme(env, scheme)) return {"", err};
+    if (auto err = ParseUrlScheme(override_value, scheme)) return err;
     std::string lower = base::Lower(scheme);
     if (lower != "http" && lower != "https") {
-      return {"", base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", env}}))};
+      return base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", override_value}}));
     }
-    if (auto err = CheckEndpointTarget(env)) return {"", err};
-    return {env, {}};
+    if (auto err = CheckEndpointTarget(override_value)) return err;
+    return override_value;
   }
-  std::string api = cli->ApiEndpoint();
-  size_t dot = api.find('.');
-  std::string domain = dot == std::string::npos ? api : api.substr(dot + 1);
-  return {"https://" + std::string(base::kServiceHostLabel) + "." + domain, {}};
+  auto api = login.ApiEndpoint();
+  if (!api) return api.GetError();
+  size_t dot = api->find('.');
+  std::string domain = dot == std::string::npos ? *api : api->substr(dot + 1);
+  return "https://" + std::string(base::kServiceHostLabel) + "." + domain;
 }
 
-std::pair<std::string, base::Error> MultiCmd::GetConfigData() {
-  return {DefaultRequestBase(cli->ApiEndpoint()), {}};
-}
-
-std::string MultiCmd::RequestBase() {
-  if (state.service_endpoint_given || !EndpointOverride().empty()) {
-    std::string base = state.service_endpoint;
+base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool override_set,
+                                        LoginState& login) {
+  if (common.service_endpoint_given || override_set) {
+    std::string base = common.service_endpoint;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base;
   }
-  return GetConfigData().first;
+  auto api = login.ApiEndpoint();
+  if (!api) return api.GetError();
+  return DefaultRequestBase(*api);
 }
 
-std::pair<std::string, base::Error> MultiCmd::GetBearerToken() {
+base::Expected<std::string> BearerToken() {
   std::ostringstream out;
   std::ostringstream err;
   auto unauthorized = [] {
@@ -187,16 +184,16 @@ std::pair<std::string, base::Error> MultiCmd::GetBearerToken() {
   if (auto run_err = runtime::InvokeCF({"oauth-token"}, out, err)) {
     // The user sees the usual advice; the trace keeps what really went wrong.
     trace::Logger().Print("cf oauth-token: " + run_err.Message());
-    return {"", unauthorized()};
+    return unauthorized();
   }
   const std::string text = out.str();
   constexpr std::string_view kBearer = "bearer ";
   size_t at = text.find(kBearer);
-  if (at == std::string::npos) return {"", unauthorized()};
+  if (at == std::string::npos) return unauthorized();
   std::string token = base::TrimSpace(std::string_view(text).substr(at + kBearer.size()));
   // An empty token would only be refused by the service.
-  if (token.empty()) return {"", unauthorized()};
-  return {token, {}};
+  if (token.empty()) return unauthorized();
+  return token;
 }
 
 }  // namespace vpn

@@ -1,11 +1,14 @@
-// The URL check of CF_VPN_ENDPOINT. The service address and the token are
-// MultiCmd's (endpoint.cc).
+// Where the VPN service is (CF_VPN_ENDPOINT, -service-endpoint or the
+// address beside the host's API) and the credential for each request.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "base/expected.h"
+#include "cli/options.h"
+#include "vpn/login_state.h"
 
 namespace vpn {
 
@@ -25,5 +28,19 @@ std::string EndpointOverride();
 // Where requests go when no endpoint overrides it: "https://" + the
 // service's host prefix + the API host + ":443".
 std::string DefaultRequestBase(std::string_view api_endpoint);
+
+// The default of -service-endpoint: the checked CF_VPN_ENDPOINT
+// (`override_value`) when set, else "https://" + the service's host label +
+// the API endpoint after its first dot.
+base::Expected<std::string> ServiceEndpoint(const std::string& override_value, LoginState& login);
+
+// The base every request goes to: the service endpoint of the parsed
+// options when one was set (`override_set`: CF_VPN_ENDPOINT, or
+// -service-endpoint), without trailing slashes, else DefaultRequestBase.
+base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool override_set,
+                                        LoginState& login);
+
+// A fresh token from `cf oauth-token`; UNAUTHORIZED advice when there is none.
+base::Expected<std::string> BearerToken();
 
 }  // namespace vpn

@@ -1,10 +1,7 @@
 #include "vpn/json_answer.h"
 
-#include <vector>
-
 #include "base/json_text.h"
 #include "base/json_write.h"
-#include "i18n/translate.h"
 #include "vpn/display.h"
 
 namespace vpn {
@@ -18,38 +15,21 @@ bool IsKeyMember(std::string_view key) {
   return letters.find("psk") != std::string::npos || letters.find("preshared") != std::string::npos;
 }
 
-void WriteJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
-                     bool only_when_shown, const std::string& obj_type, const base::Secrets& secrets,
-                     bool indent) {
+void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, bool only_when_shown,
+                     const base::Secrets& secrets, bool indent) {
   using base::JsonText;
-  JsonText doc(body);
-  if (!doc.Valid()) {
-    std::string text = UnreadableAnswerText(body, doc.TooDeep());
-    terminal::Fail(ui, text.empty() ? i18n::T("JSON was not understood!") : text);
-  }
-  const size_t root = doc.Root();
-  if (doc.KindAt(root) != JsonText::Kind::Object) terminal::Fail(ui, i18n::T("JSON was not understood!"));
+  const bool is_list = answer.Shape() == AnswerShape::List;
+  if (!is_list && only_when_shown && !ObjectShown(answer, kind)) return;
 
-  std::vector<JsonText::Member> lists;
-  if (shape == AnswerShape::List) {
-    lists = doc.SortedMembers(root);
-    std::string scratch;
-    for (const auto& list : lists) {
-      if (doc.KindAt(list.value) != JsonText::Kind::Array)
-        FailUnknownType(ui, std::string(doc.Decode(list.key, scratch)), secrets);
-    }
-  } else if (only_when_shown && !ObjectShown(doc, root, obj_type)) {
-    return;
-  }
-
+  const JsonText& doc = answer.Text();
   base::JsonWriter::Options options;
   options.indent = indent;
   options.leave_out = IsKeyMember;
   options.masked = &secrets;
   base::JsonWriter writer(out, std::move(options));
-  if (shape == AnswerShape::List) {
+  if (is_list) {
     writer.BeginArray();
-    for (const auto& list : lists) {
+    for (const auto& list : answer.Lists()) {
       for (size_t element = doc.First(list.value); element != JsonText::kNpos;
            element = doc.Next(doc.End(element))) {
         if (doc.KindAt(element) == JsonText::Kind::Object) writer.Value(doc, element);
@@ -57,7 +37,7 @@ void WriteJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, 
     }
     writer.EndArray();
   } else {
-    writer.Value(doc, root);
+    writer.Value(doc, answer.Root());
   }
   writer.Finish();
 }

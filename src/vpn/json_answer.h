@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/secrets.h"
-#include "terminal/ui.h"
+#include "vpn/answer.h"
 #include "vpn/kinds.h"
 
 namespace vpn {
@@ -17,13 +17,10 @@ namespace vpn {
 // ("PSK", "pre_shared_key", "ike_psk", "preSharedSecret", ...).
 bool IsKeyMember(std::string_view key);
 
-// Appends the answer's body to `out`: for a list the objects of every list
-// it holds as one array, otherwise the object. With `onlyWhenShown` (a
-// deletion) an object the table would not show adds nothing. Every check
-// comes before the first byte, so a failure (through `ui`, with the
-// table's messages) leaves `out` as it was.
-void WriteJsonAnswer(terminal::UI& ui, std::string& out, std::string_view body, AnswerShape shape,
-                     bool only_when_shown, const std::string& obj_type, const base::Secrets& secrets,
-                     bool indent);
+// Appends the checked answer to `out`: for a list the objects of every list
+// it holds as one array, otherwise the object. With `only_when_shown` (a
+// deletion) an object the table would not show adds nothing.
+void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, bool only_when_shown,
+                     const base::Secrets& secrets, bool indent);
 
 }  // namespace vpn

@@ -16,18 +16,50 @@ struct RecordOptions;
 // What an answer holds: one object, or lists of objects under their keys.
 enum class AnswerShape { Object, List };
 
-// Columns of the tables, by kind, in display order.
-inline constexpr std::array<std::string_view, 8> kOrderingIke = {
-    "name",        "description",      "encryption_algorithm", "pfs",
-    "ike_version", "negotiation_mode", "auth_algorithm",       "lifetime"};
-inline constexpr std::array<std::string_view, 6> kOrderingIpsec = {
-    "name", "description", "encryption_algorithm", "pfs", "auth_algorithm", "lifetime"};
-inline constexpr std::array<std::string_view, 9> kOrderingConnection = {
-    "name",           "description",      "gateway_ip", "status", "customer_gateway", "customer_subnets",
-    "ikepolicy_name", "ipsecpolicy_name", "peer_id"};
-inline constexpr std::array<std::string_view, 4> kOrderingGateway = {"name", "type", "gateway_ip", "subnets"};
+// How a column's cell is read from an answer object, beyond the value itself.
+enum class CellRule {
+  Plain,
+  // An object shows its "value" member: a lifetime without its units.
+  ValueMember,
+  // An object keeps only the entry named by the object's "type" (a
+  // gateway's subnets): in a list the entry itself, alone the object
+  // without the other known type's entry.
+  EntryForType,
+};
 
-// Keys removed from every answer object of the kind before it is shown.
+struct Column {
+  std::string_view name;
+  CellRule rule = CellRule::Plain;
+};
+
+// Columns of the tables, by kind, in display order.
+inline constexpr std::array<Column, 8> kIkeColumns = {{{"name"},
+                                                       {"description"},
+                                                       {"encryption_algorithm"},
+                                                       {"pfs"},
+                                                       {"ike_version"},
+                                                       {"negotiation_mode"},
+                                                       {"auth_algorithm"},
+                                                       {"lifetime", CellRule::ValueMember}}};
+inline constexpr std::array<Column, 6> kIpsecColumns = {{{"name"},
+                                                         {"description"},
+                                                         {"encryption_algorithm"},
+                                                         {"pfs"},
+                                                         {"auth_algorithm"},
+                                                         {"lifetime", CellRule::ValueMember}}};
+inline constexpr std::array<Column, 9> kConnectionColumns = {{{"name"},
+                                                              {"description"},
+                                                              {"gateway_ip"},
+                                                              {"status"},
+                                                              {"customer_gateway"},
+                                                              {"customer_subnets"},
+                                                              {"ikepolicy_name"},
+                                                              {"ipsecpolicy_name"},
+                                                              {"peer_id"}}};
+inline constexpr std::array<Column, 4> kGatewayColumns = {
+    {{"name"}, {"type"}, {"gateway_ip"}, {"subnets", CellRule::EntryForType}}};
+
+// Keys of answer objects that are never shown.
 inline constexpr std::array<std::string_view, 3> kIkeFieldsHide = {"gateway_uuid", "tenant_id", "id"};
 inline constexpr std::array<std::string_view, 5> kIpsecFieldsHide = {
     "id", "encapsulation_mode", "gateway_uuid", "tenant_id", "transform_protocol"};
@@ -48,11 +80,10 @@ struct Kind {
   // CF_VPN_PSK or a prompt instead of the command line.
   bool takes_key;
 
-  std::span<const std::string_view> columns;
+  std::span<const Column> columns;
+  // Keys that do not count as entries of an answer object: one with fewer
+  // than two other entries shows no table.
   std::span<const std::string_view> hidden;
-  // Rewrites an answer object before hiding, or nullptr; `inList` is true
-  // for an element of a list answer.
-  void (*reshape)(nlohmann::json& object, bool in_list);
 
   // Catalogue ids of the outcome of a change; the failures take the status
   // as {{.Err}} (create) and {{.ErrCode}} (update).

@@ -5,18 +5,13 @@
 
 namespace vpn {
 
-std::pair<OutputForm, base::Error> ReadOutputForm() {
+OutputChoice ReadOutputForm() {
   const std::string name = kOutputVariable;
   const std::string value = base::Env(kOutputVariable);
   if (value.empty() || value == "table") return {OutputForm::Table, {}};
   if (value == "json") return {OutputForm::Json, {}};
   return {OutputForm::Table,
           base::Error::New(base::Sprintf("Error: %s must be \"table\" or \"json\", not %q", {name, value}))};
-}
-
-bool MessagesOnStandardError() {
-  auto [form, err] = ReadOutputForm();
-  return form == OutputForm::Json || err;
 }
 
 }  // namespace vpn

@@ -2,7 +2,6 @@
 
 #include "cli/options.h"
 #include "i18n/translate.h"
-#include "vpn/kinds.h"
 #include "vpn/resources.h"
 
 namespace vpn {
@@ -131,16 +130,6 @@ nlohmann::ordered_json ConnectionCreateBody(const RecordOptions& o, const std::s
 }
 nlohmann::ordered_json ConnectionUpdateBody(const RecordOptions& o) {
   return FillConnection<ConnectionUpdate>(o, o.name).ToJson();
-}
-
-nlohmann::ordered_json CreateBody(const std::string& typ, const RecordOptions& o, const std::string& name) {
-  const Kind* kind = KindByTypeWord(typ);
-  return kind ? kind->create_body(o, name) : nullptr;
-}
-
-nlohmann::ordered_json UpdateBody(const std::string& typ, const RecordOptions& o) {
-  const Kind* kind = KindByTypeWord(typ);
-  return kind ? kind->update_body(o) : nullptr;
 }
 
 }  // namespace vpn

@@ -49,10 +49,4 @@ nlohmann::ordered_json GatewayUpdateBody(const RecordOptions& o);
 nlohmann::ordered_json ConnectionCreateBody(const RecordOptions& o, const std::string& name);
 nlohmann::ordered_json ConnectionUpdateBody(const RecordOptions& o);
 
-// The body of the kind `typWord` from the options, or null for a word that
-// names no kind.
-nlohmann::ordered_json CreateBody(const std::string& typ_word, const RecordOptions& o,
-                                  const std::string& name);
-nlohmann::ordered_json UpdateBody(const std::string& typ_word, const RecordOptions& o);
-
 }  // namespace vpn

@@ -40,10 +40,8 @@ nlohmann::ordered_json PolicyRecord<kUpdate>::ToJson() const {
   PutIfSet(j, "description", description);
   PutIfSet(j, "encryption_algorithm", encryption);
   PutIfSet(j, "pfs", pfs);
-  PutIfSet(j, "id", id);
   j["lifetime"] = lifetime.ToJson();
   PutIfSet(j, "gateway_name", gateway_name);
-  PutIfSet(j, "gateway_id", gateway_id);
   PutIfSet(j, "auth_algorithm", auth_algorithm);
   return j;
 }
@@ -54,10 +52,7 @@ nlohmann::ordered_json GatewayRecord<kUpdate>::ToJson() const {
   PutName(j, name, kUpdate);
   PutIfSet(j, "type", typ);
   PutIfSet(j, "space", space);
-  PutIfSet(j, "id", id);
   PutIfSet(j, "connection_id", connection_id);
-  PutIfSet(j, "ike_id", ike_id);
-  PutIfSet(j, "ipsec_id", ipsec_id);
   return j;
 }
 
@@ -67,20 +62,16 @@ nlohmann::ordered_json ConnectionRecord<kUpdate>::ToJson() const {
   PutName(j, name, kUpdate);
   PutIfSet(j, "admin_state", admin_state);
   PutIfSet(j, "description", description);
-  PutIfSet(j, "ikepolicy_id", ike_pol_id);
   PutIfSet(j, "ikepolicy_name", ike_pol_name);
   PutIfSet(j, "initiator", initiator);
-  PutIfSet(j, "ipsecpolicy_id", ipsec_pol_id);
   PutIfSet(j, "ipsecpolicy_name", ipsec_pol_name);
   PutIfSet(j, "mtu", mtu);
   PutIfSet(j, "peer_address", peer_addr);
   PutIfSet(j, "psk", psk);
   PutIfSet(j, "type", typ);
-  PutIfSet(j, "id", id);
   if (!customer_subnets.empty()) j["customer_subnets"] = customer_subnets;
   j["dpd"] = dpd.ToJson();
   PutIfSet(j, "gateway_name", gateway_name);
-  PutIfSet(j, "gateway_id", gateway_id);
   PutIfSet(j, "customer_gateway", customer_gateway);
   return j;
 }

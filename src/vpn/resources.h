@@ -31,10 +31,8 @@ struct PolicyRecord {
   std::string description;
   std::string encryption;
   std::string pfs;
-  std::string id;
   Lifetime lifetime;
   std::string gateway_name;
-  std::string gateway_id;
   std::string auth_algorithm;
   nlohmann::ordered_json ToJson() const;
 };
@@ -44,10 +42,7 @@ struct GatewayRecord {
   std::string name;
   std::string typ;
   std::string space;
-  std::string id;
   std::string connection_id;
-  std::string ike_id;
-  std::string ipsec_id;
   nlohmann::ordered_json ToJson() const;
 };
 
@@ -56,20 +51,16 @@ struct ConnectionRecord {
   std::string name;
   std::string admin_state;
   std::string description;
-  std::string ike_pol_id;
   std::string ike_pol_name;
   std::string initiator;
-  std::string ipsec_pol_id;
   std::string ipsec_pol_name;
   std::string mtu;
   std::string peer_addr;
   std::string psk;
   std::string typ;
-  std::string id;
   std::vector<std::string> customer_subnets;
   Dpd dpd;
   std::string gateway_name;
-  std::string gateway_id;
   std::string customer_gateway;
   nlohmann::ordered_json ToJson() const;
 };

@@ -5,15 +5,12 @@
 #include "http/client.h"
 #include "http/redaction.h"
 #include "i18n/translate.h"
-#include "terminal/std_streams.h"
 
 namespace vpn {
 namespace {
 
 using i18n::T;
 
-// The decoder's message without its library prefix and without the text it
-// last read, which may hold a pre-shared key of the answer.
 }  // namespace
 
 std::optional<UpdateServerError> DecodeServerError(std::string_view body) {
@@ -55,32 +52,23 @@ std::optional<std::string> NewRequestBody(const nlohmann::ordered_json* data) {
   return data->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
 }
 
-Service::Service(terminal::UI& ui, TokenSource token, std::string base, std::string project_id)
-    : ui_(ui), token_(std::move(token)), base_(std::move(base)), project_id_(std::move(project_id)) {}
-
-void Service::Fail(const std::string& text) { terminal::Fail(ui_, text); }
-
-std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::Action& action,
-                                                                    const std::string& path,
-                                                                    const nlohmann::ordered_json* data) {
-  // The progress line must be out before a slow exchange, even on a pipe.
-  (void)terminal::FlushStdout();
-  auto [token, tokenErr] = token_();
-  if (tokenErr) Fail(T("Error on creating request: {{.Err}}", {{"Err", tokenErr}}));
-
+base::Expected<ServiceReply> CallService(const Target& target, const http::Action& action,
+                                         const std::string& path, const nlohmann::ordered_json* data) {
   http::Request request;
   request.method = action.String();
-  request.url = base::Sprintf("%s/v3/vpns%s", {base_, path});
+  request.url = base::Sprintf("%s/v3/vpns%s", {target.base, path});
   try {
     request.body = NewRequestBody(data);
   } catch (const nlohmann::json::exception& e) {
-    Fail(T("Error on marshalling data into JSON: {{.Err}}", {{"Err", base::JsonErrorText(e.what())}}));
+    return base::Error::New(
+        T("Error on marshalling data into JSON: {{.Err}}", {{"Err", base::JsonErrorText(e.what())}}));
   }
-  request.header = {
-      {"Accept", "application/json"}, {"X-Auth-Token", token}, {"X-Auth-Project-Id", project_id_}};
+  request.header = {{"Accept", "application/json"},
+                    {"X-Auth-Token", target.token},
+                    {"X-Auth-Project-Id", target.project_id}};
   if (data) request.header.emplace_back("Content-Type", "application/json");
-  request.secrets.Add(token);
-  request.secrets.AddUrlPassword(base_);
+  request.secrets.Add(target.token);
+  request.secrets.AddUrlPassword(target.base);
   if (data) {
     if (auto psk = data->find("psk"); psk != data->end() && psk->is_string()) {
       request.secrets.Add(psk->get_ref<const std::string&>());
@@ -88,26 +76,21 @@ std::pair<std::optional<http::Response>, base::Error> Service::Call(const http::
     }
   }
 
-  auto [client, loadErr] = http::Client::Open();
-  if (loadErr) return {std::nullopt, loadErr};
-  secrets_ = request.secrets;
+  auto [client, load_err] = http::Client::Open();
+  if (load_err) return load_err;
   if (auto err = client->Check(request)) {
-    Fail(request.secrets.Mask(T("Error on creating request: {{.Err}}", {{"Err", err}})));
+    return base::Error::New(request.secrets.Mask(T("Error on creating request: {{.Err}}", {{"Err", err}})));
   }
 
-  auto [reply, sendErr] = client->Send(request);
-  if (sendErr.Is(http::ErrReadingBody())) {
-    return {std::nullopt,
-            base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", sendErr}}))};
+  auto [reply, send_err] = client->Send(request);
+  if (send_err.Is(http::ErrReadingBody())) {
+    return base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", send_err}}));
   }
-  if (sendErr) return {std::nullopt, sendErr};
-
-  http::Response answer{reply.status_code, std::move(reply.body)};
-  if (answer.status_code >= 400) {
-    return {answer,
-            base::Error::New(request.secrets.Mask(ErrorReplyText(answer.status_code, answer.body, base_)))};
+  if (send_err) return send_err;
+  if (reply.status_code >= 400) {
+    return base::Error::New(request.secrets.Mask(ErrorReplyText(reply.status_code, reply.body, target.base)));
   }
-  return {std::move(answer), base::Error()};
+  return ServiceReply{reply.status_code, std::move(reply.body), std::move(request.secrets)};
 }
 
 }  // namespace vpn

@@ -1,9 +1,8 @@
-// One call of the VPN service: the token, the base address and the
-// headers, the exchange, the status turned into an error. Reading and
-// showing the answer is the caller's next step.
+// One call of the VPN service: the headers, the exchange, the status
+// turned into an error. Reading and showing the answer is the caller's
+// next step.
 #pragma once
 
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,9 +10,9 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "base/secrets.h"
 #include "http/request.h"
-#include "terminal/ui.h"
 
 namespace vpn {
 
@@ -38,32 +37,25 @@ std::string ErrorReplyText(long status, std::string_view body, std::string_view 
 // text throws the JSON library's type error.
 std::optional<std::string> NewRequestBody(const nlohmann::ordered_json* data);
 
-class Service {
- public:
-  using TokenSource = std::function<std::pair<std::string, base::Error>()>;
-
-  // `base` is the address every path is appended to (after "/v3/vpns");
-  // `projectId` the current space. Failures that leave nothing sensible to
-  // do end the command through `ui`.
-  Service(terminal::UI& ui, TokenSource token, std::string base, std::string project_id);
-
-  // Sends `data` (when given) to the path. An answer of 400 or more comes
-  // back with its error.
-  std::pair<std::optional<http::Response>, base::Error> Call(const http::Action& action,
-                                                             const std::string& path,
-                                                             const nlohmann::ordered_json* data);
-
-  // The secrets of the last call: no output of its answer may show them.
-  const base::Secrets& Secrets() const { return secrets_; }
-
- private:
-  [[noreturn]] void Fail(const std::string& text);
-
-  terminal::UI& ui_;
-  TokenSource token_;
-  std::string base_;
-  std::string project_id_;
-  base::Secrets secrets_;
+// Where one request goes and with what credential, resolved before it.
+struct Target {
+  std::string base;        // every path is appended to it after "/v3/vpns"
+  std::string token;       // the bearer token
+  std::string project_id;  // the current space
 };
+
+// An answer of a status below 400, with the secrets of its request: no
+// output of the answer may show them.
+struct ServiceReply {
+  long status_code = 0;
+  std::string body;
+  base::Secrets secrets;
+};
+
+// Sends `data` (when given) to the path and reads the answer. Every failure
+// (the request refused before sending, the transport, an answer of 400 or
+// more) comes back as the error the user sees; nothing is printed here.
+base::Expected<ServiceReply> CallService(const Target& target, const http::Action& action,
+                                         const std::string& path, const nlohmann::ordered_json* data);
 
 }  // namespace vpn

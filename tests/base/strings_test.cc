@@ -18,6 +18,9 @@ TEST(StringsTest, CaseAndSplitTouchOnlyWhatTheySay) {
   EXPECT_FALSE(EqualFold("psk", "pskx"));
   EXPECT_EQ(Split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(Split("", ','), std::vector<std::string>{""});
+  EXPECT_EQ(SplitViews("1.2.", '.'), (std::vector<std::string_view>{"1", "2", ""}));
+  EXPECT_EQ(HexDigitValue('7') + HexDigitValue('b') + HexDigitValue('F'), 7 + 11 + 15);
+  EXPECT_EQ(HexDigitValue('g'), -1);
   EXPECT_EQ(JsonErrorText("[json.exception.parse_error.101] parse error at line 1"), "parse error at line 1");
   EXPECT_EQ(JsonErrorText("[other] x"), "[other] x");
 }
@@ -50,6 +53,44 @@ TEST(EscapeControlsTest, ControlsBecomeVisible) {
     EXPECT_EQ(EscapeControls(c.text, true), c.cell) << c.text;
     EXPECT_EQ(EscapeControls(c.text, false), c.inline_) << c.text;
   }
+}
+
+TEST(DecodeUtf8Test, WellFormedSequencesOnly) {
+  struct Case {
+    std::string text;
+    size_t length;
+    char32_t code_point;
+  };
+  const Case cases[] = {
+      {"A", 1, U'A'},
+      {std::string("\0", 1), 1, 0},
+      {"\xC2\x80", 2, 0x80},
+      {"\xC3\xA9", 2, 0xE9},
+      {"\xE2\x82\xAC", 3, 0x20AC},
+      {"\xEF\xBF\xBF", 3, 0xFFFF},
+      {"\xF0\x9F\x98\x80", 4, 0x1F600},
+      {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+      {"\x80", 0, 0},              // a continuation byte alone
+      {"\xC0\x80", 0, 0},          // overlong
+      {"\xC1\xBF", 0, 0},          // overlong
+      {"\xE0\x9F\xBF", 0, 0},      // overlong
+      {"\xED\xA0\x80", 0, 0},      // a surrogate
+      {"\xF0\x8F\xBF\xBF", 0, 0},  // overlong
+      {"\xF4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 0},
+      {"\xE2\x82", 0, 0},  // cut off
+      {"\xC3"
+       "A",
+       0, 0},
+  };
+  for (const auto& c : cases) {
+    char32_t code_point = 0;
+    EXPECT_EQ(DecodeUtf8(c.text, 0, &code_point), c.length) << c.text;
+    if (c.length > 0) {
+      EXPECT_EQ(code_point, c.code_point) << c.text;
+    }
+  }
+  EXPECT_EQ(DecodeUtf8("a\xE2\x82\xAC", 1), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/json_text.h"
+#include "common/display_oracle.h"
 #include "terminal/redirect.h"
 #include "terminal/scoped_env.h"
 #include "terminal/width.h"
@@ -11,6 +13,7 @@
 namespace clitable {
 namespace {
 
+using display_oracle::DocumentTable;
 using nlohmann::json;
 using terminal_test::CaptureStdout;
 using terminal_test::ScopedColor;
@@ -22,9 +25,9 @@ class ResultTableTest : public testing::Test {
   ResultTableTest() { terminal::InitWidth(); }
   ScopedColor color_{false};
 
-  static std::string Printed(const Table& table) {
+  static std::string Printed(const DocumentTable& table) {
     CaptureStdout cout;
-    table.Print(terminal::StdUI());
+    EXPECT_FALSE(table.Print(terminal::StdUI()));
     return cout.Text();
   }
 };
@@ -50,7 +53,14 @@ TEST(CellTextTest, TextFormsOfValues) {
        "l: [1,2] n: null o: {\"x\":1} t: true "},
       {json::object(), ""},
   };
-  for (const auto& [value, want] : cases) EXPECT_EQ(CellText(value), want) << value.dump();
+  for (const auto& [value, want] : cases) {
+    EXPECT_EQ(display_oracle::CellText(value), want) << value.dump();
+    // The same text read in place from the value's JSON.
+    const std::string text = value.dump();
+    base::JsonText doc(text);
+    ASSERT_TRUE(doc.Valid()) << text;
+    EXPECT_EQ(CellText(doc, doc.Root()), want) << text;
+  }
 }
 
 // A service answer may nest deeper than the stack could follow.
@@ -62,28 +72,38 @@ TEST(CellTextTest, DeepNestingNeedsNoStack) {
     lists = json::array({std::move(lists)});
     objects = json{{"a", std::move(objects)}};
   }
-  EXPECT_EQ(CellText(lists), std::string(kDepth + 1, '[') + std::string(kDepth + 1, ']'));
-  std::string text = CellText(json{{"k", std::move(objects)}, {"v", 1}});
+  const std::string deep_lists = std::string(kDepth + 1, '[') + std::string(kDepth + 1, ']');
+  EXPECT_EQ(display_oracle::CellText(lists), deep_lists);
+  std::string text = display_oracle::CellText(json{{"k", std::move(objects)}, {"v", 1}});
   EXPECT_EQ(text.size(), 3 + 5 * kDepth + 1 + kDepth + 10);
   EXPECT_EQ(text.substr(0, 13), "k: {\"a\":{\"a\":");
   EXPECT_EQ(text.substr(text.size() - 13), "}}} v: 1.000 ");
+
+  // Read in place, the same texts.
+  base::JsonText lists_doc(deep_lists);
+  EXPECT_EQ(CellText(lists_doc, lists_doc.Root()), deep_lists);
+  std::string objects_text = "{\"k\":";
+  for (size_t i = 0; i < kDepth; ++i) objects_text += "{\"a\":";
+  objects_text += "1" + std::string(kDepth, '}') + ",\"v\":1}";
+  base::JsonText objects_doc(objects_text);
+  EXPECT_EQ(CellText(objects_doc, objects_doc.Root()), text);
 }
 
 TEST(CellTextTest, InvalidUtf8DoesNotThrow) {
   json nested = {{"k", json::array({std::string("\xFF")})}};
-  EXPECT_NO_THROW(CellText(nested));
-  EXPECT_EQ(CellText(std::string("a\xFF")), "a\xFF");
+  EXPECT_NO_THROW(display_oracle::CellText(nested));
+  EXPECT_EQ(display_oracle::CellText(std::string("a\xFF")), "a\xFF");
 }
 
 TEST_F(ResultTableTest, NoRowsPrintsTheMessage) {
-  EXPECT_EQ(Printed(Table({"name"})), "No resource were found.\n\n");
-  Table no_fields({});
+  EXPECT_EQ(Printed(DocumentTable({"name"})), "No resource were found.\n\n");
+  DocumentTable no_fields({});
   no_fields.AddRow({{"name", "x"}});
   EXPECT_EQ(Printed(no_fields), "No resource were found.\n\n");
 }
 
 TEST_F(ResultTableTest, OneRowWithHeader) {
-  Table table({"name", "lifetime", "gateway_ip"});
+  DocumentTable table({"name", "lifetime", "gateway_ip"});
   table.AddRow({{"name", "ike1"}, {"lifetime", {{"units", "seconds"}, {"value", 3600}}}, {"other", 1}});
   // name: 4+2; lifetime: 31+2; gateway_ip: 10+2 (missing field, empty cell)
   std::string row =
@@ -99,13 +119,13 @@ TEST_F(ResultTableTest, OneRowWithHeader) {
 
 TEST_F(ResultTableTest, HeaderIsColouredWhenColourIsOn) {
   ScopedColor on(true);
-  Table table({"id"});
+  DocumentTable table({"id"});
   table.AddRow({{"id", "7"}});
   EXPECT_EQ(Printed(table), "\n\x1B[1;38m\x1B[1mId  \x1B[0m\x1B[0m\n7   \n\n");
 }
 
 TEST_F(ResultTableTest, ColumnWidths) {
-  Table table({"name", "x", "y"});
+  DocumentTable table({"name", "x", "y"});
   table.AddRow({{"name", "abcdefghij"}, {"x", "\xE4\xB8\xAD\xE6\x96\x87"}, {"y", nullptr}});
   table.AddRow({{"name", "ab"}, {"x", "abcd"}, {"y", 1.5}});
   table.hide_head = true;
@@ -120,12 +140,12 @@ TEST_F(ResultTableTest, ColumnWidths) {
 }
 
 TEST_F(ResultTableTest, PrintTwiceRepeatsEverything) {
-  Table table({"id"});
+  DocumentTable table({"id"});
   table.AddRow({{"id", "a"}});
   std::string once = Printed(table);
   CaptureStdout cout;
-  table.Print(terminal::StdUI());
-  table.Print(terminal::StdUI());
+  EXPECT_FALSE(table.Print(terminal::StdUI()));
+  EXPECT_FALSE(table.Print(terminal::StdUI()));
   EXPECT_EQ(cout.Text(), once + once);
 }
 
@@ -148,7 +168,7 @@ TEST_F(ResultTableTest, Headings) {
 }
 
 TEST_F(ResultTableTest, InvalidUtf8CountsBytes) {
-  Table table({"name"});
+  DocumentTable table({"name"});
   table.AddRow({{"name", std::string("\xFF\xFE")}});
   table.AddRow({{"name", std::string("\xE4\xB8")}});
   table.hide_head = true;

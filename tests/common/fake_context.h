@@ -5,16 +5,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/plugin.h"
+#include "hostkit/context.h"
 
 namespace test_support {
 
 // A host context with a fixed login state. `onApiEndpoint`, when set, runs
 // first when the endpoint is read (to raise a failure inside a command).
-class FakeContext : public runtime::PluginContext {
+class FakeContext : public hostkit::PluginContext {
  public:
   std::string api_endpoint = "https://api.eu-de.zelcora.cloud";
-  runtime::Space space{"space-guid-1", "dev", false};
+  hostkit::Space space{"space-guid-1", "dev", false};
   std::function<void()> on_api_endpoint;
 
   std::string AccessToken() override { return "bearer from-config"; }
@@ -24,8 +24,8 @@ class FakeContext : public runtime::PluginContext {
   }
   std::string ApiVersion() override { return "2.0"; }
   std::string AuthenticationEndpoint() override { return ""; }
-  runtime::Organization CurrentOrg() override { return {}; }
-  runtime::Space CurrentSpace() override { return space; }
+  hostkit::Organization CurrentOrg() override { return {}; }
+  hostkit::Space CurrentSpace() override { return space; }
   std::string DopplerEndpoint() override { return ""; }
   bool HasAPIEndpoint() override { return !api_endpoint.empty(); }
   bool HasOrganization() override { return true; }
@@ -33,12 +33,12 @@ class FakeContext : public runtime::PluginContext {
   bool IsLoggedIn() override { return true; }
   std::string Locale() override { return "en_US"; }
   std::string LoggregatorEndpoint() override { return ""; }
-  runtime::PluginConfig& GetPluginConfig() override {
+  hostkit::PluginConfig& GetPluginConfig() override {
     throw std::logic_error("not used by the VPN commands");
   }
   std::string PluginDirectory() override { return ""; }
   std::string RefreshToken() override { return ""; }
-  void SetErrorHandler(runtime::ErrorHandler) override {}
+  void SetErrorHandler(hostkit::ErrorHandler) override {}
   std::string UaaEndpoint() override { return ""; }
   std::string UserEmail() override { return ""; }
   std::string UserGuid() override { return ""; }

@@ -18,14 +18,6 @@ TEST(TraceMaskTest, CredentialHeadersInAnyCase) {
   }
 }
 
-TEST(TraceMaskTest, MasksPskAtEveryDepthKeepingKeyOrder) {
-  auto doc = nlohmann::ordered_json::parse(
-      R"({"z":1,"psk":"top","list":[{"psk":"in-list"},[{"a":{"psk":{"deep":"object"}}}]],"a":{"psk":42}})");
-  EXPECT_EQ(MaskPsk(doc), 4);
-  EXPECT_EQ(doc.dump(), R"({"z":1,"psk":")" + kMask + R"(","list":[{"psk":")" + kMask +
-                            R"("},[{"a":{"psk":")" + kMask + R"("}}]],"a":{"psk":")" + kMask + R"("}})");
-}
-
 TEST(TraceMaskTest, BodyWithoutPskKeepsItsText) {
   for (std::string body : {std::string("{ \"name\" : \"c1\",\n \"n\": 1.50 }"), std::string("[\"psk\", 1]"),
                            std::string("<html>psk</html>"), std::string()}) {
@@ -36,6 +28,19 @@ TEST(TraceMaskTest, BodyWithoutPskKeepsItsText) {
 TEST(TraceMaskTest, JsonBodyIsRewrittenWhenItHeldAPsk) {
   EXPECT_EQ(MaskBody("{ \"name\": \"c1\", \"psk\": \"s3cret\" }"),
             R"({"name":"c1","psk":")" + kMask + R"("})");
+  // Every spelling of the key, as the JSON form decides it.
+  EXPECT_EQ(MaskBody(R"({"ike":{"Pre_Shared_Key": [1]}, "PSK" : 2})"),
+            R"({"ike":{"Pre_Shared_Key":")" + kMask + R"("},"PSK":")" + kMask + R"("})");
+}
+
+TEST(TraceMaskTest, SecretsAreMaskedAfterTheKeys) {
+  base::Secrets secrets;
+  secrets.Add("tok-1");
+  EXPECT_EQ(MaskBody(R"({ "a": "tok-1", "psk": "x" })", secrets),
+            R"({"a":")" + kMask + R"(","psk":")" + kMask + R"("})");
+  EXPECT_EQ(MaskBody("<p>tok-1</p>", secrets), "<p>" + kMask + "</p>");
+  EXPECT_EQ(MaskHeaderLines("Set-Cookie: s=tok-1\r\nX-Auth-Token: tok-1\r\n", secrets),
+            "Set-Cookie: s=" + kMask + "\r\nX-Auth-Token: " + kMask + "\r\n");
 }
 
 TEST(TraceMaskTest, TextThatIsNotJsonIsMaskedTextually) {
@@ -60,6 +65,13 @@ TEST(TraceMaskTest, TextThatIsNotJsonIsMaskedTextually) {
       {R"({"ps\u006B" : "s3cret","mtu":)", R"({"ps\u006B" : ")" + kMask + R"(","mtu":)"},
       {R"({"\u0070sk":"s3cret"} trailing)", R"({"\u0070sk":")" + kMask + R"("} trailing)"},
       {R"({"ps\u00eb":"kept",)", R"({"ps\u00eb":"kept",)"},
+      // Any spelling of the key.
+      {R"({"ike_PSK" : 1, "preShared\u004bey":"s3cret" ,)",
+       R"({"ike_PSK" : ")" + kMask + R"(", "preShared\u004bey":")" + kMask + R"(" ,)"},
+      // A key the tokens hide: after an escaped closing quote, or inside a string.
+      {R"({"name":"c1\","psk":"s3cret"})", R"({"name":"c1\","psk":")" + kMask + R"("})"},
+      {R"(["x \"psk": "s3cret"])", R"(["x \"psk": ")" + kMask + R"("])"},
+      {R"({"description":"a psk", "mtu":)", R"({"description":"a psk", "mtu":)"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskBody(c.body), c.want) << c.body;
 }
@@ -70,9 +82,6 @@ TEST(TraceMaskTest, InvalidUtf8NeverThrowsAndNeverLeaks) {
   ASSERT_NO_THROW(out = MaskBody(body));
   EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
   EXPECT_NE(out.find(kMask), std::string::npos) << out;
-
-  auto doc = nlohmann::ordered_json::object({{"name", "\xff"}, {"psk", "\xfe"}});
-  EXPECT_EQ(MaskPsk(doc), 1);
 }
 
 TEST(TraceMaskTest, DeepNestingDoesNotExhaustTheStack) {
@@ -84,6 +93,17 @@ TEST(TraceMaskTest, DeepNestingDoesNotExhaustTheStack) {
   EXPECT_EQ(MaskBody(escaped).find("s3cret"), std::string::npos);
   std::string broken = R"({"psk":)" + std::string(depth, '[');
   EXPECT_EQ(MaskBody(broken), R"({"psk":")" + kMask + R"(")");
+}
+
+TEST(TraceMaskTest, BrokenBodiesAreReadOnce) {
+  // Every quote here may open a key; reading from each one again would take
+  // hours.
+  std::string escaped_quotes = "[\"";
+  for (int i = 0; i < 200000; ++i) escaped_quotes += "\\\"";
+  std::string closed = escaped_quotes + "psk\": \"s3cret\"";
+  EXPECT_EQ(MaskBody(closed), escaped_quotes + "psk\": \"" + kMask + "\"");
+  std::string open = escaped_quotes + "psk";
+  EXPECT_EQ(MaskBody(open), open);
 }
 
 TEST(TraceMaskTest, HeaderLines) {

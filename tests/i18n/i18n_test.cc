@@ -89,7 +89,7 @@ TEST(LocaleTest, SupportedLocaleAndLanguage) {
                {"zh-CN", "zh_Hans"}, {"zh-SG", "zh_Hans"},
                {"zh-Hans-CN", ""},   {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(SupportedLocale(c.in), c.out) << c.in;
-  EXPECT_EQ(NormailizeLocale("zh-Hans-CN"), "zh_hans-cn");
+  EXPECT_EQ(NormalizeLocale("zh-Hans-CN"), "zh_hans-cn");
   EXPECT_EQ(DefaultLocaleForLang("EN"), "en_US");
   EXPECT_EQ(DefaultLocaleForLang("eng"), "");
   EXPECT_EQ(DefaultLocaleForLang(""), "");

@@ -15,9 +15,10 @@ ALLOWED = {
     "terminal": {"base", "trace"},
     "clitable": {"base", "i18n", "terminal"},
     "runtime": {"base", "terminal", "trace"},
+    "hostkit": {"base", "terminal", "trace", "runtime"},
     "http": {"base", "trace"},
     "cli": {"base", "i18n", "terminal", "trace"},
-    "vpn": {"base", "i18n", "trace", "terminal", "clitable", "runtime", "http", "cli"},
+    "vpn": {"base", "i18n", "trace", "terminal", "clitable", "runtime", "hostkit", "http", "cli"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)

@@ -1,5 +1,6 @@
 #include "runtime/cf_config.h"
 
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -78,9 +79,9 @@ TEST_F(CFConfigTest, HandlerThatThrowsDoesNotCauseAReload) {
   int calls = 0;
   CFConfig cf(CfFile(), [&](const base::Error& e) {
     ++calls;
-    throw base::Abort(e.Message());
+    throw std::runtime_error(e.Message());
   });
-  EXPECT_THROW(cf.AccessToken(), base::Abort);
+  EXPECT_THROW(cf.AccessToken(), std::runtime_error);
   EXPECT_EQ(cf.AccessToken(), "");
   EXPECT_EQ(calls, 1);
 }

@@ -1,5 +1,6 @@
 #include "runtime/host_config.h"
 
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -122,9 +123,9 @@ TEST_F(HostConfigTest, LoadIsAttemptedOnceEvenWhenTheHandlerThrows) {
   int calls = 0;
   auto config = NewCoreConfig([&](const base::Error& e) {
     ++calls;
-    throw base::Abort(e.Message());
+    throw std::runtime_error(e.Message());
   });
-  EXPECT_THROW(config->Locale(), base::Abort);
+  EXPECT_THROW(config->Locale(), std::runtime_error);
   EXPECT_EQ(config->Locale(), "");
   EXPECT_EQ(calls, 1);
 }

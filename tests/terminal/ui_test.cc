@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <sstream>
-#include <utility>
 #include <vector>
 
 #include "redirect.h"
@@ -54,39 +53,29 @@ TEST_F(UITest, SayFormatsTemplateWithNewline) {
 TEST_F(UITest, BannersAndColouredMessages) {
   ui_->Ok();
   ui_->Warn("50%% %s", {"x"});
-  ui_->Prompt("p");
   {
     ScopedColor on(true);
     ui_->Ok();
     ui_->Warn("50%% %s", {"x"});
-    ui_->Prompt("p");
   }
   EXPECT_EQ(out_.str(),
-            "OK\n50% x\np\n"
-            "\x1B[1;32mOK\x1B[0m\n\x1B[1;35m50% x\x1B[0m\n\x1B[1;36mp\x1B[0m\n");
+            "OK\n50% x\n"
+            "\x1B[1;32mOK\x1B[0m\n\x1B[1;35m50% x\x1B[0m\n");
 }
 
-TEST_F(UITest, FailedPrintsTracesAndAbortsQuietly) {
+TEST_F(UITest, FailedPrintsTracesAndReturns) {
   std::vector<std::string> entries;
   trace::SetLogger(std::make_unique<RecordingLogger>(&entries));
   for (bool colour : {false, true}) {
     ScopedColor c(colour);
     out_.str("");
-    try {
-      ui_->Failed("%s", {"https://x/a%20b failed"});
-      ADD_FAILURE() << "Failed returned";
-    } catch (const base::Abort& abort) {
-      EXPECT_EQ(abort.what(), std::string(kQuietAbortMarker));
-      EXPECT_TRUE(abort.IsQuiet());
-      EXPECT_EQ(abort.Status(), 1);
-    }
+    ui_->Failed("%s", {"https://x/a%20b failed"});
     std::string banner = colour ? "\x1B[1;31mFAILED\x1B[0m" : "FAILED";
     EXPECT_EQ(out_.str(), banner + "\nhttps://x/a%20b failed\n\n");
   }
   trace::SetLogger(nullptr);
   EXPECT_EQ(entries, (std::vector<std::string>{"FAILED", "https://x/a%20b failed", "FAILED",
                                                "https://x/a%20b failed"}));
-  EXPECT_THROW(PanicQuietly(), base::Abort);
 }
 
 TEST_F(UITest, AskWritesToStandardOutputAndTrimsTheLine) {
@@ -103,20 +92,6 @@ TEST_F(UITest, AskWithoutNewlineIsEmpty) {
   CaptureStdout cout;
   EXPECT_EQ(ui_->Ask("Q"), "");
   EXPECT_EQ(ui_->Ask("Q"), "");  // and so is the end of the input
-}
-
-TEST_F(UITest, ConfirmAcceptsYAndYesOnly) {
-  const std::pair<const char*, bool> cases[] = {
-      {"y\n", true},  {"yes\n", true}, {"YES\n", true},   {"  yEs \r\n", true},
-      {"Y\n", true},  {"no\n", false}, {"yess\n", false}, {"\n", false},
-      {"yes", false}, {"", false},     {"y es\n", false},
-  };
-  CaptureStdout cout;
-  for (const auto& [input, want] : cases) {
-    in_.clear();
-    in_.str(input);
-    EXPECT_EQ(ui_->Confirm("Really?"), want) << testing::PrintToString(input);
-  }
 }
 
 TEST_F(UITest, PasswordFromNonTerminalIsEmptyWithoutPrompt) {
@@ -170,26 +145,6 @@ TEST_F(UITest, PasswordOnTerminalHidesEchoThenRestoresIt) {
   EXPECT_EQ(out_.str(), "\n");
   ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
   EXPECT_TRUE(mode.c_lflag & ECHO);
-}
-
-TEST_F(UITest, NewTableWritesToTheUIStream) {
-  auto table = ui_->NewTable({"a", "bb"});
-  table->Add({"x", "y"});
-  table->Print();
-  EXPECT_EQ(out_.str(), "a   bb   \nx   y   \n");
-}
-
-TEST(FailWithUsageTest, PrintsUsageAndEndsWithOne) {
-  ScopedColor color(false);
-  std::ostringstream out;
-  try {
-    NewUI(std::cin, out)->FailWithUsage({"ike-create", "NAME:\n   ike-create\n"});
-    ADD_FAILURE() << "FailWithUsage returned";
-  } catch (const base::Abort& abort) {
-    EXPECT_TRUE(abort.IsQuiet());
-    EXPECT_EQ(abort.Status(), 1);
-  }
-  EXPECT_EQ(out.str(), "FAILED\nIncorrect Usage.\n\nNAME:\n   ike-create\n\n");
 }
 
 }  // namespace

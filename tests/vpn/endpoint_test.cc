@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "terminal/color.h"
-#include "vpn/multi_cmd.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {
@@ -17,13 +16,10 @@ using vpn_test::ScopedEnv;
 
 class EndpointTest : public vpn_test::VpnTest {
  protected:
-  void SetUp() override {
-    VpnTest::SetUp();
-    cmd_.cli = &context_;
-    cmd_.ui = &terminal::StdUI();
-  }
-  vpn_test::FakeContext context_;
-  MultiCmd cmd_;
+  // The default of -service-endpoint, CF_VPN_ENDPOINT read as a run reads it.
+  base::Expected<std::string> Endpoint() { return ServiceEndpoint(EndpointOverride(), login_); }
+
+  vpn_test::FakeLogin login_;
 };
 
 TEST(EnvVarNameTest, PrefixesTheRootCommand) {
@@ -44,10 +40,10 @@ TEST_F(EndpointTest, ServiceEndpointDerivesFromTheApiDomain) {
       {"", "https://vpn."},
   };
   for (const auto& c : cases) {
-    context_.api_endpoint = c.api;
-    auto [endpoint, err] = cmd_.GetCalculatedCfServiceEndpoint();
-    EXPECT_FALSE(err);
-    EXPECT_EQ(endpoint, c.expected) << c.api;
+    login_.api_endpoint = c.api;
+    auto endpoint = Endpoint();
+    ASSERT_TRUE(endpoint) << endpoint.GetError().Message();
+    EXPECT_EQ(*endpoint, c.expected) << c.api;
   }
 }
 
@@ -86,24 +82,25 @@ TEST_F(EndpointTest, EndpointVariableIsCheckedAndReturnedUnchanged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     ScopedEnv env("CF_VPN_ENDPOINT", c.value);
-    auto [endpoint, err] = cmd_.GetCalculatedCfServiceEndpoint();
+    auto endpoint = Endpoint();
     if (c.error) {
-      ASSERT_TRUE(err);
-      EXPECT_EQ(err.Message(), c.error);
-      EXPECT_EQ(endpoint, "");
+      ASSERT_FALSE(endpoint);
+      EXPECT_EQ(endpoint.GetError().Message(), c.error);
+      EXPECT_FALSE(endpoint.GetError().IsPlain());
     } else {
-      EXPECT_FALSE(err) << err.Message();
-      EXPECT_EQ(endpoint, c.value);
+      ASSERT_TRUE(endpoint) << endpoint.GetError().Message();
+      EXPECT_EQ(*endpoint, c.value);
     }
   }
 }
 
 TEST_F(EndpointTest, EmptyEndpointVariableCountsAsUnset) {
   ScopedEnv env("CF_VPN_ENDPOINT", "");
-  EXPECT_EQ(cmd_.GetCalculatedCfServiceEndpoint().first, "https://vpn.eu-de.zelcora.cloud");
+  EXPECT_EQ(EndpointOverride(), "");
+  EXPECT_EQ(*Endpoint(), "https://vpn.eu-de.zelcora.cloud");
 }
 
-TEST_F(EndpointTest, ConfigDataGluesThePrefixToTheApiHost) {
+TEST(DefaultRequestBaseTest, GluesThePrefixToTheApiHost) {
   struct Case {
     const char* api;
     const char* expected;
@@ -115,28 +112,25 @@ TEST_F(EndpointTest, ConfigDataGluesThePrefixToTheApiHost) {
       {"HTTPS://api.example.com", "https://vpn-HTTPS://api.example.com:443"},
       {"", "https://vpn-:443"},
   };
-  for (const auto& c : cases) {
-    context_.api_endpoint = c.api;
-    auto [base, err] = cmd_.GetConfigData();
-    EXPECT_FALSE(err);
-    EXPECT_EQ(base, c.expected) << c.api;
-  }
+  for (const auto& c : cases) EXPECT_EQ(DefaultRequestBase(c.api), c.expected) << c.api;
 }
 
 TEST_F(EndpointTest, RequestBaseFollowsAnOverridingEndpoint) {
-  EXPECT_EQ(cmd_.RequestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
+  cli::CommonOptions common;
+  auto base = [&] { return *RequestBase(common, !EndpointOverride().empty(), login_); };
+  EXPECT_EQ(base(), "https://vpn-api.eu-de.zelcora.cloud:443");
 
-  cmd_.state.service_endpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer
-  EXPECT_EQ(cmd_.RequestBase(), "https://vpn-api.eu-de.zelcora.cloud:443");
+  common.service_endpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer
+  EXPECT_EQ(base(), "https://vpn-api.eu-de.zelcora.cloud:443");
 
-  cmd_.state.service_endpoint = "http://127.0.0.1:9000//";
-  cmd_.state.service_endpoint_given = true;
-  EXPECT_EQ(cmd_.RequestBase(), "http://127.0.0.1:9000");
+  common.service_endpoint = "http://127.0.0.1:9000//";
+  common.service_endpoint_given = true;
+  EXPECT_EQ(base(), "http://127.0.0.1:9000");
 
-  cmd_.state.service_endpoint_given = false;
+  common.service_endpoint_given = false;
   ScopedEnv env("CF_VPN_ENDPOINT", "http://localhost:7000/");
-  cmd_.state.service_endpoint = "http://localhost:7000/";
-  EXPECT_EQ(cmd_.RequestBase(), "http://localhost:7000");
+  common.service_endpoint = "http://localhost:7000/";
+  EXPECT_EQ(base(), "http://localhost:7000");
 }
 
 // A directory on PATH holding a stub `cf` with the given script body.
@@ -179,14 +173,13 @@ TEST_F(EndpointTest, BearerTokenComesFromCf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     StubCf cf(c.script);
-    auto [token, err] = cmd_.GetBearerToken();
+    auto token = BearerToken();
     if (c.token) {
-      EXPECT_FALSE(err) << err.Message();
-      EXPECT_EQ(token, c.token);
+      ASSERT_TRUE(token) << token.GetError().Message();
+      EXPECT_EQ(*token, c.token);
     } else {
-      ASSERT_TRUE(err);
-      EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use 'zelcora login' to login.");
-      EXPECT_EQ(token, "");
+      ASSERT_FALSE(token);
+      EXPECT_EQ(token.GetError().Message(), "UNAUTHORIZED. Use 'zelcora login' to login.");
     }
   }
 }
@@ -195,7 +188,7 @@ TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
   StubCf cf("exit 1");
-  auto [token, err] = cmd_.GetBearerToken();
+  base::Error err = BearerToken().GetError();
   EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use '" + terminal::CommandColor("zelcora login") + "' to login.");
   EXPECT_NE(err.Message().find("\x1B["), std::string::npos);
   ::unsetenv("ZELCORA_COLOR");

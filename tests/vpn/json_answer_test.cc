@@ -4,11 +4,16 @@
 
 #include <string>
 
-#include "base/error.h"
+#include "common/display_oracle.h"
+#include "vpn/answer.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {
 namespace {
+
+using display_oracle::kConnection;
+using display_oracle::kGateway;
+using display_oracle::kIke;
 
 TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
   for (const char* key :
@@ -24,23 +29,19 @@ TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
 class JsonAnswerTest : public vpn_test::VpnTest {
  protected:
   struct Outcome {
-    std::string out;       // the document
-    std::string messages;  // what the UI printed
-    bool failed = false;
+    std::string out;    // the document
+    std::string error;  // why the answer was refused
   };
 
-  static Outcome Write(const std::string& body, AnswerShape shape, const std::string& obj_type,
+  static Outcome Write(const std::string& body, AnswerShape shape, const Kind& kind,
                        bool only_when_shown = false, const base::Secrets& secrets = {}) {
     Outcome outcome;
-    std::string out;
-    vpn_test::CaptureStdout capture;
-    try {
-      WriteJsonAnswer(terminal::StdUI(), out, body, shape, only_when_shown, obj_type, secrets, false);
-    } catch (const base::Abort&) {
-      outcome.failed = true;
+    auto answer = ReadAnswer(body, shape, secrets);
+    if (!answer) {
+      outcome.error = answer.GetError().Message();
+      return outcome;
     }
-    outcome.out = out;
-    outcome.messages = capture.Text();
+    WriteJsonAnswer(outcome.out, *answer, kind, only_when_shown, secrets, false);
     return outcome;
   }
 };
@@ -51,25 +52,25 @@ TEST_F(JsonAnswerTest, ListsBecomeOneArrayOfTheirObjects) {
   auto got = Write(
       R"({"connections":[{"name":"b","id":"2","PSK":"Key-42","dpd":{"psk":"x"}},7,{"name":"c","description":"Key-42!"}],)"
       R"("another":[{"name":"a","pre_shared_key":"k"}]})",
-      AnswerShape::List, "connection", false, secrets);
-  EXPECT_FALSE(got.failed) << got.messages;
+      AnswerShape::List, kConnection, false, secrets);
+  EXPECT_EQ(got.error, "");
   EXPECT_EQ(got.out,
             "[{\"name\":\"a\"},{\"name\":\"b\",\"id\":\"2\",\"dpd\":{}},"
             "{\"name\":\"c\",\"description\":\"[PRIVATE DATA HIDDEN]!\"}]\n");
-  EXPECT_EQ(Write(R"({})", AnswerShape::List, "ike").out, "[]\n");
+  EXPECT_EQ(Write(R"({})", AnswerShape::List, kIke).out, "[]\n");
 }
 
 TEST_F(JsonAnswerTest, ObjectsAreWhole) {
   // Hidden columns, lifetime objects and every subnet stay: scripts want them.
   const std::string ike =
       R"({"id":"1","tenant_id":"t","name":"a","lifetime":{"units":"seconds","value":3600}})";
-  EXPECT_EQ(Write(ike, AnswerShape::Object, "ike").out, ike + "\n");
-  EXPECT_EQ(Write(R"({})", AnswerShape::Object, "ike").out, "{}\n");
+  EXPECT_EQ(Write(ike, AnswerShape::Object, kIke).out, ike + "\n");
+  EXPECT_EQ(Write(R"({})", AnswerShape::Object, kIke).out, "{}\n");
 }
 
 TEST_F(JsonAnswerTest, DeletionWritesWhatTheTableWouldShow) {
-  EXPECT_EQ(Write(R"({"name":"a","id":"1","tenant_id":"t"})", AnswerShape::Object, "ike", true).out, "");
-  EXPECT_EQ(Write(R"({"name":"a","pfs":"g"})", AnswerShape::Object, "ike", true).out,
+  EXPECT_EQ(Write(R"({"name":"a","id":"1","tenant_id":"t"})", AnswerShape::Object, kIke, true).out, "");
+  EXPECT_EQ(Write(R"({"name":"a","pfs":"g"})", AnswerShape::Object, kIke, true).out,
             "{\"name\":\"a\",\"pfs\":\"g\"}\n");
 }
 
@@ -93,10 +94,9 @@ TEST_F(JsonAnswerTest, FailuresWriteNothing) {
        "gwx is of a type I don't know how to handle."},
   };
   for (const auto& c : cases) {
-    auto got = Write(c.body, c.shape, "gateway");
-    EXPECT_TRUE(got.failed) << c.body;
+    auto got = Write(c.body, c.shape, kGateway);
     EXPECT_EQ(got.out, "") << c.body;
-    EXPECT_EQ(got.messages, std::string("FAILED\n") + c.message + "\n\n") << c.body;
+    EXPECT_EQ(got.error, c.message) << c.body;
   }
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "terminal/color.h"
+#include "vpn/command.h"
+#include "vpn/commands.h"
+#include "vpn/kinds.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {
@@ -13,35 +17,27 @@ namespace {
 using vpn_test::RunInChild;
 using vpn_test::ScopedEnv;
 
-class DispatchTest : public vpn_test::VpnTest {
- protected:
-  vpn_test::FakeContext context_;
-  MultiCmd cmd_;
+// A context that reports configuration failures to its handler, as the
+// host's does.
+class ReportingContext : public vpn_test::FakeContext {
+ public:
+  void SetErrorHandler(hostkit::ErrorHandler handler) override { handler_ = std::move(handler); }
+  void Report(const std::string& text) { handler_(base::Error::New(text)); }
+
+ private:
+  hostkit::ErrorHandler handler_;
 };
 
-TEST_F(DispatchTest, UsageIsFoundByTheExactCommandName) {
-  cmd_.state.original_cmd = "ikes";
-  auto [usage, err] = cmd_.GetUsageForTrimmedCommand();
-  EXPECT_FALSE(err);
-  EXPECT_EQ(usage, "zelcora vpn ikes");
+class DispatchTest : public vpn_test::VpnTest {
+ protected:
+  // Runs the command line in a child that ends with the run's status.
+  vpn_test::ChildResult RunToExit(const std::vector<std::string>& command_line) {
+    return RunInChild([&] { std::exit(cmd_.Run(context_, command_line)); });
+  }
 
-  cmd_.state.original_cmd = "connection-update";
-  EXPECT_EQ(cmd_.GetUsageForTrimmedCommand().first.substr(0, 47),
-            "zelcora vpn connection-update NAME [-n NAME] [-");
-
-  cmd_.state.original_cmd = "IKES";
-  auto [none, missing] = cmd_.GetUsageForTrimmedCommand();
-  EXPECT_EQ(none, "");
-  EXPECT_EQ(missing.Message(), "Could not find usage for command 'IKES'.");
-
-  ScopedEnv color("ZELCORA_COLOR", "true");
-  terminal::InitColorSupport();
-  EXPECT_EQ(cmd_.GetUsageForTrimmedCommand().second.Message(),
-            "Could not find usage for command '" + terminal::CommandColor("IKES") + "'.");
-  EXPECT_NE(terminal::CommandColor("IKES"), "IKES");
-  ::setenv("ZELCORA_COLOR", "false", 1);
-  terminal::InitColorSupport();
-}
+  ReportingContext context_;
+  MultiCmd cmd_;
+};
 
 TEST_F(DispatchTest, RunEndsEveryFailureWithItsStatus) {
   struct Case {
@@ -71,7 +67,7 @@ TEST_F(DispatchTest, RunEndsEveryFailureWithItsStatus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
-    auto r = RunInChild([&] { cmd_.Run(context_, c.line); });
+    auto r = RunToExit(c.line);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
@@ -79,93 +75,97 @@ TEST_F(DispatchTest, RunEndsEveryFailureWithItsStatus) {
 }
 
 TEST_F(DispatchTest, PrintDefaultsEndsWithStatusZero) {
-  auto r = RunInChild([&] { cmd_.Run(context_, {"gateways", "-pd"}); });
+  auto r = RunToExit({"gateways", "-pd"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, 9), "  -pd\n   ");
   EXPECT_NE(r.out.find("  -verbose\n"), std::string::npos);
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(DispatchTest, AbortDecidesTheExitStatus) {
+// A failure met while reading the host's login state (reported to the
+// context's handler, or thrown) ends the run with its text alone and status
+// 1, whatever the text looks like.
+TEST_F(DispatchTest, LoginStateFailuresEndPlainly) {
   struct Case {
     std::function<void()> fail;
-    int status;
     std::string out;
   };
   const Case cases[] = {
-      {[] { throw base::Abort::Quiet(3); }, 3, ""},
-      {[] { throw base::Abort::Quiet(7); }, 7, ""},
-      {[] { throw base::Abort::Quiet(0); }, 0, ""},
-      {[] { throw base::Abort("2x"); }, 1, "2x\n"},
-      {[] { throw base::Abort("3"); }, 1, "3\n"},
-      {[] { throw base::Abort("99999999999999999999"); }, 1, "99999999999999999999\n"},
-      {[] { throw base::Abort::Quiet(); }, 1, ""},
-      {[] { throw std::out_of_range("index out of range"); }, 1, "index out of range\n"},
-      {[] { throw 42; }, 1, "unexpected failure\n"},
+      {[this] { context_.Report("Configuration error: unexpected end of JSON input"); },
+       "Configuration error: unexpected end of JSON input\n"},
+      {[this] { context_.Report("2x"); }, "2x\n"},
+      {[this] { context_.Report("3"); }, "3\n"},
+      {[this] { context_.Report("99999999999999999999"); }, "99999999999999999999\n"},
+      {[] { throw std::out_of_range("index out of range"); }, "index out of range\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
     context_.on_api_endpoint = c.fail;
-    auto r = RunInChild([&] { cmd_.Run(context_, {"ikes"}); });
-    EXPECT_EQ(r.status, c.status);
+    auto r = RunToExit({"ikes"});
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
   }
+}
+
+TEST_F(DispatchTest, AnyOtherExceptionEndsAsAnUnexpectedFailure) {
+  context_.on_api_endpoint = [] { throw 42; };
+  auto r = RunToExit({"ikes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "unexpected failure\n");
 }
 
 // The families up to the request: checks that end a command before any
 // exchange with the service.
 class FamilyTest : public vpn_test::VpnTest {
  protected:
-  void SetUp() override {
-    VpnTest::SetUp();
-    cmd_.cli = &context_;
-    cmd_.ui = ui_.get();
+  // The command `name` with the rewritten line `args`, whose resource word
+  // may be one that `name` does not carry.
+  static Command Prepare(const std::string& name, std::vector<std::string> args) {
+    Command command = *ResolveCommand({name});
+    command.args = std::move(args);
+    command.resource_word = command.args.at(1);
+    command.kind = KindByTypeWord(command.resource_word);
+    return command;
   }
-  void Prepare(const std::string& original, std::vector<std::string> args) {
-    cmd_.state.original_cmd = original;
-    cmd_.state.args = std::move(args);
-  }
-  vpn_test::FakeContext context_;
-  MultiCmd cmd_;
+
+  vpn_test::FakeLogin login_;
   std::ostringstream out_;
   std::unique_ptr<terminal::UI> ui_ = terminal::NewUI(std::cin, out_);
+  RunContext run_{*ui_, login_, OutputForm::Table, false, {}};
 };
 
 TEST_F(FamilyTest, ParseErrorsAreWrapped) {
-  Prepare("ike-create", {"vpn-create", "ike", "N", "-peer_id", "P"});
-  std::ostringstream report;
-  std::streambuf* old = terminal::Stderr().rdbuf(report.rdbuf());
-  base::Error err = cmd_.CreateObject();
-  terminal::Stderr().rdbuf(old);
+  base::Error err = RunChange(Prepare("ike-create", {"vpn-create", "ike", "N", "-peer_id", "P"}), run_);
   ASSERT_TRUE(err);
   EXPECT_EQ(
       err.Message(),
       "Error: Error occurred on parsing command line: flag provided but not defined: -peer_id\n\nUSAGE:\n"
       "zelcora vpn ike-create NAME -g GATEWAY [-d DESCRIPTION] [-pfs PFS] [-e ENCRYPTION] [-lv "
       "LIFETIME(SECONDS)]\n");
+  // The parser's complaint is all the run has shown.
   EXPECT_EQ(
-      report.str().rfind("flag provided but not defined: -peer_id\nUsage of ike-create:\n  -admin_state", 0),
+      out_.str().rfind("flag provided but not defined: -peer_id\nUsage of ike-create:\n  -admin_state", 0),
       0u);
-  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(out_.str().find("Creating"), std::string::npos);
+  EXPECT_EQ(run_.output, "");
 }
 
 TEST_F(FamilyTest, EmptyNamesStopUpdateAndDeleteBeforeAnyOutput) {
-  Prepare("ike-update", {"vpn-update", "ike", ""});
-  EXPECT_EQ(cmd_.UpdateObject().Message(), "Error: missing name");
-  Prepare("connection-delete", {"vpn-delete", "connection", "", "-v=false"});
-  EXPECT_EQ(cmd_.DeleteObject().Message(), "Error: missing ID");
+  EXPECT_EQ(RunChange(Prepare("ike-update", {"vpn-update", "ike", ""}), run_).Message(),
+            "Error: missing name");
+  EXPECT_EQ(
+      RunChange(Prepare("connection-delete", {"vpn-delete", "connection", "", "-v=false"}), run_).Message(),
+      "Error: missing ID");
   EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(FamilyTest, UnknownResourceWordsFailAfterTheProgressLine) {
-  Prepare("ike-create", {"vpn-create", "foo", "50%d off"});
-  EXPECT_EQ(cmd_.CreateObject().Message(), "Error: unknown resource type 'foo'\n");
-  Prepare("ike-update", {"vpn-update", "foo", "u"});
-  EXPECT_EQ(cmd_.UpdateObject().Message(), "Error: unknown resource type 'foo'\n");
-  Prepare("ike", {"vpn-show", "foo", "s"});
-  EXPECT_EQ(cmd_.ShowObject().Message(), "Error on getting foo.\n");
-  Prepare("ike-delete", {"vpn-delete", "foo", "d"});
-  EXPECT_EQ(cmd_.DeleteObject().Message(),
+  EXPECT_EQ(RunChange(Prepare("ike-create", {"vpn-create", "foo", "50%d off"}), run_).Message(),
+            "Error: unknown resource type 'foo'\n");
+  EXPECT_EQ(RunChange(Prepare("ike-update", {"vpn-update", "foo", "u"}), run_).Message(),
+            "Error: unknown resource type 'foo'\n");
+  EXPECT_EQ(RunShow(Prepare("ike", {"vpn-show", "foo", "s"}), run_).Message(), "Error on getting foo.\n");
+  EXPECT_EQ(RunChange(Prepare("ike-delete", {"vpn-delete", "foo", "d"}), run_).Message(),
             "foo is not recognized. Please check your input.\nValid types are connection, ike, ipsec or "
             "gateway.\n");
   EXPECT_EQ(out_.str(),
@@ -178,11 +178,10 @@ TEST_F(FamilyTest, UnknownResourceWordsFailAfterTheProgressLine) {
 TEST_F(FamilyTest, ProgressLinesColourEveryValue) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
-  Prepare("ike-delete", {"vpn-delete", "foo", "d"});
-  cmd_.DeleteObject();
+  RunChange(Prepare("ike-delete", {"vpn-delete", "foo", "d"}), run_);
   EXPECT_EQ(out_.str(), "Deleting " + terminal::EntityNameColor("foo") + " '" +
-                           terminal::EntityNameColor("d") + "' in space " + terminal::EntityNameColor("dev") +
-                           "...\n");
+                            terminal::EntityNameColor("d") + "' in space " +
+                            terminal::EntityNameColor("dev") + "...\n");
   ::setenv("ZELCORA_COLOR", "false", 1);
   terminal::InitColorSupport();
 }

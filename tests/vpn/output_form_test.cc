@@ -23,14 +23,14 @@ TEST(OutputFormTest, ValuesAndWhereMessagesGo) {
   };
   for (const auto& c : cases) {
     vpn_test::ScopedEnv env(kOutputVariable, c.value);
-    auto [form, err] = ReadOutputForm();
-    EXPECT_EQ(form, c.form) << (c.value ? c.value : "<unset>");
-    EXPECT_EQ(static_cast<bool>(err), c.refused) << (c.value ? c.value : "<unset>");
-    // Start-up decides the colour from the same value, before the run reads it.
-    EXPECT_EQ(MessagesOnStandardError(), form == OutputForm::Json || c.refused);
+    OutputChoice output = ReadOutputForm();
+    EXPECT_EQ(output.form, c.form) << (c.value ? c.value : "<unset>");
+    EXPECT_EQ(static_cast<bool>(output.error), c.refused) << (c.value ? c.value : "<unset>");
+    // Start-up decides the colour from the same value that the run then uses.
+    EXPECT_EQ(output.MessagesOnStandardError(), output.form == OutputForm::Json || c.refused);
   }
   vpn_test::ScopedEnv env(kOutputVariable, "x\x1b");
-  EXPECT_EQ(ReadOutputForm().second.Message(),
+  EXPECT_EQ(ReadOutputForm().error.Message(),
             "Error: CF_VPN_OUTPUT must be \"table\" or \"json\", not \"x\\x1b\"");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vpn/command.h"
+#include "vpn/kinds.h"
 #include "vpn/record_options.h"
 #include "vpn/vpn_fixture.h"
 
@@ -19,19 +21,18 @@ TEST(RecordJsonTest, KeepsFieldOrderAndOmitsEmptyFields) {
   EXPECT_EQ(Connection{}.ToJson().dump(), R"({"name":"","dpd":{}})");
   EXPECT_EQ(ConnectionUpdate{}.ToJson().dump(), R"({"dpd":{}})");
 
-  Ipsec full{"n", "d", "aes-256", "group5", "id1", {"seconds", "3600"}, "gw", "gwid", "sha256"};
+  Ipsec full{"n", "d", "aes-256", "group5", {"seconds", "3600"}, "gw", "sha256"};
   EXPECT_EQ(full.ToJson().dump(),
-            R"({"name":"n","description":"d","encryption_algorithm":"aes-256","pfs":"group5","id":"id1",)"
-            R"("lifetime":{"units":"seconds","value":"3600"},"gateway_name":"gw","gateway_id":"gwid",)"
+            R"({"name":"n","description":"d","encryption_algorithm":"aes-256","pfs":"group5",)"
+            R"("lifetime":{"units":"seconds","value":"3600"},"gateway_name":"gw",)"
             R"("auth_algorithm":"sha256"})");
   Ike value_only;
   value_only.lifetime.value = "60";
   EXPECT_EQ(value_only.ToJson().dump(), R"({"name":"","lifetime":{"value":"60"}})");
 
-  GatewayUpdate g{"new", "allSingleContainers", "sp", "i", "c", "k", "p"};
+  GatewayUpdate g{"new", "allSingleContainers", "sp", "c"};
   EXPECT_EQ(g.ToJson().dump(),
-            R"({"name":"new","type":"allSingleContainers","space":"sp","id":"i","connection_id":"c",)"
-            R"("ike_id":"k","ipsec_id":"p"})");
+            R"({"name":"new","type":"allSingleContainers","space":"sp","connection_id":"c"})");
 
   Connection c;
   c.name = "c1";
@@ -85,22 +86,28 @@ TEST(NameQueryTest, PercentEncodesEverythingButUnreservedBytes) {
   EXPECT_EQ(PercentEncode(std::string("\0\n", 2)), "%00%0A");
 }
 
-// The body that a create or update command sends for a command line.
+// The body that a create or update command sends for a command line: the
+// verb's options parsed, then its body for the kind of the type word.
 class BodyTest : public vpn_test::VpnTest {
  protected:
-  nlohmann::ordered_json Create(const std::string& typ, const std::vector<std::string>& words) {
-    cli::FlagSet set("create");
+  nlohmann::ordered_json Body(const Verb& verb, const std::string& typ,
+                              const std::vector<std::string>& words) {
+    const Kind* kind = KindByTypeWord(typ);
+    if (!kind) {
+      ADD_FAILURE() << typ << " names no kind";
+      return nullptr;
+    }
+    cli::FlagSet set("cmd");
     RecordOptions options;
-    DefineCreateOptions(set, options);
+    verb.define_options(set, options);
     EXPECT_FALSE(set.Parse(words));
-    return CreateBody(typ, options, "NAME");
+    return verb.body(*kind, options, "NAME");
+  }
+  nlohmann::ordered_json Create(const std::string& typ, const std::vector<std::string>& words) {
+    return Body(kCreate, typ, words);
   }
   nlohmann::ordered_json Update(const std::string& typ, const std::vector<std::string>& words) {
-    cli::FlagSet set("update");
-    RecordOptions options;
-    DefineUpdateOptions(set, options);
-    EXPECT_FALSE(set.Parse(words));
-    return UpdateBody(typ, options);
+    return Body(kUpdate, typ, words);
   }
 };
 
@@ -129,7 +136,6 @@ TEST_F(BodyTest, CreateFillsTheFieldsOfTheKind) {
             R"("customer_subnets":["10.0.0.0/24","10.1.0.0/24"],)"
             R"("dpd":{"action":"hold","interval":"30","timeout":"120"},"gateway_name":"gw",)"
             R"("customer_gateway":"1.2.3.4"})");
-  EXPECT_TRUE(Create("foo", {}).is_null());
 }
 
 TEST_F(BodyTest, UpdateSendsOnlyWhatWasGiven) {
@@ -139,7 +145,6 @@ TEST_F(BodyTest, UpdateSendsOnlyWhatWasGiven) {
   EXPECT_EQ(Update("connection", {}).dump(), R"({"dpd":{}})");
   EXPECT_EQ(Update("connection", {"-admin_state", "false", "-name", "c2"}).dump(),
             R"({"name":"c2","admin_state":"DOWN","dpd":{}})");
-  EXPECT_TRUE(Update("ikes", {}).is_null());
 }
 
 }  // namespace

@@ -25,13 +25,16 @@
 #include "base/format.h"
 #include "http/redaction.h"
 #include "trace/trace.h"
-#include "vpn/multi_cmd.h"
+#include "vpn/answer.h"
+#include "vpn/display.h"
+#include "vpn/endpoint.h"
+#include "vpn/kinds.h"
+#include "vpn/run.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {
 namespace {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 
 const std::string kMask(http::kRedactionMask);
@@ -187,10 +190,10 @@ class CapturePrinter : public trace::Printer {
 };
 
 struct Outcome {
-  std::optional<Response> response;
-  base::Error error;
-  bool aborted = false;
-  std::string out;
+  std::optional<ServiceReply> reply;
+  base::Error error;         // the call's
+  base::Error answer_error;  // reading the answer or showing its table
+  std::string out;           // the table
 };
 
 class RequestTest : public vpn_test::VpnTest {
@@ -206,7 +209,6 @@ class RequestTest : public vpn_test::VpnTest {
     std::filesystem::permissions(dir_ + "/cf", std::filesystem::perms::owner_all);
     path_.emplace("PATH", (dir_ + ":" + std::getenv("PATH")).c_str());
     trace::SetLogger(std::make_unique<CapturePrinter>(trace_));
-    context_.space = {"space-guid-1", "dev", false};
   }
   void TearDown() override {
     trace::SetLogger(std::make_unique<trace::NullLogger>());
@@ -215,33 +217,46 @@ class RequestTest : public vpn_test::VpnTest {
     VpnTest::TearDown();
   }
 
-  // doRequest against `base`, with the answer decoded when `decode` is set.
+  // A call of the service at `base` with the token the stub `cf` gives;
+  // then, with `decode`, the answer read and shown as the table of `type_word`.
   Outcome Call(const std::string& base, const std::string& method, const std::string& path,
                const ordered_json* data = nullptr, AnswerShape shape = AnswerShape::Object,
-               const std::string& obj_type = "ike", bool decode = true) {
-    vpn_test::ScopedEnv endpoint("CF_VPN_ENDPOINT", base.c_str());
-    MultiCmd cmd;
-    cmd.cli = &context_;
-    cmd.ui = &terminal::StdUI();
-    cmd.state.space_guid = context_.space.guid;
-    cmd.state.service_endpoint = base;
-    cmd.state.service_endpoint_given = true;
-    json holder = json::object();
+               const std::string& type_word = "ike", bool decode = true) {
     Outcome o;
-    vpn_test::CaptureStdout capture;
-    try {
-      std::tie(o.response, o.error) =
-          cmd.DoRequest(Action{method}, path, decode ? &holder : nullptr, data, shape, obj_type);
-    } catch (const base::Abort&) {
-      o.aborted = true;
+    auto token = BearerToken();
+    if (!token) {
+      ADD_FAILURE() << token.GetError().Message();
+      return o;
     }
-    o.out = capture.Text();
+    auto reply = CallService(Target{base, *token, login_.space.guid}, http::Action{method}, path, data);
+    if (!reply) {
+      o.error = reply.GetError();
+      return o;
+    }
+    o.reply = std::move(*reply);
+    if (!decode) return o;
+    std::ostringstream out;
+    auto ui = terminal::NewUI(std::cin, out);
+    auto answer = ReadAnswer(o.reply->body, shape, o.reply->secrets);
+    o.answer_error =
+        answer ? ShowTable(*ui, *answer, *KindByTypeWord(type_word), o.reply->secrets) : answer.GetError();
+    o.out = out.str();
     return o;
+  }
+
+  // A whole run of `command_line` against `base`, as the user sees it.
+  std::pair<int, std::string> RunAgainst(const std::string& base,
+                                         const std::vector<std::string>& command_line) {
+    vpn_test::ScopedEnv endpoint("CF_VPN_ENDPOINT", base.c_str());
+    std::ostringstream out;
+    auto ui = terminal::NewUI(std::cin, out);
+    int status = RunCommand(login_, command_line, ReadOutputForm(), ui.get());
+    return {status, out.str()};
   }
 
   std::string Trace() const { return *trace_; }
 
-  vpn_test::FakeContext context_;
+  vpn_test::FakeLogin login_;
   std::string dir_;
   std::optional<vpn_test::ScopedEnv> path_;
   vpn_test::ScopedEnv token_{"VPN_TEST_TOKEN", kToken};
@@ -259,9 +274,10 @@ TEST_F(RequestTest, GetSendsTheHeadersAndTracesTheExchangeInOrder) {
   Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, AnswerShape::List, "ike");
 
   ASSERT_FALSE(o.error) << o.error.Message();
-  ASSERT_TRUE(o.response);
-  EXPECT_EQ(o.response->status_code, 200);
-  EXPECT_EQ(o.response->body, body);
+  ASSERT_TRUE(o.reply);
+  EXPECT_EQ(o.reply->status_code, 200);
+  EXPECT_EQ(o.reply->body, body);
+  EXPECT_FALSE(o.answer_error) << o.answer_error.Message();
   EXPECT_EQ(o.out, "No resource were found.\n\n");
 
   auto got = server.Requests();
@@ -301,7 +317,8 @@ TEST_F(RequestTest, PreSharedKeyReachesTheServiceButNeverTheTraceOrConsole) {
   Outcome o = Call(server.Url(), "POST", "/connections", &data, AnswerShape::Object, "connection");
 
   ASSERT_FALSE(o.error) << o.error.Message();
-  EXPECT_EQ(o.response->status_code, 201);
+  EXPECT_EQ(o.reply->status_code, 201);
+  EXPECT_FALSE(o.answer_error) << o.answer_error.Message();
   auto got = server.Requests();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].method, "POST");
@@ -330,27 +347,27 @@ TEST_F(RequestTest, Replies) {
     int status;
     std::string body;
     AnswerShape shape;
-    std::string want_error;  // "" for none
-    bool want_abort;
-    std::string want_out;  // a prefix of the console output
+    std::string want_error;         // the call's; "" for none
+    std::string want_answer_error;  // the answer's, shown under FAILED; "" for none
+    bool prefix = false;            // want_answer_error is only the start of it
   };
   const std::string unexpected =
       "Unexpected response using service endpoint %s, error code = %d, message = %s";
   std::vector<Case> cases = {
       {404, R"({"message":"not found","statusText":"Not Found","other":[1]})", AnswerShape::Object,
-       "not found", false, ""},
+       "not found", ""},
       {401, R"({"message":""})", AnswerShape::Object,
-       "\nUNAUTHORIZED. Containers are not ready or the container network may be down.", false, ""},
-      {500, "<html>oops</html>", AnswerShape::Object, "@<html>oops</html>", false, ""},
-      {400, R"({"message":5})", AnswerShape::Object, R"(@{"message":5})", false, ""},
-      {409, R"(["message"])", AnswerShape::Object, R"(@["message"])", false, ""},
-      {400, "", AnswerShape::Object, "@", false, ""},
-      {200, R"([{"name":"a"}])", AnswerShape::Object, "", true, "FAILED\nJSON was not understood!\n\n"},
-      {204, "", AnswerShape::Object, "", true, "FAILED\nError on umarshalling response body: "},
-      {200, "{}", AnswerShape::Object, "", false, ""},
-      {200, "{}", AnswerShape::List, "", false, ""},
-      {200, R"({"ikepolicies":{}})", AnswerShape::List, "", true,
-       "FAILED\nikepolicies is of a type I don't know how to handle.\n\n"},
+       "\nUNAUTHORIZED. Containers are not ready or the container network may be down.", ""},
+      {500, "<html>oops</html>", AnswerShape::Object, "@<html>oops</html>", ""},
+      {400, R"({"message":5})", AnswerShape::Object, R"(@{"message":5})", ""},
+      {409, R"(["message"])", AnswerShape::Object, R"(@["message"])", ""},
+      {400, "", AnswerShape::Object, "@", ""},
+      {200, R"([{"name":"a"}])", AnswerShape::Object, "", "JSON was not understood!"},
+      {204, "", AnswerShape::Object, "", "Error on umarshalling response body: ", true},
+      {200, "{}", AnswerShape::Object, "", ""},
+      {200, "{}", AnswerShape::List, "", ""},
+      {200, R"({"ikepolicies":{}})", AnswerShape::List, "",
+       "ikepolicies is of a type I don't know how to handle."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -358,16 +375,22 @@ TEST_F(RequestTest, Replies) {
     Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, c.shape);
     std::string want_error = c.want_error;
     if (want_error.starts_with("@")) want_error = base::Sprintf(unexpected, {server.Url(), c.status, c.body});
-    EXPECT_EQ(o.aborted, c.want_abort);
     EXPECT_EQ(o.error.Message(), want_error);
-    EXPECT_TRUE(o.out.starts_with(c.want_out)) << o.out;
-    if (!c.want_abort) {
-      ASSERT_TRUE(o.response);
-      EXPECT_EQ(o.response->status_code, c.status);
-      if (c.want_out.empty()) {
-        EXPECT_EQ(o.out, "");
-      }
+    EXPECT_FALSE(o.error.IsPlain());
+    EXPECT_EQ(o.out, "");
+    if (!want_error.empty()) {
+      EXPECT_FALSE(o.reply);
+      continue;
     }
+    ASSERT_TRUE(o.reply);
+    EXPECT_EQ(o.reply->status_code, c.status);
+    const std::string& answer_error = o.answer_error.Message();
+    if (c.prefix) {
+      EXPECT_TRUE(answer_error.starts_with(c.want_answer_error)) << answer_error;
+    } else {
+      EXPECT_EQ(answer_error, c.want_answer_error);
+    }
+    EXPECT_FALSE(o.answer_error.IsPlain());
   }
 }
 
@@ -378,20 +401,18 @@ TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
   EXPECT_EQ(ErrorReplyText(500, R"({"psk": "s3cret)", "http://h").find("s3cret"), std::string::npos);
 }
 
-TEST_F(RequestTest, WithoutAHolderTheBodyIsNotDecoded) {
+TEST_F(RequestTest, TheCallLeavesTheBodyUndecoded) {
   TestServer server([](const Received&) { return Answer(200, "not json"); });
   Outcome o =
       Call(server.Url(), "DELETE", "/ikepolicies?name=a%20b", nullptr, AnswerShape::Object, "ike", false);
-  EXPECT_FALSE(o.aborted);
   EXPECT_FALSE(o.error);
-  EXPECT_EQ(o.response->body, "not json");
-  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.reply->body, "not json");
   EXPECT_EQ(server.Requests().at(0).target, "/v3/vpns/ikepolicies?name=a%20b");
 }
 
 TEST_F(RequestTest, EmptyHeaderValuesAreStillSent) {
   TestServer server([](const Received&) { return Answer(200, "{}"); });
-  context_.space.guid = "";
+  login_.space.guid = "";
   Outcome o = Call(server.Url(), "GET", "/gateways");
   ASSERT_FALSE(o.error) << o.error.Message();
   EXPECT_EQ(server.Requests().at(0).Header("X-Auth-Project-Id"), "");
@@ -418,7 +439,7 @@ TEST_F(RequestTest, RedirectsChangeTheMethodOnlyFor301To303) {
     ordered_json data = {{"name", "b"}};
     Outcome o = Call(server.Url(), "PUT", "/ikepolicies?name=a", &data);
     ASSERT_FALSE(o.error) << o.error.Message();
-    EXPECT_EQ(o.response->status_code, 200);
+    EXPECT_EQ(o.reply->status_code, 200);
     auto got = server.Requests();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].method, c.want_method);
@@ -429,7 +450,8 @@ TEST_F(RequestTest, RedirectsChangeTheMethodOnlyFor301To303) {
     EXPECT_EQ(got[1].Header("X-Auth-Token"), kToken);
     EXPECT_EQ(got[1].Header("X-Auth-Project-Id"), "space-guid-1");
     // Each hop is traced.
-    EXPECT_NE(Trace().find("\n\n" + c.want_method + " /moved?x=1 HTTP/1.1\r\n"), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("\n\n" + c.want_method + " /moved?x=1 HTTP/1.1\r\n"), std::string::npos)
+        << Trace();
     EXPECT_NE(Trace().find("\nLocation: /moved?x=1\r\n"), std::string::npos) << Trace();
   }
 }
@@ -454,10 +476,9 @@ TEST_F(RequestTest, CredentialsStayWithTheOriginalOrigin) {
 TEST_F(RequestTest, RedirectLoopStopsAfterTen) {
   TestServer server([](const Received&) { return Answer(302, "", "Location: /loop\r\n"); });
   Outcome o = Call(server.Url(), "GET", "/gateways");
-  EXPECT_FALSE(o.response);
+  EXPECT_FALSE(o.reply);
   EXPECT_EQ(o.error.Message(), "GET \"" + server.Url() + "/loop\": stopped after 10 redirects");
   EXPECT_EQ(server.Requests().size(), 11u);
-  EXPECT_EQ(o.out, "");
 }
 
 TEST_F(RequestTest, TransportErrorsAreReturned) {
@@ -465,11 +486,9 @@ TEST_F(RequestTest, TransportErrorsAreReturned) {
   ::close(Listen(port));  // nothing listens there any more
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   Outcome o = Call(base, "GET", "/gateways");
-  EXPECT_FALSE(o.aborted);
-  EXPECT_FALSE(o.response);
+  EXPECT_FALSE(o.reply);
   EXPECT_TRUE(o.error.Message().starts_with("GET \"" + base + "/v3/vpns/gateways\": ")) << o.error.Message();
   EXPECT_EQ(o.error.Message().find(kToken), std::string::npos);
-  EXPECT_EQ(o.out, "");
   // The request was traced before it failed; no answer follows.
   EXPECT_NE(Trace().find("GET /v3/vpns/gateways HTTP/1.1\r\n"), std::string::npos);
   EXPECT_EQ(Trace().find("HTTP/1.1 "), std::string::npos) << Trace();
@@ -482,7 +501,7 @@ TEST_F(RequestTest, StalledTlsHandshakeIsAbandonedAfterTenSeconds) {
   Outcome o = Call("https://127.0.0.1:" + std::to_string(port), "GET", "/gateways");
   auto elapsed = std::chrono::steady_clock::now() - start;
   ::close(fd);
-  EXPECT_FALSE(o.response);
+  EXPECT_FALSE(o.reply);
   EXPECT_TRUE(o.error.Message().ends_with(": TLS handshake timeout")) << o.error.Message();
   EXPECT_GE(elapsed, std::chrono::seconds(10));
   EXPECT_LT(elapsed, std::chrono::seconds(20));
@@ -493,22 +512,25 @@ TEST_F(RequestTest, RequestsThatCannotBeBuiltEndTheCommand) {
   {
     vpn_test::ScopedEnv token("VPN_TEST_TOKEN", "tok\nX-Injected: 1");
     Outcome o = Call(server.Url(), "GET", "/gateways");
-    EXPECT_TRUE(o.aborted);
-    EXPECT_EQ(o.out,
-              "FAILED\nError on creating request: invalid header field value for \"X-Auth-Token\"\n\n");
+    EXPECT_FALSE(o.reply);
+    EXPECT_EQ(o.error.Message(),
+              "Error on creating request: invalid header field value for \"X-Auth-Token\"");
   }
   {
+    // Without a token the run ends before the call.
     vpn_test::ScopedEnv fail("VPN_TEST_CF_FAIL", "1");
-    Outcome o = Call(server.Url(), "GET", "/gateways");
-    EXPECT_TRUE(o.aborted);
-    EXPECT_EQ(o.out, "FAILED\nError on creating request: UNAUTHORIZED. Use 'zelcora login' to login.\n\n");
+    auto [status, out] = RunAgainst(server.Url(), {"gateways"});
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out,
+              "Getting gateways in space dev...\n"
+              "FAILED\nError on creating request: UNAUTHORIZED. Use 'zelcora login' to login.\n\n");
   }
   {
     Outcome o = Call(server.Url(), "GET", "/gate ways");
-    EXPECT_TRUE(o.aborted);
-    EXPECT_TRUE(o.out.starts_with("FAILED\nError on creating request: parse \"" + server.Url() +
-                                  "/v3/vpns/gate ways\": "))
-        << o.out;
+    EXPECT_FALSE(o.reply);
+    EXPECT_TRUE(o.error.Message().starts_with("Error on creating request: parse \"" + server.Url() +
+                                              "/v3/vpns/gate ways\": "))
+        << o.error.Message();
   }
   EXPECT_TRUE(server.Requests().empty());
 }
@@ -571,7 +593,7 @@ TEST_F(RequestTest, ServerCertificatesAreVerified) {
   {
     vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", nullptr);
     Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
-    EXPECT_FALSE(o.response);
+    EXPECT_FALSE(o.reply);
     EXPECT_NE(o.error.Message().find("certificate"), std::string::npos) << o.error.Message();
   }
   {
@@ -579,7 +601,7 @@ TEST_F(RequestTest, ServerCertificatesAreVerified) {
     vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", server.Cert().c_str());
     Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
     ASSERT_FALSE(o.error) << o.error.Message();
-    EXPECT_EQ(o.response->status_code, 200);
+    EXPECT_EQ(o.reply->status_code, 200);
   }
   {
     // So is a hashed directory named by SSL_CERT_DIR.
@@ -591,7 +613,7 @@ TEST_F(RequestTest, ServerCertificatesAreVerified) {
     vpn_test::ScopedEnv cert_dir("SSL_CERT_DIR", certs.c_str());
     Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
     ASSERT_FALSE(o.error) << o.error.Message();
-    EXPECT_EQ(o.response->status_code, 200);
+    EXPECT_EQ(o.reply->status_code, 200);
   }
 }
 

@@ -1,5 +1,6 @@
-// Shared test helpers for the VPN commands: a fake host context, scoped
-// environment changes, captured output and runs in a child process.
+// Shared test helpers for the VPN commands: a fake host context, a fake
+// login state, scoped environment changes, captured output and runs in a
+// child process.
 #pragma once
 
 #include <fcntl.h>
@@ -18,12 +19,14 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "cli/options.h"
 #include "common/fake_context.h"
 #include "common/test_support.h"
+#include "hostkit/plugin.h"
 #include "i18n/translate.h"
-#include "runtime/plugin.h"
 #include "terminal/color.h"
+#include "vpn/login_state.h"
 
 namespace vpn_test {
 
@@ -38,7 +41,18 @@ inline void InitProcessTexts() {
   cli::InitOptionTexts();
 }
 
-// A neutral environment: no trace, no colour, no endpoint override.
+// The login state FakeContext holds, for the code below the host contract.
+class FakeLogin : public vpn::LoginState {
+ public:
+  std::string api_endpoint = "https://api.eu-de.zelcora.cloud";
+  vpn::SpaceRef space{"space-guid-1", "dev"};
+
+  base::Expected<std::string> ApiEndpoint() override { return api_endpoint; }
+  base::Expected<vpn::SpaceRef> CurrentSpace() override { return space; }
+};
+
+// A neutral environment: no trace, no colour, no endpoint override, the
+// table form.
 class VpnTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +64,7 @@ class VpnTest : public ::testing::Test {
   ScopedEnv trace_{"ZELCORA_TRACE", nullptr};
   ScopedEnv color_{"ZELCORA_COLOR", "false"};
   ScopedEnv endpoint_{"CF_VPN_ENDPOINT", nullptr};
+  ScopedEnv output_{"CF_VPN_OUTPUT", nullptr};
 };
 
 struct ChildResult {

@@ -12,7 +12,7 @@
 
 #include "base/error.h"
 
-namespace runtime::jsonpath {
+namespace hostkit::jsonpath {
 
 base::Error InvalidPathErr();         // "invalid path"
 base::Error PathTypeNotMatchedErr();  // "path type not matched"
@@ -44,4 +44,4 @@ std::pair<nlohmann::json, base::Error> Get(const nlohmann::json& document, std::
 // intermediate objects are never created.
 base::Error Set(nlohmann::json& document, std::string_view path, const nlohmann::json& value);
 
-}  // namespace runtime::jsonpath
+}  // namespace hostkit::jsonpath

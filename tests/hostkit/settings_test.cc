@@ -1,11 +1,11 @@
-#include "runtime/settings.h"
+#include "hostkit/settings.h"
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
-#include "runtime/jsonpath.h"
+#include "hostkit/jsonpath.h"
+#include "runtime/fixture.h"
 
-namespace runtime {
+namespace hostkit {
 namespace {
 
 using nlohmann::json;
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, TypedGetters) {
   auto store =
       Store(R"({"s": "text", "t": true, "i": 3, "f": 3.0, "h": 3.5, "big": 1e30, "u": 18446744073709551615,
                          "min": -9223372036854775808, "n": null})");
-  const base::Error unexpected = UnExpctedTypeErr();
+  const base::Error unexpected = UnexpectedTypeErr();
   EXPECT_EQ(unexpected.Message(), "unexpected type");
 
   EXPECT_EQ(store->GetString("s"), std::make_pair(std::string("text"), base::Error()));
@@ -122,21 +122,20 @@ TEST_F(SettingsTest, TypedGetters) {
   EXPECT_EQ(store->Get("").first.size(), 9u);
 }
 
-TEST_F(SettingsTest, UnusableFileAbortsEveryUse) {
+TEST_F(SettingsTest, UnusableFileFailsEveryUse) {
   for (const char* content : {"[1]", "\"text\"", "{broken"}) {
     auto store = Store(content);
-    try {
-      store->Get("a");
-      ADD_FAILURE() << content;
-    } catch (const base::Abort& e) {
-      std::string text = e.what();
-      if (content[0] == '{') {
-        EXPECT_EQ(text.rfind("parse error at line 1, column 2", 0), 0u) << text;
-      } else {
-        EXPECT_EQ(text.rfind("json: cannot unmarshal", 0), 0u) << text;
-      }
+    auto [value, err] = store->Get("a");
+    EXPECT_TRUE(value.is_null()) << content;
+    std::string text = err.Message();
+    if (content[0] == '{') {
+      EXPECT_EQ(text.rfind("parse error at line 1, column 2", 0), 0u) << text;
+    } else {
+      EXPECT_EQ(text.rfind("json: cannot unmarshal", 0), 0u) << text;
     }
-    EXPECT_THROW(store->Set("a", 1), base::Abort);
+    // Every later use returns the same error, typed getters and Set alike.
+    EXPECT_EQ(store->GetStringWithDefault("a", "d"), std::make_pair(std::string("d"), err)) << content;
+    EXPECT_EQ(store->Set("a", 1), err) << content;
     EXPECT_EQ(ReadFile(File()), content);
   }
 }
@@ -149,7 +148,7 @@ TEST_F(SettingsTest, NullFileReadsAsEmptyDocument) {
 }
 
 // Holds the document in memory; its saves fail on request.
-class FakePersistor : public Persistor {
+class FakePersistor : public runtime::Persistor {
  public:
   base::Error Load(nlohmann::ordered_json& target) override {
     target = stored;
@@ -177,4 +176,4 @@ TEST(SettingsSaveTest, FailedSaveKeepsTheChangeForTheNextSet) {
 }
 
 }  // namespace
-}  // namespace runtime
+}  // namespace hostkit

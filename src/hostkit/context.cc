@@ -1,21 +1,21 @@
-#include "runtime/context.h"
+#include "hostkit/context.h"
 
 #include "base/format.h"
+#include "hostkit/settings.h"
 #include "runtime/files.h"
 #include "runtime/host_config.h"
-#include "runtime/settings.h"
 
-namespace runtime {
+namespace hostkit {
 namespace {
 
 // Everything a command knows of the host, fetched afresh on every call.
 class HostContext : public PluginContext {
  public:
   explicit HostContext(const std::string& plugin_name)
-      : plugin_path_(PluginDir(plugin_name)),
-        plugin_config_(std::make_unique<PluginConfigImpl>(JoinPath({plugin_path_, "config.json"}))),
-        on_error_([](const base::Error& err) { throw base::Abort(err.Message()); }),
-        core_config_(NewCoreConfig([this](const base::Error& err) { Forward(err); })) {}
+      : plugin_path_(runtime::PluginDir(plugin_name)),
+        plugin_config_(std::make_unique<PluginConfigImpl>(runtime::JoinPath({plugin_path_, "config.json"}))),
+        on_error_([](const base::Error& err) { throw std::runtime_error(err.Message()); }),
+        core_config_(runtime::NewCoreConfig([this](const base::Error& err) { Forward(err); })) {}
 
   // Each value from where it is kept: the login state of the Cloud Foundry
   // file, or the host's own file and what follows from it.
@@ -25,7 +25,7 @@ class HostContext : public PluginContext {
   std::string AuthenticationEndpoint() override { return Login().AuthorizationEndpoint(); }
   Organization CurrentOrg() override { return Login().OrganizationFields(); }
   Space CurrentSpace() override {
-    SpaceFields fields = Login().SpaceFields();
+    runtime::SpaceFields fields = Login().SpaceFields();
     return Space{fields.guid, fields.name, false};
   }
   std::string DopplerEndpoint() override { return core_config_->DopplerEndpoint(); }
@@ -45,7 +45,7 @@ class HostContext : public PluginContext {
   std::string Username() override { return Login().Username(); }
 
  private:
-  CFConfig& Login() { return core_config_->LoginState(); }
+  runtime::CFConfig& Login() { return core_config_->LoginState(); }
 
   // Looks at the handler current at the time of the error; none drops it.
   void Forward(const base::Error& err) {
@@ -56,7 +56,7 @@ class HostContext : public PluginContext {
   const std::string plugin_path_;
   std::unique_ptr<PluginConfigImpl> plugin_config_;
   ErrorHandler on_error_;
-  std::unique_ptr<CoreConfig> core_config_;
+  std::unique_ptr<runtime::CoreConfig> core_config_;
 };
 
 }  // namespace
@@ -65,4 +65,4 @@ std::unique_ptr<PluginContext> NewPluginContext(const std::string& plugin_name) 
   return std::make_unique<HostContext>(plugin_name);
 }
 
-}  // namespace runtime
+}  // namespace hostkit

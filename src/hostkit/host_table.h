@@ -1,5 +1,5 @@
 // The host-style table: left-aligned columns three spaces apart, printed in
-// batches of rows under a header written once. UI::NewTable hands it to
+// batches of rows under a header written once. HostUI::NewTable hands it to
 // plug-ins as the host contract requires; the VPN commands print answers
 // with clitable instead.
 #pragma once
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace terminal {
+namespace hostkit {
 
 class Table {
  public:
@@ -36,4 +36,4 @@ class PrintableTable : public Table {
   std::vector<std::vector<std::string>> rows_;
 };
 
-}  // namespace terminal
+}  // namespace hostkit

@@ -1,15 +1,13 @@
-#include "runtime/plugin.h"
+#include "hostkit/plugin.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
 
 #include "base/format.h"
-#include "runtime/context.h"
 
-namespace runtime {
+namespace hostkit {
 namespace {
 
 // Appends `text` as a JSON string; invalid UTF-8 becomes U+FFFD.
@@ -95,18 +93,17 @@ std::string MetadataJson(const PluginMetadata& metadata) {
   return out;
 }
 
-void Start(Plugin& plugin, const std::vector<std::string>& argv) {
+int Start(Plugin& plugin, const std::vector<std::string>& argv, std::ostream& out) {
   PluginMetadata metadata = plugin.GetMetadata();
   if (argv.size() == 2 && argv[1] == "SendMetadata") {
-    std::string json = MetadataJson(metadata);
     // The caller flushes, and learns there whether the host got it all.
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    return;
+    out << MetadataJson(metadata);
+    return 0;
   }
   auto context = NewPluginContext(metadata.name);
   std::vector<std::string> command_line;
   if (!argv.empty()) command_line.assign(argv.begin() + 1, argv.end());
-  plugin.Run(*context, command_line);
+  return plugin.Run(*context, command_line);
 }
 
-}  // namespace runtime
+}  // namespace hostkit

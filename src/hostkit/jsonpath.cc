@@ -1,9 +1,9 @@
-#include "runtime/jsonpath.h"
+#include "hostkit/jsonpath.h"
 
 #include <limits>
 #include <span>
 
-namespace runtime::jsonpath {
+namespace hostkit::jsonpath {
 namespace {
 
 using nlohmann::json;
@@ -186,4 +186,4 @@ base::Error Set(json& document, std::string_view path, const json& value) {
   return Update(document, tokens, value);
 }
 
-}  // namespace runtime::jsonpath
+}  // namespace hostkit::jsonpath

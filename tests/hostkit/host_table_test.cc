@@ -1,13 +1,13 @@
-#include "terminal/host_table.h"
+#include "hostkit/host_table.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "scoped_env.h"
 #include "terminal/color.h"
+#include "terminal/scoped_env.h"
 
-namespace terminal {
+namespace hostkit {
 namespace {
 
 using terminal_test::ScopedColor;
@@ -41,10 +41,10 @@ TEST_F(PrintableTableTest, LastColumnNotPaddedAndCharactersCounted) {
 TEST_F(PrintableTableTest, ColourSequencesDoNotCount) {
   ScopedColor on(true);
   PrintableTable table(out_, {"name", "x"});
-  table.Add({CommandColor("hello"), "1"});
+  table.Add({terminal::CommandColor("hello"), "1"});
   table.Add({"ab", "2"});
   table.Print();
-  EXPECT_EQ(Decolorize(out_.str()), "name    x   \nhello   1   \nab      2   \n");
+  EXPECT_EQ(terminal::Decolorize(out_.str()), "name    x   \nhello   1   \nab      2   \n");
   EXPECT_EQ(out_.str(),
             "\x1B[1;38mname\x1B[0m    \x1B[1;38mx\x1B[0m   \n"
             "\x1B[1;36m\x1B[1;33mhello\x1B[0m\x1B[0m   1   \n"
@@ -73,4 +73,4 @@ TEST_F(PrintableTableTest, ExtraCellsAreWrittenUnaligned) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace hostkit

@@ -1,11 +1,12 @@
-#include "runtime/context.h"
+#include "hostkit/context.h"
 
+#include <stdexcept>
 #include <gtest/gtest.h>
 
-#include "fixture.h"
-#include "runtime/settings.h"
+#include "hostkit/settings.h"
+#include "runtime/fixture.h"
 
-namespace runtime {
+namespace hostkit {
 namespace {
 
 using runtime_test::HomeTest;
@@ -44,7 +45,8 @@ TEST_F(ContextTest, LoginStateComesFromTheCloudFoundryFile) {
   EXPECT_EQ(context->ApiEndpoint(), "https://api.example.com");
   EXPECT_TRUE(context->HasAPIEndpoint());
   EXPECT_EQ(context->CurrentSpace(), (Space{"s", "dev", false}));  // AllowSSH is never passed on
-  EXPECT_EQ(context->CurrentOrg(), (Organization{"o", "org", QuotaFields{"", "q", 10, 20, 30, 40, true}}));
+  EXPECT_EQ(context->CurrentOrg(),
+            (Organization{"o", "org", runtime::QuotaFields{"", "q", 10, 20, 30, 40, true}}));
   EXPECT_TRUE(context->HasOrganization());
   EXPECT_TRUE(context->HasSpace());
 }
@@ -57,7 +59,7 @@ TEST_F(ContextTest, ConfigurationErrorsReachTheHandler) {
   try {
     by_default->Locale();
     ADD_FAILURE() << "no abort";
-  } catch (const base::Abort& e) {
+  } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
   }
 
@@ -76,4 +78,4 @@ TEST_F(ContextTest, ConfigurationErrorsReachTheHandler) {
 }
 
 }  // namespace
-}  // namespace runtime
+}  // namespace hostkit

@@ -1,15 +1,17 @@
-#include "terminal/host_table.h"
+#include "hostkit/host_table.h"
 
 #include <algorithm>
 
 #include "terminal/color.h"
 #include "terminal/width.h"
 
-namespace terminal {
+namespace hostkit {
 namespace {
 
 // Visible characters: colour sequences do not count.
-size_t Width(const std::string& text) { return static_cast<size_t>(CharCount(Decolorize(text))); }
+size_t Width(const std::string& text) {
+  return static_cast<size_t>(terminal::CharCount(terminal::Decolorize(text)));
+}
 
 }  // namespace
 
@@ -38,7 +40,7 @@ void PrintableTable::CalculateMaxSize(const std::vector<std::string>& row) {
 
 void PrintableTable::PrintHeader() {
   std::string line;
-  for (size_t i = 0; i < headers_.size(); ++i) line += CellValue(i, HeaderColor(headers_[i]));
+  for (size_t i = 0; i < headers_.size(); ++i) line += CellValue(i, terminal::HeaderColor(headers_[i]));
   line += '\n';
   writer_ << line;
 }
@@ -46,7 +48,7 @@ void PrintableTable::PrintHeader() {
 void PrintableTable::PrintRow(const std::vector<std::string>& row) {
   std::string line;
   for (size_t i = 0; i < row.size(); ++i)
-    line += CellValue(i, i == 0 ? TableContentHeaderColor(row[i]) : row[i]);
+    line += CellValue(i, i == 0 ? terminal::TableContentHeaderColor(row[i]) : row[i]);
   line += '\n';
   writer_ << line;
 }
@@ -62,4 +64,4 @@ std::string PrintableTable::CellValue(size_t col, const std::string& value) cons
   return cell;
 }
 
-}  // namespace terminal
+}  // namespace hostkit

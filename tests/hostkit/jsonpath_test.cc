@@ -1,10 +1,10 @@
-#include "runtime/jsonpath.h"
+#include "hostkit/jsonpath.h"
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "runtime/fixture.h"
 
-namespace runtime::jsonpath {
+namespace hostkit::jsonpath {
 namespace {
 
 using nlohmann::json;
@@ -131,4 +131,4 @@ TEST(JsonPathTest, ErrorTexts) {
 }
 
 }  // namespace
-}  // namespace runtime::jsonpath
+}  // namespace hostkit::jsonpath

@@ -1,14 +1,15 @@
-#include "runtime/settings.h"
+#include "hostkit/settings.h"
 
 #include <cmath>
 
 #include "base/format.h"
+#include "hostkit/jsonpath.h"
 #include "runtime/json_keys.h"
-#include "runtime/jsonpath.h"
+#include "runtime/os_error.h"
 
-namespace runtime {
+namespace hostkit {
 
-base::Error UnExpctedTypeErr() {
+base::Error UnexpectedTypeErr() {
   static const base::Error kErr = base::Error::New("unexpected type");
   return kErr;
 }
@@ -16,26 +17,27 @@ base::Error UnExpctedTypeErr() {
 base::Error PluginConfigImpl::LoadFile() {
   nlohmann::ordered_json loaded;
   base::Error err = persistor_->Load(loaded);
-  if (err) return err.Is(ErrNotExist()) ? Save() : err;
+  if (err) return err.Is(runtime::ErrNotExist()) ? Save() : err;
   if (loaded.is_null()) return {};  // null holds nothing: an empty document
   if (!loaded.is_object()) {
-    return base::Error::New("json: cannot unmarshal " + JsonTypeName(loaded) + " into the settings object");
+    return base::Error::New("json: cannot unmarshal " + runtime::JsonTypeName(loaded) +
+                            " into the settings object");
   }
   data_ = nlohmann::json(loaded);
   return {};
 }
 
-void PluginConfigImpl::EnsureLoaded() {
+base::Error PluginConfigImpl::EnsureLoaded() {
   std::call_once(init_once_, [&] { load_err_ = LoadFile(); });
   // Every later use fails the same way, so nothing ever overwrites a file
   // that could not be read.
-  if (load_err_) throw base::Abort(load_err_.Message());
+  return load_err_;
 }
 
 base::Error PluginConfigImpl::Save() { return persistor_->Save(nlohmann::ordered_json(data_)); }
 
 std::pair<nlohmann::json, base::Error> PluginConfigImpl::Get(const std::string& path) {
-  EnsureLoaded();
+  if (base::Error err = EnsureLoaded()) return {nlohmann::json(), err};
   auto [value, err] = jsonpath::Get(data_, path);
   if (err) {
     return {nlohmann::json(),
@@ -58,7 +60,7 @@ std::pair<bool, base::Error> PluginConfigImpl::GetBool(const std::string& path) 
 std::pair<bool, base::Error> PluginConfigImpl::GetBoolWithDefault(const std::string& path, bool default_val) {
   auto [value, err] = Get(path);
   if (err) return {default_val, err};
-  if (!value.is_boolean()) return {default_val, UnExpctedTypeErr()};
+  if (!value.is_boolean()) return {default_val, UnexpectedTypeErr()};
   return {value.get<bool>(), {}};
 }
 
@@ -70,7 +72,7 @@ std::pair<double, base::Error> PluginConfigImpl::GetFloatWithDefault(const std::
                                                                      double default_val) {
   auto [value, err] = Get(path);
   if (err) return {default_val, err};
-  if (!value.is_number()) return {default_val, UnExpctedTypeErr()};
+  if (!value.is_number()) return {default_val, UnexpectedTypeErr()};
   return {value.get<double>(), {}};
 }
 
@@ -85,7 +87,7 @@ std::pair<std::int64_t, base::Error> PluginConfigImpl::GetIntWithDefault(const s
   if (err) return {default_val, err};
   if (value.is_number_unsigned()) {
     if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-      return {default_val, UnExpctedTypeErr()};
+      return {default_val, UnexpectedTypeErr()};
     return {value.get<std::int64_t>(), {}};
   }
   if (value.is_number_integer()) return {value.get<std::int64_t>(), {}};
@@ -96,7 +98,7 @@ std::pair<std::int64_t, base::Error> PluginConfigImpl::GetIntWithDefault(const s
       return {static_cast<std::int64_t>(d), {}};
     }
   }
-  return {default_val, UnExpctedTypeErr()};
+  return {default_val, UnexpectedTypeErr()};
 }
 
 std::pair<std::string, base::Error> PluginConfigImpl::GetString(const std::string& path) {
@@ -107,7 +109,7 @@ std::pair<std::string, base::Error> PluginConfigImpl::GetStringWithDefault(const
                                                                            const std::string& default_val) {
   auto [value, err] = Get(path);
   if (err) return {default_val, err};
-  if (!value.is_string()) return {default_val, UnExpctedTypeErr()};
+  if (!value.is_string()) return {default_val, UnexpectedTypeErr()};
   return {value.get<std::string>(), {}};
 }
 
@@ -116,7 +118,7 @@ bool PluginConfigImpl::IsNotExist(const base::Error& err) {
 }
 
 base::Error PluginConfigImpl::Set(const std::string& path, const nlohmann::json& value) {
-  EnsureLoaded();
+  if (base::Error err = EnsureLoaded()) return err;
   // Changed on a copy, so an update that fails halfway leaves no trace.
   nlohmann::json updated = data_;
   base::Error err = jsonpath::Set(updated, path, value);
@@ -128,4 +130,4 @@ base::Error PluginConfigImpl::Set(const std::string& path, const nlohmann::json&
   return {};
 }
 
-}  // namespace runtime
+}  // namespace hostkit

@@ -14,10 +14,10 @@
 #include "base/error.h"
 #include "runtime/files.h"
 
-namespace runtime {
+namespace hostkit {
 
 // "unexpected type": a typed getter found a value of another JSON type.
-base::Error UnExpctedTypeErr();
+base::Error UnexpectedTypeErr();
 
 class PluginConfig {
  public:
@@ -38,14 +38,16 @@ class PluginConfig {
   virtual base::Error Set(const std::string& path, const nlohmann::json& value) = 0;
 };
 
-// Loads its file on first use (creating "{}" when missing); a file that
-// cannot be read or decoded aborts the command with base::Abort. Every
-// successful Set rewrites the whole file, keys sorted. Not thread-safe.
+// Loads its file on first use (creating "{}" when missing); when the file
+// cannot be read or decoded, every getter and Set returns that error, so
+// nothing ever overwrites it. Every successful Set rewrites the whole file,
+// keys sorted. Not thread-safe.
 class PluginConfigImpl : public PluginConfig {
  public:
-  explicit PluginConfigImpl(std::unique_ptr<Persistor> persistor) : persistor_(std::move(persistor)) {}
+  explicit PluginConfigImpl(std::unique_ptr<runtime::Persistor> persistor)
+      : persistor_(std::move(persistor)) {}
   explicit PluginConfigImpl(const std::string& file_path)
-      : PluginConfigImpl(std::make_unique<DiskPersistor>(file_path)) {}
+      : PluginConfigImpl(std::make_unique<runtime::DiskPersistor>(file_path)) {}
 
   std::pair<nlohmann::json, base::Error> Get(const std::string& path) override;
   std::pair<nlohmann::json, base::Error> GetWithDefault(const std::string& path,
@@ -64,14 +66,14 @@ class PluginConfigImpl : public PluginConfig {
   base::Error Set(const std::string& path, const nlohmann::json& value) override;
 
  private:
-  void EnsureLoaded();
+  base::Error EnsureLoaded();
   base::Error LoadFile();
   base::Error Save();
 
   std::once_flag init_once_;
   nlohmann::json data_ = nlohmann::json::object();
-  std::unique_ptr<Persistor> persistor_;
+  std::unique_ptr<runtime::Persistor> persistor_;
   base::Error load_err_;
 };
 
-}  // namespace runtime
+}  // namespace hostkit

@@ -1,10 +1,11 @@
-#include "runtime/plugin.h"
+#include "hostkit/plugin.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
-namespace runtime {
+namespace hostkit {
 namespace {
 
 // The metadata document built the slow way, with a JSON library tree.
@@ -19,7 +20,7 @@ std::string ViaDocument(const PluginMetadata& m) {
     doc["Namespaces"].push_back({{"Name", ns.name}, {"Description", ns.description}});
   doc["Commands"] = J::array();
   for (const auto& c : m.commands) {
-    J cmd = {{"Namespace", c.name_space},     {"Name", c.name},   {"Alias", c.alias},
+    J cmd = {{"Namespace", c.name_space},    {"Name", c.name},   {"Alias", c.alias},
              {"Description", c.description}, {"Usage", c.usage}, {"Flags", nullptr}};
     if (c.flags) {
       cmd["Flags"] = J::array();
@@ -48,5 +49,52 @@ TEST(MetadataJsonTest, MatchesTheDocumentForEveryKindOfText) {
   EXPECT_EQ(MetadataJson(PluginMetadata{}), ViaDocument(PluginMetadata{}));
 }
 
+// Records the command lines it runs and ends each with a fixed status.
+class FakePlugin : public Plugin {
+ public:
+  PluginMetadata GetMetadata() override {
+    PluginMetadata m;
+    m.name = "fake";
+    m.version = {1, 2, 3};
+    m.namespaces = {{"fake", "a fake"}};
+    return m;
+  }
+  int Run(PluginContext& context, const std::vector<std::string>& args) override {
+    runs.push_back(args);
+    return status;
+  }
+  std::vector<std::vector<std::string>> runs;
+  int status = 3;
+};
+
+TEST(StartTest, MetadataGoesToTheGivenStream) {
+  FakePlugin plugin;
+  std::ostringstream out;
+  EXPECT_EQ(Start(plugin, {"prog", "SendMetadata"}, out), 0);
+  EXPECT_EQ(out.str(), MetadataJson(plugin.GetMetadata()));
+  EXPECT_TRUE(plugin.runs.empty());
+}
+
+TEST(StartTest, AnyOtherCommandLineRunsAndGivesItsStatus) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {{"prog", "vpn-gateways"}, {"vpn-gateways"}},
+      {{"prog", "SendMetadata", "x"}, {"SendMetadata", "x"}},
+      {{"prog", "sendmetadata"}, {"sendmetadata"}},
+      {{"prog"}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    FakePlugin plugin;
+    std::ostringstream out;
+    EXPECT_EQ(Start(plugin, c.argv, out), 3);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(plugin.runs, std::vector<std::vector<std::string>>{c.args});
+  }
+}
+
 }  // namespace
-}  // namespace runtime
+}  // namespace hostkit

@@ -1,0 +1,18 @@
+// The plug-in's description for the host: name, versions, the vpn namespace
+// and its twenty commands with their usage lines.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hostkit/plugin.h"
+
+namespace vpn {
+
+hostkit::PluginMetadata Metadata();
+
+// The usage line of the command the host names `name` ("ike-create").
+std::optional<std::string> CommandUsage(std::string_view name);
+
+}  // namespace vpn

@@ -1,0 +1,75 @@
+#include "vpn/parse.h"
+
+#include "base/strings.h"
+#include "i18n/translate.h"
+#include "terminal/color.h"
+#include "vpn/catalog.h"
+#include "vpn/endpoint.h"
+
+namespace vpn {
+namespace {
+
+using i18n::T;
+
+// "Error: {{.Err}}\n" around `err`.
+base::Error ErrorAround(const base::Error& err) {
+  return base::Error::Wrap(T("Error: {{.Err}}\n", {{"Err", err}}), err);
+}
+
+base::Error EndpointError(const base::Error& err, const std::string& url) {
+  return base::Error::New(
+      cli::MaskUrlPassword(T("Error on getting service endpoint: {{.Err}}", {{"Err", err}}), url));
+}
+
+}  // namespace
+
+base::Expected<Parsed> ParseCommand(const Command& command, int positional_count, cli::FlagSet& flag_set,
+                                    cli::CommonOptions& common, LoginState& login, terminal::UI& ui) {
+  const std::string override_value = EndpointOverride();
+  auto endpoint = ServiceEndpoint(override_value, login);
+  if (!endpoint && endpoint.GetError().IsPlain()) return endpoint.GetError();
+  const std::string endpoint_default = endpoint ? *endpoint : std::string();
+  const std::optional<std::string> usage = CommandUsage(command.name);
+  const std::vector<std::string>& args = command.args;
+
+  Parsed parsed;
+  // A help word where the NAME goes asks for help, never for an object of that name.
+  if (positional_count == 1 && args.size() > 2 && cli::IsHelpWord(args[2]) && usage) {
+    parsed.output = cli::CommandHelp(flag_set, *usage, endpoint_default, common);
+    return parsed;
+  }
+  if (!endpoint) return EndpointError(endpoint.GetError(), override_value);
+  if (!usage) {
+    base::Error not_found = base::Error::New(
+        T("Could not find usage for command '{{.Cmd}}'.", {{"Cmd", terminal::CommandColor(command.name)}}));
+    return ErrorAround(base::Error::Wrap(T("Error occurred on parsing command line. Could not find usage for "
+                                           "command '{{.Cmd}}': {{.Err}}\n",
+                                           {{"Cmd", command.name}, {"Err", not_found}}),
+                                         not_found));
+  }
+
+  cli::FlagSetDescriptor descriptor{command.name, positional_count, &flag_set};
+  auto [positional, err] = cli::ParseCommandLine(descriptor, args, *usage, endpoint_default, common);
+  if (std::string report = flag_set.TakeReport(); !report.empty()) ui.Diagnose(report);
+  if (err) return ErrorAround(err);
+  if (common.print_defaults) {
+    parsed.output = flag_set.Defaults();
+    return parsed;
+  }
+  if (auto missing = cli::CheckArguments(flag_set)) return missing;
+  if (common.service_endpoint_given) {
+    if (auto bad = CheckEndpointTarget(common.service_endpoint))
+      return EndpointError(bad, common.service_endpoint);
+  }
+
+  auto space = login.CurrentSpace();
+  if (!space) return space.GetError();
+  auto base = RequestBase(common, !override_value.empty(), login);
+  if (!base) return base.GetError();
+  parsed.positional = std::move(positional);
+  parsed.space = *space;
+  parsed.request_base = *base;
+  return parsed;
+}
+
+}  // namespace vpn

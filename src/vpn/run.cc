@@ -1,0 +1,49 @@
+#include "vpn/run.h"
+
+#include <unistd.h>
+
+#include <exception>
+
+#include "vpn/command.h"
+#include "vpn/commands.h"
+#include "vpn/output_form.h"
+
+namespace vpn {
+namespace {
+
+base::Error Execute(const std::vector<std::string>& command_line, RunContext& run) {
+  auto command = ResolveCommand(command_line);
+  if (!command) return command.GetError();
+  return command->family == Family::Show ? RunShow(*command, run) : RunChange(*command, run);
+}
+
+}  // namespace
+
+int RunCommand(LoginState& login, const std::vector<std::string>& command_line, const OutputChoice& output,
+               terminal::UI* ui) {
+  // With the JSON form standard output holds the document alone: every message goes to standard error.
+  if (!ui) ui = output.MessagesOnStandardError() ? &terminal::StdErrUI() : &terminal::StdUI();
+  RunContext run{*ui, login, output.form, isatty(STDOUT_FILENO) == 1, {}};
+  base::Error err = output.error;
+  if (!err) {
+    try {
+      err = Execute(command_line, run);
+    } catch (const std::exception& e) {
+      err = base::Error::Plain(e.what());
+    } catch (...) {
+      err = base::Error::Plain("unexpected failure");
+    }
+  }
+  if (err.IsPlain()) {
+    ui->Say("%s", {err.Message()});
+    return 1;
+  }
+  if (err) {
+    ui->Failed("%s", {err.Message()});
+    return 1;
+  }
+  ui->WriteOutput(run.output);
+  return 0;
+}
+
+}  // namespace vpn

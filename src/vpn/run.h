@@ -1,0 +1,21 @@
+// The top of a command run: the one place where a run ends. It resolves the
+// command, runs its family, and shows the outcome: FAILED and the reason
+// (or a plain reason), or the run's output on standard output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "terminal/ui.h"
+#include "vpn/login_state.h"
+#include "vpn/output_form.h"
+
+namespace vpn {
+
+// Runs one command line as the host gives it ("ike-create", "NAME", ...) and
+// returns the exit status. Messages go through `ui` when given, else the
+// standard UI that the output form picks.
+int RunCommand(LoginState& login, const std::vector<std::string>& command_line, const OutputChoice& output,
+               terminal::UI* ui = nullptr);
+
+}  // namespace vpn
