@@ -6,13 +6,13 @@
 // content is (0 host file, 1 Cloud Foundry file, 2 the access token of a
 // valid Cloud Foundry file, 3 the claims inside that token); bit 2: read
 // through the plug-in context; bit 3: call the setters too.
-#include <stdexcept>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "base/error.h"

@@ -123,7 +123,7 @@ json WithoutKeys(const json& value) {
   if (!value.is_object()) return value;
   json out = json::object();
   for (const auto& [key, member] : value.items()) {
-    if (!vpn::IsKeyMember(key)) out[key] = WithoutKeys(member);
+    if (!base::IsKeyMember(key)) out[key] = WithoutKeys(member);
   }
   return out;
 }

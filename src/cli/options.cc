@@ -26,7 +26,7 @@ void DefineCommonOptions(FlagSet& flag_set, const std::string& endpoint_default,
   flag_set.BoolVar(&common.debug_flag, "v", t.debug_flag_default, ShortHandHelp(t.debug_flag_help));
   flag_set.StringVar(&common.service_endpoint, "service-endpoint", endpoint_default, t.service_endpoint_help);
   // Every listing shows the default: a password in it is masked.
-  flag_set.ShowDefaultAs("service-endpoint", MaskUrlPassword(endpoint_default, endpoint_default));
+  flag_set.ShowDefaultAs("service-endpoint", base::MaskUrlPassword(endpoint_default, endpoint_default));
   flag_set.BoolVar(&common.print_defaults, "print-defaults", false, t.print_defaults_help);
   flag_set.BoolVar(&common.print_defaults, "pd", false, ShortHandHelp(t.print_defaults_help));
 }
@@ -52,12 +52,6 @@ std::string ShortHandHelp(std::string_view help) { return std::string(help) + i1
 
 bool IsHelpWord(std::string_view word) {
   return word == "-h" || word == "-help" || word == "--h" || word == "--help";
-}
-
-std::string MaskUrlPassword(std::string_view text, std::string_view url) {
-  base::Secrets secrets;
-  secrets.AddUrlPassword(url);
-  return secrets.Mask(text);
 }
 
 std::string CommandHelp(FlagSet& flag_set, const std::string& usage, const std::string& endpoint_default,

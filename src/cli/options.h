@@ -38,9 +38,6 @@ std::string ShortHandHelp(std::string_view help);
 // --h, --help.
 bool IsHelpWord(std::string_view word);
 
-// `text` with the password of `url` (when it has one) masked.
-std::string MaskUrlPassword(std::string_view text, std::string_view url);
-
 // ZELCORA_TRACE read as a boolean; any other non-empty value (a file) is true.
 bool GetDefaultDebugValue();
 

@@ -47,9 +47,10 @@ std::string Heading(const std::string& name) {
   out.reserve(name.size());
   bool word_start = true;
   for (size_t pos = 0; pos < name.size();) {
-    ucs4_t uc = 0;
-    int n = u8_mbtoucr(&uc, reinterpret_cast<const uint8_t*>(name.data() + pos), name.size() - pos);
-    if (n <= 0) {  // an invalid byte stays as it is
+    char32_t code_point = 0;
+    const size_t n = base::DecodeUtf8(name, pos, &code_point);
+    const ucs4_t uc = code_point;
+    if (n == 0) {  // an invalid byte stays as it is
       out += name[pos++];
       word_start = false;
       continue;
@@ -60,13 +61,13 @@ std::string Heading(const std::string& name) {
       if (len > 0) {
         out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
       } else {
-        out.append(name, pos, static_cast<size_t>(n));
+        out.append(name, pos, n);
       }
     } else {
-      out.append(name, pos, static_cast<size_t>(n));
+      out.append(name, pos, n);
     }
     word_start = IsSeparator(uc);
-    pos += static_cast<size_t>(n);
+    pos += n;
   }
   return out;
 }

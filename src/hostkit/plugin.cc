@@ -23,6 +23,7 @@ void AppendString(std::string& out, const std::string& text) {
     out += '"';
     return;
   }
+  // The host reads what its own serializer writes: DEL and C1 stay as they are.
   out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -96,7 +96,8 @@ std::pair<Reply, base::Error> Client::Send(const Request& request) const {
     const bool keeps_body =
         !((status == 301 || status == 302 || status == 303) && hop.method != "GET" && hop.method != "HEAD");
     // Plain http would carry the token, or a key, in the clear.
-    if (url.scheme == "https" && next.scheme == "http" && (HoldsCredentials(request) || request.secret_body)) {
+    if (url.scheme == "https" && next.scheme == "http" &&
+        (HoldsCredentials(request) || request.secret_body)) {
       return {Reply(), TransportError(hop, "refused to follow a redirect from https to http")};
     }
     if (keeps_body && hop.body && request.secret_body && next.Origin() != origin) {

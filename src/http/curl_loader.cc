@@ -84,8 +84,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     t->head_complete = false;
     auto sp = line.find(' ');
     t->last_status = sp == std::string_view::npos
-                        ? 0
-                        : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+                         ? 0
+                         : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
   }
   t->head.append(line);
   if ((line == "\r\n" || line == "\n") && t->last_status >= 200) t->head_complete = true;

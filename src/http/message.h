@@ -20,10 +20,10 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // The parts of an absolute URL that the engine needs.
 struct URLParts {
-  std::string normalized;  // what is handed to the client
-  std::string scheme;      // lower case
-  std::string host;        // lower case, IPv6 in brackets
-  std::string port;        // explicit or the scheme's default
+  std::string normalized;   // what is handed to the client
+  std::string scheme;       // lower case
+  std::string host;         // lower case, IPv6 in brackets
+  std::string port;         // explicit or the scheme's default
   std::string host_header;  // host, plus ":port" when not the scheme's default
   std::string request_uri;  // path, plus "?" and the query when there is one
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/strings.h"
 #include "runtime/files.h"
 #include "runtime/json_keys.h"
 #include "runtime/os_error.h"
@@ -42,16 +43,6 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     if (pad < 1) out.push_back(static_cast<char>(group & 0xFF));
   }
   return out;
-}
-
-std::vector<std::string_view> Split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    size_t at = s.find(sep);
-    parts.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    s.remove_prefix(at + 1);
-  }
 }
 
 std::int64_t MemberInt(const Json& object, std::string_view key) {
@@ -192,9 +183,9 @@ SpaceFields CFConfig::SpaceFields() {
 
 CFConfig::Claims CFConfig::TokenClaims() {
   const std::string token = AccessToken();
-  std::vector<std::string_view> words = Split(token, ' ');
+  std::vector<std::string_view> words = base::SplitViews(token, ' ');
   if (words.size() < 2) return {};
-  std::vector<std::string_view> segments = Split(words[1], '.');
+  std::vector<std::string_view> segments = base::SplitViews(words[1], '.');
   if (segments.size() < 3) return {};
   std::string encoded(segments[1]);
   if (encoded.size() % 4 == 2) encoded += "==";

@@ -186,16 +186,6 @@ int CompareSegments(std::string_view a, std::string_view b) {
   return a.compare(b) < 0 ? -1 : 1;
 }
 
-std::vector<std::string_view> SplitDots(std::string_view s) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    size_t dot = s.find('.');
-    parts.push_back(s.substr(0, dot));
-    if (dot == std::string_view::npos) return parts;
-    s.remove_prefix(dot + 1);
-  }
-}
-
 }  // namespace
 
 base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_sink,
@@ -229,8 +219,8 @@ bool FileExists(const std::string& path) {
 }
 
 int CompareVersion(std::string_view first, std::string_view second) {
-  const std::vector<std::string_view> a = SplitDots(first);
-  const std::vector<std::string_view> b = SplitDots(second);
+  const std::vector<std::string_view> a = base::SplitViews(first, '.');
+  const std::vector<std::string_view> b = base::SplitViews(second, '.');
   size_t i = 0;
   for (; i < a.size() && i < b.size(); ++i) {
     if (a[i] != b[i]) return CompareSegments(a[i], b[i]);

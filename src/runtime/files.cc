@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_walk.h"
 #include "base/strings.h"
 #include "runtime/os_error.h"
 #include "runtime/temp_files.h"
@@ -112,16 +113,7 @@ base::Error DecodeJson(std::string_view text, nlohmann::ordered_json& target) {
     return base::Error::New(DecodeErrorMessage(e));
   }
   // Measured without recursion, for the same reason the limit exists.
-  std::vector<std::pair<const nlohmann::ordered_json*, size_t>> pending{{&parsed, 1}};
-  while (!pending.empty()) {
-    auto [node, depth] = pending.back();
-    pending.pop_back();
-    if (!node->is_structured()) continue;
-    if (depth > kMaxJsonDepth) return base::Error::New("exceeded max depth");
-    for (const auto& child : *node) {
-      if (child.is_structured()) pending.emplace_back(&child, depth + 1);
-    }
-  }
+  if (base::JsonDepth(parsed) > kMaxJsonDepth) return base::Error::New("exceeded max depth");
   target = std::move(parsed);
   return {};
 }

@@ -23,8 +23,10 @@ const char* WidthEncoding() { return AmbiguousWide() ? "EUC-JP" : "UTF-8"; }
 // Decodes the code point at text[pos]; returns its length, or 0 for an
 // invalid or incomplete sequence (which the callers count as one byte).
 size_t Decode(std::string_view text, size_t pos, ucs4_t& uc) {
-  int n = u8_mbtoucr(&uc, reinterpret_cast<const uint8_t*>(text.data() + pos), text.size() - pos);
-  return n > 0 ? static_cast<size_t>(n) : 0;
+  char32_t code_point = 0;
+  size_t n = base::DecodeUtf8(text, pos, &code_point);
+  uc = code_point;
+  return n;
 }
 
 }  // namespace

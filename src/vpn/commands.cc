@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/format.h"
+#include "base/json_walk.h"
 #include "base/strings.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
@@ -34,36 +35,29 @@ void SayProgress(terminal::UI& ui, std::string_view tmpl, const std::string& typ
 // from: sent as it is it would be changed, so two keys could end up equal.
 base::Error UnencodableValue(const nlohmann::ordered_json& body, const cli::FlagSet& flag_set,
                              const std::string& name, const std::string& key_source) {
-  std::vector<const nlohmann::ordered_json*> open{&body};
-  while (!open.empty()) {
-    const nlohmann::ordered_json* value = open.back();
-    open.pop_back();
-    if (value->is_structured()) {
-      // Reversed onto the stack, so the first bad text in body order is named.
-      std::vector<const nlohmann::ordered_json*> children;
-      for (const auto& element : *value) children.push_back(&element);
-      open.insert(open.end(), children.rbegin(), children.rend());
-      continue;
-    }
-    if (!value->is_string()) continue;
-    const auto& text = value->get_ref<const std::string&>();
-    if (base::ValidUtf8(text)) continue;
-    std::string source = "a value";
-    if (!name.empty() && text == name) {
-      source = "NAME";
-    } else {
-      for (const cli::Flag* flag : flag_set.All()) {
-        std::string given = flag->value->String();
-        if (flag->name != "k" && flag_set.IsSet(flag->name) && given.find(text) != std::string::npos) {
-          source = "-" + flag->name;
-          break;
-        }
+  const std::string* bad = nullptr;
+  base::WalkJson(body, [&](const nlohmann::ordered_json& value, const base::JsonPlace&) {
+    if (!value.is_string() || base::ValidUtf8(value.get_ref<const std::string&>()))
+      return base::WalkStep::Into;
+    bad = &value.get_ref<const std::string&>();
+    return base::WalkStep::Stop;
+  });
+  if (!bad) return {};
+  const std::string& text = *bad;
+  std::string source = "a value";
+  if (!name.empty() && text == name) {
+    source = "NAME";
+  } else {
+    for (const cli::Flag* flag : flag_set.All()) {
+      std::string given = flag->value->String();
+      if (flag->name != "k" && flag_set.IsSet(flag->name) && given.find(text) != std::string::npos) {
+        source = "-" + flag->name;
+        break;
       }
-      if (source == "a value") source = key_source;
     }
-    return base::Error::New(base::Sprintf("%s is not valid UTF-8", {source}));
+    if (source == "a value") source = key_source;
   }
-  return {};
+  return base::Error::New(base::Sprintf("%s is not valid UTF-8", {source}));
 }
 
 // One exchange with the service and the display of its answer: a table, or

@@ -2,18 +2,10 @@
 
 #include "base/json_text.h"
 #include "base/json_write.h"
+#include "base/secrets.h"
 #include "vpn/display.h"
 
 namespace vpn {
-
-bool IsKeyMember(std::string_view key) {
-  std::string letters;
-  for (char c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) letters += c;
-  }
-  return letters.find("psk") != std::string::npos || letters.find("preshared") != std::string::npos;
-}
 
 void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, bool only_when_shown,
                      const base::Secrets& secrets, bool indent) {
@@ -24,7 +16,7 @@ void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, b
   const JsonText& doc = answer.Text();
   base::JsonWriter::Options options;
   options.indent = indent;
-  options.leave_out = IsKeyMember;
+  options.leave_out = base::IsKeyMember;
   options.masked = &secrets;
   base::JsonWriter writer(out, std::move(options));
   if (is_list) {

@@ -12,11 +12,6 @@
 
 namespace vpn {
 
-// Whether a member named `key` may hold a pre-shared key, however it is
-// spelt: its letters and digits, case aside, hold "psk" or "preshared"
-// ("PSK", "pre_shared_key", "ike_psk", "preSharedSecret", ...).
-bool IsKeyMember(std::string_view key);
-
 // Appends the checked answer to `out`: for a list the objects of every list
 // it holds as one array, otherwise the object. With `only_when_shown` (a
 // deletion) an object the table would not show adds nothing.

@@ -1,5 +1,6 @@
 #include "vpn/parse.h"
 
+#include "base/secrets.h"
 #include "base/strings.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
@@ -18,7 +19,7 @@ base::Error ErrorAround(const base::Error& err) {
 
 base::Error EndpointError(const base::Error& err, const std::string& url) {
   return base::Error::New(
-      cli::MaskUrlPassword(T("Error on getting service endpoint: {{.Err}}", {{"Err", err}}), url));
+      base::MaskUrlPassword(T("Error on getting service endpoint: {{.Err}}", {{"Err", err}}), url));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "hostkit/context.h"
 
-#include <stdexcept>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "hostkit/settings.h"
 #include "runtime/fixture.h"

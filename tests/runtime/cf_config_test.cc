@@ -1,7 +1,8 @@
 #include "runtime/cf_config.h"
 
-#include <stdexcept>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "fixture.h"
 #include "runtime/files.h"

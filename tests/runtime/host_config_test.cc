@@ -1,8 +1,8 @@
 #include "runtime/host_config.h"
 
-#include <stdexcept>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "base/deployment.h"

@@ -15,17 +15,6 @@ using display_oracle::kConnection;
 using display_oracle::kGateway;
 using display_oracle::kIke;
 
-TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
-  for (const char* key :
-       {"psk", "PSK", "Psk", "pre_shared_key", "preSharedKey", "Pre-Shared-Key", "pre shared key",
-        "PRESHAREDKEY", "_psk_", "ike_psk", "psk_hint", "pre_shared_secret"}) {
-    EXPECT_TRUE(IsKeyMember(key)) << key;
-  }
-  for (const char* key : {"", "auth_mode", "ps", "shared_key", "p_s_x", "pre", "peer_id"}) {
-    EXPECT_FALSE(IsKeyMember(key)) << key;
-  }
-}
-
 class JsonAnswerTest : public vpn_test::VpnTest {
  protected:
   struct Outcome {
