@@ -31,16 +31,18 @@ std::optional<UpdateServerError> DecodeServerError(std::string_view body) {
 }
 
 std::string ErrorReplyText(long status, std::string_view body, std::string_view endpoint) {
-  auto record = DecodeServerError(body);
-  if (!record) {
+  auto unexpected = [&] {
     return T(
         "Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
         "{{.ErrMsg}}",
         {{"Endpoint", endpoint},
          {"ErrCode", status},
          {"ErrMsg", base::EscapeControls(http::MaskBody(body), false)}});
-  }
-  std::string text = base::EscapeControls(record->message, false);
+  };
+  auto record = DecodeServerError(body);
+  if (!record) return unexpected();
+  // Without a message of its own the body is the only reason there is.
+  std::string text = record->message.empty() ? unexpected() : base::EscapeControls(record->message, false);
   if (status == 401)
     text += T("\nUNAUTHORIZED. Containers are not ready or the container network may be down.");
   return text;

@@ -35,10 +35,19 @@ class ErrorReplyTest(E2ETestCase):
         url = self.service.url
         unexpected = f"Unexpected response using service endpoint {url}, error code = {{}}, message = {{}}"
         cases = [
-            (dict(status=401, json={"message": ""}), failed(CONTAINERS)),
             (dict(status=401, json={"message": "missing token"}), failed("missing token" + CONTAINERS)),
             (dict(status=403, json={"message": "forbidden", "statusText": "x", "code": 7}), failed("forbidden")),
-            (dict(status=400, json={"moreInfo": "m"}), failed("")),
+            # No message of the service's own: the body is the reason shown.
+            (dict(status=401, json={"message": ""}), failed(unexpected.format(401, '{"message": ""}') + CONTAINERS)),
+            (dict(status=401, json={"error": "token expired"}),
+             failed(unexpected.format(401, '{"error": "token expired"}') + CONTAINERS)),
+            (dict(status=500, json={"error": {"message": "database down"}}),
+             failed(unexpected.format(500, '{"error": {"message": "database down"}}'))),
+            (dict(status=403, json={"description": "quota of gateways reached"}),
+             failed(unexpected.format(403, '{"description": "quota of gateways reached"}'))),
+            (dict(status=400, json={"moreInfo": "m"}), failed(unexpected.format(400, '{"moreInfo": "m"}'))),
+            (dict(status=400, json={"description": "bad \x1b[2J", "psk": "s3cret"}),
+             failed(unexpected.format(400, '{"description":"bad \\u001b[2J","psk":"[PRIVATE DATA HIDDEN]"}'))),
             (dict(status=500, body="<html><body>boom</body></html>", content_type="text/html"),
              failed(unexpected.format(500, "<html><body>boom</body></html>"))),
             (dict(status=400, json=[1, 2]), failed(unexpected.format(400, "[1, 2]"))),

@@ -347,7 +347,7 @@ TEST_F(RequestTest, Replies) {
     int status;
     std::string body;
     AnswerShape shape;
-    std::string want_error;         // the call's; "" for none
+    std::string want_error;  // the call's; "" for none; "@" the unexpected-response text, then the rest
     std::string want_answer_error;  // the answer's, shown under FAILED; "" for none
     bool prefix = false;            // want_answer_error is only the start of it
   };
@@ -356,11 +356,17 @@ TEST_F(RequestTest, Replies) {
   std::vector<Case> cases = {
       {404, R"({"message":"not found","statusText":"Not Found","other":[1]})", AnswerShape::Object,
        "not found", ""},
+      // No message of the service's own: the body is the reason, and a 401 still names the containers.
       {401, R"({"message":""})", AnswerShape::Object,
-       "\nUNAUTHORIZED. Containers are not ready or the container network may be down.", ""},
-      {500, "<html>oops</html>", AnswerShape::Object, "@<html>oops</html>", ""},
-      {400, R"({"message":5})", AnswerShape::Object, R"(@{"message":5})", ""},
-      {409, R"(["message"])", AnswerShape::Object, R"(@["message"])", ""},
+       "@\nUNAUTHORIZED. Containers are not ready or the container network may be down.", ""},
+      {401, R"({"error":"token expired"})", AnswerShape::Object,
+       "@\nUNAUTHORIZED. Containers are not ready or the container network may be down.", ""},
+      {500, R"({"error":{"message":"database down"}})", AnswerShape::Object, "@", ""},
+      {403, R"({"description":"quota exceeded","statusText":"Forbidden"})", AnswerShape::Object, "@", ""},
+      {500, "<html>oops</html>", AnswerShape::Object, "@", ""},
+      {401, "<html>oops</html>", AnswerShape::Object, "@", ""},
+      {400, R"({"message":5})", AnswerShape::Object, "@", ""},
+      {409, R"(["message"])", AnswerShape::Object, "@", ""},
       {400, "", AnswerShape::Object, "@", ""},
       {200, R"([{"name":"a"}])", AnswerShape::Object, "", "JSON was not understood!"},
       {204, "", AnswerShape::Object, "", "Error on umarshalling response body: ", true},
@@ -374,7 +380,9 @@ TEST_F(RequestTest, Replies) {
     TestServer server([&](const Received&) { return Answer(c.status, c.body); });
     Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, c.shape);
     std::string want_error = c.want_error;
-    if (want_error.starts_with("@")) want_error = base::Sprintf(unexpected, {server.Url(), c.status, c.body});
+    if (want_error.starts_with("@")) {
+      want_error = base::Sprintf(unexpected, {server.Url(), c.status, c.body}) + want_error.substr(1);
+    }
     EXPECT_EQ(o.error.Message(), want_error);
     EXPECT_FALSE(o.error.IsPlain());
     EXPECT_EQ(o.out, "");
