@@ -324,11 +324,13 @@ void Table::RowString(const std::string* row, std::string& line) const {
 }
 
 std::string Table::GetHead() const {
-  std::string line = "\x1B[1m";
+  // Bold even without colour, unless the conventions asked for plain text.
+  const bool bold = !terminal::PlainText();
+  std::string line = bold ? "\x1B[1m" : "";
   for (size_t i = 0; i < fields_.size(); ++i) {
     FieldString(i, base::EscapeControls(Heading(fields_[i]), true), line);
   }
-  line += "\x1B[0m";
+  if (bold) line += "\x1B[0m";
   std::replace(line.begin(), line.end(), '_', ' ');
   return line;
 }

@@ -12,7 +12,8 @@ namespace {
 struct ColorState {
   bool terminal_supports_colors = false;
   std::string user_asked_for_colors;
-  bool colorize = false;  // the escaping function is active
+  bool colorize = false;    // the escaping function is active
+  bool plain_text = false;  // not even the bold of a table's header
 };
 
 ColorState& State() {
@@ -52,6 +53,13 @@ size_t SequenceAt(std::string_view text, size_t pos) {
   return IsTerminator(text, p) ? p + 1 - pos : 0;
 }
 
+bool ConventionsAskForPlainText() {
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color && *no_color) return true;
+  const char* term = std::getenv("TERM");
+  return term && std::string_view(term) == "dumb";
+}
+
 }  // namespace
 
 void InitColors(int messages_fd) {
@@ -59,7 +67,10 @@ void InitColors(int messages_fd) {
   InitColorSupport();
 }
 
-void InitColorSupport() { State().colorize = ColorsEnabled(); }
+void InitColorSupport() {
+  State().colorize = ColorsEnabled();
+  State().plain_text = PlainTextAsked();
+}
 
 bool ColorsEnabled() {
   const char* env = std::getenv("ZELCORA_COLOR");
@@ -69,12 +80,13 @@ bool ColorsEnabled() {
   if (user == "false" && v != "true") return false;
   if (user == "true" || v == "true") return true;
   // The conventions of other tools, when ZELCORA_COLOR leaves it open.
-  const char* no_color = std::getenv("NO_COLOR");
-  if (no_color && *no_color) return false;
-  const char* term = std::getenv("TERM");
-  if (term && std::string_view(term) == "dumb") return false;
+  if (ConventionsAskForPlainText()) return false;
   return State().terminal_supports_colors && kOsSupportsColors;
 }
+
+bool PlainTextAsked() { return ConventionsAskForPlainText() && !ColorsEnabled(); }
+
+bool PlainText() { return State().plain_text; }
 
 bool TerminalSupportsColors() { return State().terminal_supports_colors; }
 

@@ -12,12 +12,18 @@ using Color = unsigned;
 // Start-up: terminal test of the descriptor messages go to, colour
 // choice. Call once.
 void InitColors(int messages_fd = 1);
-// Re-chooses the colouring function from ColorsEnabled().
+// Re-chooses the colouring function from ColorsEnabled() and PlainTextAsked().
 void InitColorSupport();
 // The decision computed afresh from ZELCORA_COLOR ("true" or "false"
 // decide), then NO_COLOR (set and not empty: off) and TERM=dumb (off), then
 // the module state.
 bool ColorsEnabled();
+
+// Whether NO_COLOR (set and not empty) or TERM=dumb asked for text without
+// any escape sequence, bold included, and colour stays off.
+bool PlainTextAsked();
+// That choice as made by the last InitColorSupport().
+bool PlainText();
 
 // Module state, set at start-up.
 bool TerminalSupportsColors();

@@ -17,6 +17,7 @@ using display_oracle::DocumentTable;
 using nlohmann::json;
 using terminal_test::CaptureStdout;
 using terminal_test::ScopedColor;
+using terminal_test::ScopedEnv;
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
 
@@ -122,6 +123,37 @@ TEST_F(ResultTableTest, HeaderIsColouredWhenColourIsOn) {
   DocumentTable table({"id"});
   table.AddRow({{"id", "7"}});
   EXPECT_EQ(Printed(table), "\n\x1B[1;38m\x1B[1mId  \x1B[0m\x1B[0m\n7   \n\n");
+}
+
+// NO_COLOR and TERM=dumb take the bold away too; ZELCORA_COLOR=true keeps it.
+TEST_F(ResultTableTest, HeaderIsPlainWhenTheConventionsAskForIt) {
+  struct Case {
+    const char* color;  // ZELCORA_COLOR
+    const char* no_color;
+    const char* term;
+    std::string want;
+  };
+  const std::string bold = "\n\x1B[1mId  \x1B[0m\n7   \n\n";
+  const Case cases[] = {
+      {"false", "1", nullptr, "\nId  \n7   \n\n"},
+      {"false", nullptr, "dumb", "\nId  \n7   \n\n"},
+      {"false", "", "xterm", bold},
+      {"false", nullptr, nullptr, bold},
+      {"true", "1", "dumb", "\n\x1B[1;38m\x1B[1mId  \x1B[0m\x1B[0m\n7   \n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ZELCORA_COLOR=" << c.color
+                                    << " NO_COLOR=" << (c.no_color ? c.no_color : "<unset>")
+                                    << " TERM=" << (c.term ? c.term : "<unset>"));
+    ScopedEnv color("ZELCORA_COLOR", c.color);
+    ScopedEnv no_color("NO_COLOR", c.no_color);
+    ScopedEnv term("TERM", c.term);
+    terminal::InitColorSupport();
+    DocumentTable table({"id"});
+    table.AddRow({{"id", "7"}});
+    EXPECT_EQ(Printed(table), c.want);
+  }
+  terminal::InitColorSupport();
 }
 
 TEST_F(ResultTableTest, ColumnWidths) {

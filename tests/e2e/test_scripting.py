@@ -305,6 +305,28 @@ class ColourConventions(FaultTestCase):
             with self.subTest(env=env):
                 self.assertEqual(self.on_terminal(["ikes"], env), want)
 
+    def test_no_color_and_a_dumb_terminal_take_the_bold_header_away(self):
+        self.service.create("gateways", {"name": "gw0"})
+        for on_pty in (False, True):
+            cases = [
+                ({"NO_COLOR": "1"}, False),
+                ({"TERM": "dumb"}, False),
+                ({"NO_COLOR": "1", "ZELCORA_COLOR": "false"}, False),
+                ({"NO_COLOR": "1", "ZELCORA_COLOR": "true"}, True),
+                ({"ZELCORA_COLOR": "false"}, True),
+                ({}, True),
+            ]
+            for env, escapes in cases:
+                with self.subTest(env=env, terminal=on_pty):
+                    if on_pty:
+                        seen = self.on_terminal(["gateways"], env)
+                    else:
+                        rc, seen, _ = self.run_plugin("gateways", env=env)
+                        self.assertEqual(rc, 0)
+                    self.assertIn("Name", seen)
+                    self.assertEqual("\x1b" in seen, escapes, seen)
+                    self.assertEqual("\x1b[1mName" in seen, escapes, seen)
+
     def test_json_mode_colours_its_messages_when_standard_error_is_a_terminal(self):
         seen = self.on_terminal(["ikes"], JSON, json_mode=True)
         self.assertEqual(seen, "Getting \x1b[1;36mikes\x1b[0m in space \x1b[1;36mdev\x1b[0m...\r\n")

@@ -109,6 +109,48 @@ TEST(ColorsEnabledTest, ConventionsOfOtherTools) {
   }
 }
 
+// Plain text (no bold either) when a convention asks for it and colour stays off.
+TEST(ColorsEnabledTest, PlainTextAsked) {
+  struct Case {
+    const char* env;  // ZELCORA_COLOR; nullptr: unset
+    const char* no_color;
+    const char* term;
+    const char* user;
+    bool want;
+  };
+  const Case cases[] = {
+      {nullptr, "1", "xterm", "", true},
+      {nullptr, nullptr, "dumb", "", true},
+      {"", "1", "dumb", "", true},
+      {"false", "1", "xterm", "", true},
+      {"false", nullptr, "dumb", "", true},
+      {"TRUE", "1", "xterm", "", true},
+      {"true", "1", "xterm", "", false},
+      {"true", nullptr, "dumb", "", false},
+      {nullptr, "1", "xterm", "true", false},
+      {"false", "1", "xterm", "true", true},
+      {"false", nullptr, "xterm", "", false},
+      {nullptr, "", "xterm", "", false},
+      {nullptr, nullptr, nullptr, "", false},
+      {nullptr, nullptr, "DUMB", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ZELCORA_COLOR=" << (c.env ? c.env : "<unset>")
+                                    << " NO_COLOR=" << (c.no_color ? c.no_color : "<unset>")
+                                    << " TERM=" << (c.term ? c.term : "<unset>") << " user=" << c.user);
+    ScopedTerminal terminal(true);
+    ScopedEnv env("ZELCORA_COLOR", c.env);
+    ScopedEnv no_color("NO_COLOR", c.no_color);
+    ScopedEnv term("TERM", c.term);
+    SetUserAskedForColors(c.user);
+    EXPECT_EQ(PlainTextAsked(), c.want);
+    // Decided at start-up: the environment read then holds afterwards.
+    InitColorSupport();
+    EXPECT_EQ(PlainText(), c.want);
+    SetUserAskedForColors("");
+  }
+}
+
 TEST(ColorFunctionsTest, WrapInBoldCodeWhenOn) {
   ScopedEnv env("ZELCORA_COLOR", "true");
   ScopedTerminal terminal(false);
