@@ -20,11 +20,13 @@ enum class Family { Show, Create, Update, Delete };
 
 // What tells create, update and delete apart.
 struct Verb {
-  const char* method;               // "POST"
-  bool name_in_query;               // the object is named by "?name=" after the collection path
-  const char* progress;             // the progress line's template
-  const char* missing_name;         // the error for an empty NAME, or nullptr when none is checked
-  bool asks_for_key;                // a missing key is asked for on a terminal
+  const char* method;        // "POST"
+  bool name_in_query;        // the object is named by "?name=" after the collection path
+  const char* progress;      // the progress line's template
+  const char* missing_name;  // the error for an empty NAME, or nullptr when none is checked
+  bool asks_for_key;         // a missing key is asked for on a terminal
+  // The variable a key may come from, after the CF_VPN_ prefix; nullptr for none.
+  const char* key_variable;
   long expected_status;             // the status that means success
   std::string_view Kind::*success;  // the kind's success text, or nullptr for an empty line
   std::string_view Kind::*failure;  // the kind's failure template, or nullptr for failed_template

@@ -103,13 +103,15 @@ base::Error RunChange(const Command& command, RunContext& run) {
   const std::string& name = parsed->positional[0];
   if (verb.missing_name && name.empty()) return base::Error::New(T(verb.missing_name));
   // A key on the command line is seen by every user of the machine: it may
-  // come from the environment or, on a terminal, from a hidden prompt.
+  // come from the environment or, on a terminal, from a hidden prompt. Each
+  // verb has its own variable, so a key exported for creating never rekeys.
   std::string key_source = "-k";
   const Kind* kind = command.kind;
-  if (verb.define_options && kind && kind->takes_key && !flag_set.IsSet("k")) {
-    if (std::string env = base::Env(cli::GetCfEnvVarName("PSK").c_str()); !env.empty()) {
+  if (verb.key_variable && kind && kind->takes_key && !flag_set.IsSet("k")) {
+    const std::string variable = cli::GetCfEnvVarName(verb.key_variable);
+    if (std::string env = base::Env(variable.c_str()); !env.empty()) {
       options.k = env;
-      key_source = cli::GetCfEnvVarName("PSK");
+      key_source = variable;
     } else if (verb.asks_for_key) {
       options.k = run.ui.AskForPassword(T("Pre-shared key"));
       key_source = "the pre-shared key";

@@ -188,11 +188,33 @@ class KeyInput(FaultTestCase):
                 if sent:
                     self.assertIn(f'"psk":"{MASK}"', self.trace_text())
 
-    def test_update_takes_the_key_from_the_environment(self):
+    def test_only_a_new_key_rekeys_an_update(self):
+        new_key = "new-Key-4417"
+        cases = [
+            # (command-line key, environment, key sent)
+            (None, {"CF_VPN_PSK": PSK}, None),  # the key exported for creating is left alone
+            (None, {"CF_VPN_NEW_PSK": new_key}, new_key),
+            (None, {"CF_VPN_PSK": PSK, "CF_VPN_NEW_PSK": new_key}, new_key),
+            ("from-the-command-line-1", {"CF_VPN_NEW_PSK": new_key}, "from-the-command-line-1"),
+            (None, {"CF_VPN_NEW_PSK": ""}, None),
+        ]
         self.service.create("connections", {"name": "c1"})
-        rc, out, _ = self.run_fault("connection-update", "c1", "-d", "x", env={"CF_VPN_PSK": PSK})
+        for given, env, sent in cases:
+            with self.subTest(given=given, env=env):
+                self.service.clear_requests()
+                extra = ("-k", given) if given else ()
+                rc, out, err = self.run_fault("connection-update", "c1", "-d", "x", *extra, env=env)
+                self.assertEqual(rc, 0, out)
+                self.assertEqual(self.one_request().json().get("psk"), sent)
+                for key in (PSK, new_key):
+                    self.assertNotIn(key, out + err + self.trace_text())
+                if sent:
+                    self.assertIn(f'"psk":"{MASK}"', self.trace_text())
+
+    def test_create_does_not_read_the_new_key(self):
+        rc, out, _ = self.run_fault(*self.ARGS, env={"CF_VPN_NEW_PSK": PSK})
         self.assertEqual(rc, 0, out)
-        self.assertEqual(self.one_request().json()["psk"], PSK)
+        self.assertNotIn("psk", self.one_request().json())
 
     def test_create_on_a_terminal_asks_for_the_key_without_echo(self):
         pid, fd = pty.fork()
@@ -226,6 +248,7 @@ class InvalidUtf8(FaultTestCase):
         cases = [
             (["connection-create", "c1", "-g", "gw", "-k", bad], {}, "-k"),
             (["connection-create", "c1", "-g", "gw"], {"CF_VPN_PSK": bad}, "CF_VPN_PSK"),
+            (["connection-update", "c1", "-d", "x"], {"CF_VPN_NEW_PSK": bad}, "CF_VPN_NEW_PSK"),
             (["ike-create", bad, "-g", "gw"], {}, "NAME"),
             (["ike-update", "i1", "-d", bad], {}, "-d"),
             (["gateway-create", "g1", "-t", "x", "-connection_id", bad], {}, "-connection_id"),

@@ -122,7 +122,7 @@ class JsonOutput(JsonTestCase):
                   "dpd": {"psk": "d"}, "description": f"echo {PSK} and {TOKEN}",
                   "note": "\x1b]52;c;aGk=\x07\x1b[2J\u009b1m\x7f", "big": 123456789012345678901234567890}
         self.service.fault(status=200, json=answer)
-        rc, out, err = self.run_json("connection-update", "c1", "-d", "x", env={"CF_VPN_PSK": PSK})
+        rc, out, err = self.run_json("connection-update", "c1", "-d", "x", env={"CF_VPN_NEW_PSK": PSK})
         self.assertEqual(rc, 0, err)
         self.assertIn("123456789012345678901234567890", out)
         got = self.document(out)
