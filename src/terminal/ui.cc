@@ -1,9 +1,12 @@
 #include "terminal/ui.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,18 +18,49 @@
 namespace terminal {
 namespace {
 
-// Restores the terminal mode of standard input, after an empty line, however
-// the hidden read ends.
+// The controlling terminal opened for writing, as ssh and sudo ask: a
+// question there is seen when standard output goes to a file.
+class Tty {
+ public:
+  Tty() : fd_(open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
+  ~Tty() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  void Write(std::string_view text) {
+    while (!text.empty()) {
+      ssize_t n = write(fd_, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      text.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// Restores the terminal mode of standard input, after an empty line on the
+// terminal (or the stream) that took the question, however the hidden read
+// ends.
 class EchoGuard {
  public:
-  EchoGuard(std::ostream& out, const termios& saved) : out_(out), saved_(saved) {}
+  EchoGuard(Tty* tty, std::ostream& out, const termios& saved) : tty_(tty), out_(out), saved_(saved) {}
   ~EchoGuard() {
-    out_ << "\n";
-    out_.flush();
+    if (tty_) {
+      tty_->Write("\n");
+    } else {
+      out_ << "\n";
+      out_.flush();
+    }
     tcsetattr(0, TCSANOW, &saved_);
   }
 
  private:
+  Tty* tty_;
   std::ostream& out_;
   termios saved_;
 };
@@ -43,24 +77,29 @@ class TerminalUi : public UI {
   std::string Ask(std::string_view tmpl, const base::Args& args) override {
     Out().flush();
     std::ostream& asks = asks_on_out_ ? Out() : Stdout();
-    asks << "\n" << base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
+    asks << Question(tmpl, args);
     asks.flush();
-    std::string line;
-    std::istream& in = in_ ? *in_ : Stdin();
-    // A line cut short by the end of the input is no answer.
-    if (!std::getline(in, line) || in.eof()) return "";
-    return base::TrimSpace(line);
+    return ReadAnswer();
   }
 
-  std::string AskForPassword(std::string_view tmpl, const base::Args& args) override {
+  std::optional<std::string> AskForPassword(std::string_view tmpl, const base::Args& args) override {
     termios saved{};
-    if (tcgetattr(0, &saved) != 0) return "";  // standard input is no terminal
+    if (tcgetattr(0, &saved) != 0) return std::nullopt;  // standard input is no terminal
     termios hidden = saved;
     hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     bool hidden_set = tcsetattr(0, TCSANOW, &hidden) == 0;
-    EchoGuard guard(Out(), saved);
+    // A test UI keeps the question on its streams, away from the tester's terminal.
+    std::optional<Tty> tty;
+    if (!test_streams_) tty.emplace();
+    Tty* on_tty = tty && tty->IsOpen() ? &*tty : nullptr;
+    EchoGuard guard(on_tty, Out(), saved);
+    // A key that would be typed in the clear is not asked for.
     if (!hidden_set) return "";
-    return Ask(tmpl, args);
+    if (!on_tty) return Ask(tmpl, args);
+    Out().flush();
+    Stdout().flush();
+    on_tty->Write(Question(tmpl, args));
+    return ReadAnswer();
   }
 
   void Failed(std::string_view tmpl, const base::Args& args) override {
@@ -90,6 +129,19 @@ class TerminalUi : public UI {
   void Flush() override { Data().flush(); }
 
  private:
+  static std::string Question(std::string_view tmpl, const base::Args& args) {
+    return "\n" + base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
+  }
+
+  // One line of standard input with the spaces around it trimmed.
+  std::string ReadAnswer() {
+    std::string line;
+    std::istream& in = in_ ? *in_ : Stdin();
+    // A line cut short by the end of the input is no answer.
+    if (!std::getline(in, line) || in.eof()) return "";
+    return base::TrimSpace(line);
+  }
+
   std::ostream& Out() { return out_stream_ ? *out_stream_ : Stdout(); }
   // A test UI keeps data and complaints on its one stream.
   std::ostream& Data() { return test_streams_ ? Out() : Stdout(); }

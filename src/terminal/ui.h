@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,11 @@ class UI {
   virtual ~UI() = default;
   // A question, answered by one line with the spaces around it trimmed.
   virtual std::string Ask(std::string_view tmpl, const base::Args& args = {}) = 0;
-  // The same with the echo off: how the commands ask for a pre-shared key.
-  virtual std::string AskForPassword(std::string_view tmpl, const base::Args& args = {}) = 0;
+  // The same with the echo off, asked on the terminal itself: how the
+  // commands ask for a pre-shared key. No value when standard input is no
+  // terminal (nothing is asked); an empty one for an empty line or the end
+  // of the input.
+  virtual std::optional<std::string> AskForPassword(std::string_view tmpl, const base::Args& args = {}) = 0;
   // Prints FAILED, the message and an empty line and traces both; the caller
   // ends the run.
   virtual void Failed(std::string_view tmpl, const base::Args& args = {}) = 0;

@@ -1,6 +1,8 @@
 #include "vpn/commands.h"
 
+#include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "base/format.h"
 #include "base/json_walk.h"
@@ -109,12 +111,18 @@ base::Error RunChange(const Command& command, RunContext& run) {
   const Kind* kind = command.kind;
   if (verb.key_variable && kind && kind->takes_key && !flag_set.IsSet("k")) {
     const std::string variable = cli::GetCfEnvVarName(verb.key_variable);
-    if (std::string env = base::Env(variable.c_str()); !env.empty()) {
+    // Set but empty is what `$(cat file)` gives for a missing file: no key
+    // to send, and no reason to send the rest without it.
+    if (const char* env = std::getenv(variable.c_str())) {
+      if (*env == '\0') return base::Error::New(base::Sprintf("Error: %s is set but empty", {variable}));
       options.k = env;
       key_source = variable;
     } else if (verb.asks_for_key) {
-      options.k = run.ui.AskForPassword(T("Pre-shared key"));
-      key_source = "the pre-shared key";
+      if (auto typed = run.ui.AskForPassword(T("Pre-shared key"))) {
+        if (typed->empty()) return base::Error::New("Error: no pre-shared key was given");
+        options.k = std::move(*typed);
+        key_source = "the pre-shared key";
+      }
     }
   }
   SayProgress(run.ui, verb.progress, typ, name, parsed->space.name);

@@ -6,6 +6,7 @@ import os
 import pty
 import signal
 import subprocess
+import termios
 import time
 
 from bad_server import BadServer, closed_port, response, send
@@ -196,7 +197,6 @@ class KeyInput(FaultTestCase):
             (None, {"CF_VPN_NEW_PSK": new_key}, new_key),
             (None, {"CF_VPN_PSK": PSK, "CF_VPN_NEW_PSK": new_key}, new_key),
             ("from-the-command-line-1", {"CF_VPN_NEW_PSK": new_key}, "from-the-command-line-1"),
-            (None, {"CF_VPN_NEW_PSK": ""}, None),
         ]
         self.service.create("connections", {"name": "c1"})
         for given, env, sent in cases:
@@ -216,16 +216,47 @@ class KeyInput(FaultTestCase):
         self.assertEqual(rc, 0, out)
         self.assertNotIn("psk", self.one_request().json())
 
-    def test_create_on_a_terminal_asks_for_the_key_without_echo(self):
+    def test_a_key_variable_set_but_empty_is_refused(self):
+        update = ("connection-update", "c1", "-d", "x")
+        cases = [
+            # (arguments, environment, the variable named or None for a run that goes ahead)
+            (self.ARGS, {"CF_VPN_PSK": ""}, "CF_VPN_PSK"),
+            (update, {"CF_VPN_NEW_PSK": ""}, "CF_VPN_NEW_PSK"),
+            (update, {"CF_VPN_PSK": PSK, "CF_VPN_NEW_PSK": ""}, "CF_VPN_NEW_PSK"),
+            (update, {"CF_VPN_PSK": ""}, None),  # not the update's variable
+            (("connection-create", "c2", *self.ARGS[2:], "-k", "from-the-command-line-1"), {"CF_VPN_PSK": ""}, None),
+        ]
+        self.service.create("connections", {"name": "c1"})
+        for args, env, variable in cases:
+            with self.subTest(args=args[0], env=env):
+                self.service.clear_requests()
+                rc, out, _ = self.run_fault(*args, env=env)
+                if variable is None:
+                    self.assertEqual(rc, 0, out)
+                    self.assertEqual(len(self.service.requests()), 1)
+                    continue
+                self.assertEqual((rc, out), (1, failed(f"Error: {variable} is set but empty")))
+                self.assertEqual(self.service.requests(), [])
+
+    def run_on_terminal(self, typed, stdout_to=None):
+        """Runs ARGS with a pseudo-terminal as its terminal and standard input
+        (standard output too, unless `stdout_to` names a file) and types
+        `typed` at the key prompt. Returns the exit status and what the
+        terminal showed."""
         pid, fd = pty.fork()
         if pid == 0:
-            os.chdir(self.tmp)
-            os.execve(PLUGIN, [PLUGIN, *self.ARGS], self.plugin_env({"CF_VPN_PSK": None}))
+            try:
+                os.chdir(self.tmp)
+                if stdout_to:
+                    os.dup2(os.open(stdout_to, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 1)
+                os.execve(PLUGIN, [PLUGIN, *self.ARGS], self.plugin_env({"CF_VPN_PSK": None}))
+            finally:
+                os._exit(127)
         seen = b""
         deadline = time.time() + 20
         while b"Pre-shared key" not in seen and time.time() < deadline:
             seen += os.read(fd, 1024)
-        os.write(fd, PSK.encode() + b"\n")
+        os.write(fd, typed)
         while time.time() < deadline:
             try:
                 chunk = os.read(fd, 1024)
@@ -235,9 +266,39 @@ class KeyInput(FaultTestCase):
                 break
             seen += chunk
         _, status = os.waitpid(pid, 0)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0, seen)
-        self.assertNotIn(PSK.encode(), seen)  # typed without echo, never printed
+        echo_on = bool(termios.tcgetattr(fd)[3] & termios.ECHO)
+        os.close(fd)
+        self.assertTrue(echo_on, "the terminal was left without echo")
+        return os.waitstatus_to_exitcode(status), seen.decode("utf-8", "replace")
+
+    def test_create_on_a_terminal_asks_for_the_key_without_echo(self):
+        rc, seen = self.run_on_terminal(PSK.encode() + b"\n")
+        self.assertEqual(rc, 0, seen)
+        self.assertNotIn(PSK, seen)  # typed without echo, never printed
         self.assertEqual(self.one_request().json()["psk"], PSK)
+
+    def test_the_prompt_is_on_the_terminal_when_output_goes_to_a_file(self):
+        log = os.path.join(self.tmp, "log")
+        rc, seen = self.run_on_terminal(PSK.encode() + b"\n", stdout_to=log)
+        with open(log) as f:
+            logged = f.read()
+        self.assertEqual(rc, 0, seen + logged)
+        self.assertIn("Pre-shared key", seen)
+        self.assertNotIn("Pre-shared key", logged)
+        self.assertIn("OK", logged)
+        self.assertNotIn(PSK, seen + logged)
+        self.assertEqual(self.one_request().json()["psk"], PSK)
+
+    def test_nothing_typed_at_the_prompt_sends_nothing(self):
+        for typed in (b"\n", b"   \n", b"\x04"):  # an empty line, only spaces, Ctrl-D
+            with self.subTest(typed=typed):
+                rc, seen = self.run_on_terminal(typed)
+                self.assertEqual(rc, 1, seen)
+                self.assertIn("FAILED", seen)
+                self.assertTrue(seen.endswith("\r\nError: no pre-shared key was given\r\n\r\n"), seen)
+                self.assertNotIn("Creating", seen)
+                self.assertEqual(self.service.requests(), [])
+                self.assertFalse([run for run in self.cf_runs() if "oauth-token" in run["args"]])
 
 
 class InvalidUtf8(FaultTestCase):

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -94,14 +95,14 @@ TEST_F(UITest, AskWithoutNewlineIsEmpty) {
   EXPECT_EQ(ui_->Ask("Q"), "");  // and so is the end of the input
 }
 
-TEST_F(UITest, PasswordFromNonTerminalIsEmptyWithoutPrompt) {
+TEST_F(UITest, PasswordFromNonTerminalIsNoneWithoutPrompt) {
   int null = open("/dev/null", O_RDONLY);
   ASSERT_GE(null, 0);
   in_.str("secret\n");
   CaptureStdout cout;
   {
     ScopedFd stdin0(0, null);
-    EXPECT_EQ(ui_->AskForPassword("Password"), "");
+    EXPECT_EQ(ui_->AskForPassword("Password"), std::nullopt);
   }
   close(null);
   EXPECT_EQ(cout.Text(), "");
