@@ -130,7 +130,9 @@ class TerminalUi : public UI {
 
  private:
   static std::string Question(std::string_view tmpl, const base::Args& args) {
-    return "\n" + base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
+    std::string question = "\n";
+    question += base::Sprintf(std::string(tmpl) + PromptColor(">") + " ", args);
+    return question;
   }
 
   // One line of standard input with the spaces around it trimmed.
