@@ -1,6 +1,8 @@
 #include "http/client.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "base/format.h"
@@ -46,6 +48,11 @@ const base::Error& ErrReadingBody() {
   return kErr;
 }
 
+const base::Error& ErrTimedOut() {
+  static const base::Error kErr = base::Error::New("the exchange took longer than its limit");
+  return kErr;
+}
+
 std::pair<std::unique_ptr<Client>, base::Error> Client::Open() {
   auto [curl, err] = Curl::Open();
   if (err) return {nullptr, err};
@@ -69,6 +76,9 @@ std::pair<Reply, base::Error> Client::Send(const Request& request) const {
   const bool tracing = !trace::Discarding();
   if (tracing) Debug(CurlLine(Sanitize(request)));
 
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (request.time_limit.count() > 0) deadline = std::chrono::steady_clock::now() + request.time_limit;
+
   const std::string origin = url.Origin();
   Request hop = request;
   for (int redirects = 0;; ++redirects) {
@@ -77,7 +87,16 @@ std::pair<Reply, base::Error> Client::Send(const Request& request) const {
       for (auto name : kOriginBoundHeaders) DropHeader(sent, name);
     }
     if (tracing) Debug(request.secrets.Mask(RequestWireForm(Sanitize(sent), url)));
-    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body);
+    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, deadline);
+    if (exchange.timed_out) {
+      if (tracing && exchange.answered) Debug(ResponseWireForm(exchange.answer, request.secrets));
+      const long seconds = static_cast<long>(request.time_limit.count());
+      return {Reply(), base::Error::Wrap(
+                           TransportError(sent, base::Sprintf("no complete answer within %d %s",
+                                                              {seconds, seconds == 1 ? "second" : "seconds"}))
+                               .Message(),
+                           ErrTimedOut())};
+    }
     if (exchange.error && !exchange.answered)
       return {Reply(), TransportError(sent, exchange.error.Message())};
     if (tracing) Debug(ResponseWireForm(exchange.answer, request.secrets));

@@ -19,6 +19,10 @@ class Curl;
 // "METHOD "URL": reason".
 const base::Error& ErrReadingBody();
 
+// The cause of an error of an exchange cut off at its time limit, worded
+// "METHOD "URL": no complete answer within N seconds".
+const base::Error& ErrTimedOut();
+
 class Client {
  public:
   // Loads the HTTP library; the error reads "cannot load libcurl: ...".

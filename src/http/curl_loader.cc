@@ -245,8 +245,19 @@ std::pair<URLParts, base::Error> Curl::ParseURL(const std::string& url) const {
 }
 
 Exchange Curl::Perform(const std::string& method, const URLParts& url, const HeaderList& headers,
-                       const std::optional<std::string>& body) const {
+                       const std::optional<std::string>& body,
+                       std::optional<std::chrono::steady_clock::time_point> deadline) const {
   Exchange result;
+  long remaining_ms = 0;
+  if (deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timed_out = true;
+      result.error = base::Error::New("deadline passed");
+      return result;
+    }
+    remaining_ms = static_cast<long>(left.count());
+  }
   CURL* easy = api_->easy_init();
   if (!easy) {
     result.error = base::Error::New("cannot start an HTTP transfer");
@@ -287,6 +298,9 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   opt(set(easy, CURLOPT_NOSIGNAL, 1L));
   opt(set(easy, CURLOPT_FOLLOWLOCATION, 0L));
   opt(set(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds));
+  // Connecting, the handshake, a stalled or trickling answer and endless
+  // "102 Processing" all count against it.
+  if (remaining_ms > 0) opt(set(easy, CURLOPT_TIMEOUT_MS, remaining_ms));
   opt(set(easy, CURLOPT_SSL_VERIFYPEER, 1L));
   opt(set(easy, CURLOPT_SSL_VERIFYHOST, 2L));
   const char* cert_file = std::getenv("SSL_CERT_FILE");
@@ -320,6 +334,9 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   opt(set(easy, CURLOPT_NOPROGRESS, 0L));
 
   if (rc == CURLE_OK) rc = api_->easy_perform(easy);
+  // The connect limit gives the same code: only a passed deadline is the overall one.
+  result.timed_out =
+      rc == CURLE_OPERATION_TIMEDOUT && deadline && std::chrono::steady_clock::now() >= *deadline;
 
   result.answered = t.head_complete;
   result.answer.head = std::move(t.head);

@@ -2,6 +2,7 @@
 // never loads the network stack, and one HTTP exchange over it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,10 @@ class Curl {
   std::pair<URLParts, base::Error> ParseURL(const std::string& url) const;
 
   // Sends one request and reads the whole answer; redirects are not followed.
+  // With a deadline, the exchange is cut off when it passes (TimedOut).
   Exchange Perform(const std::string& method, const URLParts& url, const HeaderList& headers,
-                   const std::optional<std::string>& body) const;
+                   const std::optional<std::string>& body,
+                   std::optional<std::chrono::steady_clock::time_point> deadline) const;
 
  private:
   explicit Curl(std::unique_ptr<CurlApi> api);

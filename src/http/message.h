@@ -41,9 +41,11 @@ struct Reply {
 
 // The result of one exchange. `Error` without `Answered` is a transport
 // failure; with `Answered` the head arrived but the body could not be read.
+// `TimedOut`: the exchange was cut off at its deadline.
 struct Exchange {
   Reply answer;
   bool answered = false;
+  bool timed_out = false;
   base::Error error;
 };
 

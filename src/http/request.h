@@ -2,6 +2,7 @@
 // wire forms the trace shows.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,8 @@ struct Request {
   base::Secrets secrets;
   // The body holds a secret: it never follows a redirect to another origin.
   bool secret_body = false;
+  // The most the whole exchange may take, redirects included; 0 for no limit.
+  std::chrono::seconds time_limit{0};
 };
 
 // A method and headers the HTTP layer can send as they are; the message

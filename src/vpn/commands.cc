@@ -72,7 +72,8 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http:
   run.ui.Flush();
   auto token = BearerToken();
   if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
-  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid}, action, path, body);
+  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, parsed.time_limit}, action,
+                           path, body);
   if (!reply) return reply.GetError();
   // Read in place: a document of a large answer costs many times its size.
   auto answer = ReadAnswer(reply->body, shape, reply->secrets);

@@ -1,5 +1,8 @@
 #include "vpn/endpoint.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <sstream>
 
 #include "base/deployment.h"
@@ -123,6 +126,24 @@ std::string UrlProblem(std::string_view raw, std::string& scheme) {
 }  // namespace
 
 std::string EndpointOverride() { return base::Env(cli::GetCfEnvVarName("ENDPOINT").c_str()); }
+
+base::Expected<std::chrono::seconds> ExchangeTimeLimit() {
+  // Far above any sound answer of the service; it only frees a shell held by a stalled one.
+  constexpr std::chrono::seconds kDefault{300};
+  // Beyond it no deadline is near enough to matter, and the clock's sums stay in range.
+  constexpr std::uint64_t kMaxSeconds = 1'000'000'000;
+  const std::string variable = cli::GetCfEnvVarName("TIMEOUT");
+  const std::string value = base::Env(variable.c_str());
+  if (value.empty()) return kDefault;
+  if (!std::all_of(value.begin(), value.end(), IsDigit)) {
+    return base::Error::New(base::Sprintf("Error: %s must be a whole number of seconds (0 for no limit), not %s",
+                                          {variable, base::Quote(value)}));
+  }
+  std::uint64_t seconds = 0;
+  const auto read = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (read.ec == std::errc::result_out_of_range || seconds > kMaxSeconds) seconds = kMaxSeconds;
+  return std::chrono::seconds(static_cast<std::int64_t>(seconds));
+}
 
 base::Error CheckEndpointTarget(std::string_view endpoint) {
   if (endpoint.find_first_of("?#") == std::string_view::npos) return {};

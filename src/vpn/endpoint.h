@@ -2,6 +2,7 @@
 // address beside the host's API) and the credential for each request.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ base::Error CheckEndpointTarget(std::string_view endpoint);
 
 // CF_VPN_ENDPOINT; "" when unset or empty.
 std::string EndpointOverride();
+
+// The most one exchange with the service may take, from CF_VPN_TIMEOUT: a
+// whole number of seconds, 0 for no limit, 300 when unset or empty. Any
+// other value is an error naming the variable.
+base::Expected<std::chrono::seconds> ExchangeTimeLimit();
 
 // Where requests go when no endpoint overrides it: "https://" + the
 // service's host prefix + the API host + ":443".

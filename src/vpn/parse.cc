@@ -63,6 +63,9 @@ base::Expected<Parsed> ParseCommand(const Command& command, int positional_count
       return EndpointError(bad, common.service_endpoint);
   }
 
+  auto time_limit = ExchangeTimeLimit();
+  if (!time_limit) return time_limit.GetError();
+
   auto space = login.CurrentSpace();
   if (!space) return space.GetError();
   auto base = RequestBase(common, !override_value.empty(), login);
@@ -70,6 +73,7 @@ base::Expected<Parsed> ParseCommand(const Command& command, int positional_count
   parsed.positional = std::move(positional);
   parsed.space = *space;
   parsed.request_base = *base;
+  parsed.time_limit = *time_limit;
   return parsed;
 }
 

@@ -3,6 +3,7 @@
 // help words, and the current space read from the login state.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ struct Parsed {
   std::optional<std::string> output;
   std::vector<std::string> positional;
   SpaceRef space;
-  std::string request_base;  // where requests go (endpoint.h RequestBase)
+  std::string request_base;            // where requests go (endpoint.h RequestBase)
+  std::chrono::seconds time_limit{0};  // of the exchange (endpoint.h ExchangeTimeLimit)
 };
 
 // Parses the command's line into `flag_set`, which holds the command's own

@@ -2,6 +2,7 @@
 
 #include "base/format.h"
 #include "base/strings.h"
+#include "cli/options.h"
 #include "http/client.h"
 #include "http/redaction.h"
 #include "i18n/translate.h"
@@ -69,6 +70,7 @@ base::Expected<ServiceReply> CallService(const Target& target, const http::Actio
                     {"X-Auth-Token", target.token},
                     {"X-Auth-Project-Id", target.project_id}};
   if (data) request.header.emplace_back("Content-Type", "application/json");
+  request.time_limit = target.time_limit;
   request.secrets.Add(target.token);
   request.secrets.AddUrlPassword(target.base);
   if (data) {
@@ -87,6 +89,10 @@ base::Expected<ServiceReply> CallService(const Target& target, const http::Actio
   auto [reply, send_err] = client->Send(request);
   if (send_err.Is(http::ErrReadingBody())) {
     return base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", send_err}}));
+  }
+  if (send_err.Is(http::ErrTimedOut())) {
+    // The user's way out of the limit is named with it.
+    return base::Error::New(send_err.Message() + " (" + cli::GetCfEnvVarName("TIMEOUT") + ")");
   }
   if (send_err) return send_err;
   if (reply.status_code >= 400) {

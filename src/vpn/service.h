@@ -3,6 +3,7 @@
 // next step.
 #pragma once
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -39,9 +40,10 @@ std::optional<std::string> NewRequestBody(const nlohmann::ordered_json* data);
 
 // Where one request goes and with what credential, resolved before it.
 struct Target {
-  std::string base;        // every path is appended to it after "/v3/vpns"
-  std::string token;       // the bearer token
-  std::string project_id;  // the current space
+  std::string base;                    // every path is appended to it after "/v3/vpns"
+  std::string token;                   // the bearer token
+  std::string project_id;              // the current space
+  std::chrono::seconds time_limit{0};  // of the whole exchange; 0 for none
 };
 
 // An answer of a status below 400, with the secrets of its request: no

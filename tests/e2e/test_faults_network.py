@@ -6,6 +6,7 @@ import json
 import os
 import signal
 import subprocess
+import time
 
 import bad_server
 from bad_server import BadServer, closed_port, response, send
@@ -115,6 +116,93 @@ class BrokenConnectionTest(FaultTestCase):
         # Nothing was left behind that breaks the next run.
         rc, out, _ = self.run_fault("ikes")
         self.assertEqual((rc, out), (0, NO_IKES))
+
+
+def trickle(data, every):
+    """A behaviour: sends `data` one byte at a time, `every` seconds apart."""
+    def behaviour(server, conn, request):
+        for i in range(len(data)):
+            if server.stopped.wait(every):
+                return
+            conn.sendall(data[i:i + 1])
+        server.stopped.wait(bad_server.HANG_LIMIT)
+    return behaviour
+
+
+def endless_processing(server, conn, request):
+    """Answers "102 Processing" twice a second and never anything else."""
+    while not server.stopped.wait(0.5):
+        conn.sendall(b"HTTP/1.1 102 Processing\r\n\r\n")
+
+
+def slow_redirects(server, conn, request):
+    """Each hop waits a second before redirecting to the next: no hop alone is slow."""
+    if server.stopped.wait(1):
+        return
+    conn.sendall(response(307, headers=[("Location", f"/v3/vpns/ikepolicies?hop={len(server.requests)}")]))
+
+
+def delayed(seconds, behaviour):
+    def wrapper(server, conn, request):
+        if not server.stopped.wait(seconds):
+            behaviour(server, conn, request)
+    return wrapper
+
+
+class TimeLimitTest(FaultTestCase):
+    """CF_VPN_TIMEOUT bounds the whole exchange, redirects included."""
+
+    def test_a_stalled_or_trickling_service_is_given_up_at_the_limit(self):
+        cases = [
+            ("no answer", send(b"", then="hang")),
+            ("headers never end", send(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", then="hang")),
+            ("body never ends", send(head(200, 100) + b'{"ikepolicies": [', then="hang")),
+            ("a byte every half second", trickle(head(200, 40) + b'{"ikepolicies": []}' + b" " * 21, 0.5)),
+            ("endless 102 Processing", endless_processing),
+            ("redirects that each take a second", slow_redirects),
+        ]
+        for label, behaviour in cases:
+            with self.subTest(label):
+                with BadServer(behaviour) as server:
+                    started = time.monotonic()
+                    rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url, "CF_VPN_TIMEOUT": "2"},
+                                                timeout=15)
+                    took = time.monotonic() - started
+                self.assertEqual(rc, 1, out)
+                self.assertLess(took, 8, label)
+                message = self.failure_text(out, LISTING)
+                self.assertRegex(message, r'^GET "' + server.url + r'/v3/vpns/ikepolicies(\?hop=\d+)?": '
+                                 r"no complete answer within 2 seconds \(CF_VPN_TIMEOUT\)$")
+                self.assertEqual(os.listdir(self.tmpdir), [])
+
+    def test_a_slow_answer_inside_the_limit_and_no_limit_at_all(self):
+        with BadServer(delayed(1, empty_list)) as server:
+            rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url, "CF_VPN_TIMEOUT": "4"})
+        self.assertEqual((rc, out), (0, NO_IKES))
+        # 0 restores waiting for as long as it takes.
+        with BadServer(send(b"", then="hang")) as server:
+            with self.assertRaises(subprocess.TimeoutExpired):
+                self.run_plugin("ikes", env={"CF_VPN_ENDPOINT": server.url, "CF_VPN_TIMEOUT": "0"}, timeout=3)
+
+    def test_a_value_that_is_not_whole_seconds_is_refused_before_any_request(self):
+        rc, out, _ = self.run_fault("ikes", env={"CF_VPN_TIMEOUT": "abc"})
+        self.assertEqual(out, 'FAILED\nError: CF_VPN_TIMEOUT must be a whole number of seconds (0 for no limit), '
+                              'not "abc"\n\n')
+        for value in ["abc", "1.5", "-1", "+5", " 5", "5 ", "10s", "0x10", "\uff15", "2\x1b[31m"]:
+            with self.subTest(value=value):
+                with BadServer(empty_list) as server:
+                    rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url, "CF_VPN_TIMEOUT": value})
+                self.assertEqual(rc, 1, out)
+                self.assertTrue(out.startswith("FAILED\nError: CF_VPN_TIMEOUT must be a whole number of seconds "
+                                               '(0 for no limit), not "'), out)
+                self.assertNotIn("\x1b", out)
+                self.assertEqual(server.requests, [])
+                self.assertEqual(self.cf_runs(), [])
+        # Empty is unset; a huge number is no limit worth the name, not an error.
+        for value in ["", "007", "99999999999999999999999"]:
+            with self.subTest(value=value), BadServer(empty_list) as server:
+                rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url, "CF_VPN_TIMEOUT": value})
+                self.assertEqual((rc, out), (0, NO_IKES))
 
 
 class RedirectTest(FaultTestCase):

@@ -100,6 +100,41 @@ TEST_F(EndpointTest, EmptyEndpointVariableCountsAsUnset) {
   EXPECT_EQ(*Endpoint(), "https://vpn.eu-de.zelcora.cloud");
 }
 
+TEST(ExchangeTimeLimitTest, WholeSecondsOnly) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    long seconds;       // -1: refused
+  } cases[] = {
+      {nullptr, 300},
+      {"", 300},
+      {"0", 0},
+      {"2", 2},
+      {"007", 7},
+      {"99999999999999999999", 1'000'000'000},
+      {"1.5", -1},
+      {"-1", -1},
+      {"+5", -1},
+      {" 5", -1},
+      {"5s", -1},
+      {"0x10", -1},
+      {"\xef\xbc\x95", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    ScopedEnv env("CF_VPN_TIMEOUT", c.value);
+    auto limit = ExchangeTimeLimit();
+    if (c.seconds < 0) {
+      ASSERT_FALSE(limit);
+      EXPECT_EQ(
+          limit.GetError().Message().rfind("Error: CF_VPN_TIMEOUT must be a whole number of seconds", 0), 0u)
+          << limit.GetError().Message();
+    } else {
+      ASSERT_TRUE(limit) << limit.GetError().Message();
+      EXPECT_EQ(limit->count(), c.seconds);
+    }
+  }
+}
+
 TEST(DefaultRequestBaseTest, GluesThePrefixToTheApiHost) {
   struct Case {
     const char* api;
