@@ -136,8 +136,9 @@ base::Expected<std::chrono::seconds> ExchangeTimeLimit() {
   const std::string value = base::Env(variable.c_str());
   if (value.empty()) return kDefault;
   if (!std::all_of(value.begin(), value.end(), IsDigit)) {
-    return base::Error::New(base::Sprintf("Error: %s must be a whole number of seconds (0 for no limit), not %s",
-                                          {variable, base::Quote(value)}));
+    return base::Error::New(
+        base::Sprintf("Error: %s must be a whole number of seconds (0 for no limit), not %s",
+                      {variable, base::Quote(value)}));
   }
   std::uint64_t seconds = 0;
   const auto read = std::from_chars(value.data(), value.data() + value.size(), seconds);
