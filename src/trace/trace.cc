@@ -73,7 +73,9 @@ std::unique_ptr<Printer> NewLogger(std::string_view setting) {
 }
 
 std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // It holds whole exchanges: a new file is the user's alone; an existing one keeps its mode. Links are
+  // followed, so that /dev/stderr and a link the user made stay usable.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::string message = "open " + path + ": " + base::SystemErrorText(errno);
     auto logger = std::make_unique<LoggerImpl>(2);

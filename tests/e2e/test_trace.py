@@ -53,6 +53,7 @@ class TraceTest(E2ETestCase):
             text = f.read()
         self.assertEqual(text.count("curl -s -L -X GET "), 2, text)
         self.assertEqual(text.count("cf trace line"), 2, text)
+        self.assertEqual(os.stat(trace).st_mode & 0o777, 0o600)  # it holds whole exchanges
         for run in self.cf_runs():
             path = run["CF_TRACE"]
             self.assertTrue(os.path.basename(path).startswith("cf_trace_tmp"), path)

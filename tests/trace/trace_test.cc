@@ -81,7 +81,23 @@ TEST(FileLoggerTest, CreatesThenAppendsAcrossLoggers) {
   EXPECT_EQ(ReadFile(path), "first\nalready ended\nREQUEST: 7\n\nsecond\nends\n\n\n");
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // even under an open umask
+}
+
+TEST(FileLoggerTest, AnExistingFileKeepsItsMode) {
+  TempDir dir;
+  std::string path = dir.Path() + "/trace.log";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, 0640), 0);
+  close(fd);
+  auto logger = NewFileLogger(path);
+  logger->Print("entry");
+  EXPECT_FALSE(logger->Close());
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadFile(path), "entry\n");
 }
 
 TEST(FileLoggerTest, MissingDirectoryReportsAndUsesStderr) {
