@@ -192,13 +192,14 @@ base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_
                      std::ostream& stderr_sink) {
   const std::string setting = base::Lower(base::Env("ZELCORA_TRACE"));
   std::string trace_path;
+  std::optional<TempFileGuard> guard;
   if (setting.empty() || setting == "true" || setting == "false") {
     ::setenv("CF_TRACE", setting.c_str(), 1);
   } else {
     std::string dir = base::Env("TMPDIR");
     if (dir.empty()) dir = "/tmp";
     std::string name = JoinPath({dir, "cf_trace_tmpXXXXXX"});
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    int fd = CreateTempFile(name, guard);
     if (fd < 0) return PathError("open", JoinPath({dir, "cf_trace_tmp*"}), errno);
     ::close(fd);
     trace_path = name;
@@ -206,8 +207,6 @@ base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_
   }
   ::setenv("CF_COLOR", terminal::ColorsEnabled() ? "true" : "false", 1);
 
-  std::optional<TempFileGuard> guard;
-  if (!trace_path.empty()) guard.emplace(trace_path);
   base::Error err = RunCF(args, stdout_sink, stderr_sink);
   if (!trace_path.empty()) DumpTrace(trace_path);
   return err;

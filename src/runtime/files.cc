@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -154,9 +155,9 @@ base::Error WriteFileAtomic(const std::string& path, const std::string& content)
   }
 
   std::string tmp = dir + "/." + std::filesystem::path(target).filename().string() + ".tmp-XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created with mode 0600
+  std::optional<TempFileGuard> guard;
+  int fd = CreateTempFile(tmp, guard);  // created with mode 0600
   if (fd < 0) return PathError("open", path, errno);
-  TempFileGuard guard(tmp);
 
   base::Error err;
   if (exists) {

@@ -1,11 +1,13 @@
 #include "runtime/temp_files.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
-#include <mutex>
+
+#include "base/fatal_signals.h"
 
 namespace runtime {
 namespace {
@@ -17,32 +19,16 @@ constexpr size_t kMaxPath = 4096;
 char paths[kSlots][kMaxPath];
 std::atomic<bool> used[kSlots];
 
-void RemoveAndDie(int sig) {
+void RemoveAll() {
   for (int i = 0; i < kSlots; ++i) {
     if (used[i].load()) ::unlink(paths[i]);
   }
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-// Leaves alone a signal the user asked to ignore (nohup, a parent's SIG_IGN).
-void Install(int sig) {
-  struct sigaction old {};
-  if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = RemoveAndDie;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(sig, &action, nullptr);
 }
 
 }  // namespace
 
 TempFileGuard::TempFileGuard(const std::string& path) : slot_(-1) {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
-    Install(SIGINT);
-    Install(SIGTERM);
-  });
+  base::OnFatalSignal(RemoveAll);
   if (path.size() >= kMaxPath) return;
   for (int i = 0; i < kSlots; ++i) {
     if (used[i].load()) continue;
@@ -55,6 +41,15 @@ TempFileGuard::TempFileGuard(const std::string& path) : slot_(-1) {
 
 TempFileGuard::~TempFileGuard() {
   if (slot_ >= 0) used[slot_].store(false);
+}
+
+int CreateTempFile(std::string& name_template, std::optional<TempFileGuard>& guard, void (*between)()) {
+  base::FatalSignalsHeld held;
+  int fd = ::mkostemp(name_template.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (between) between();
+  guard.emplace(name_template);
+  return fd;
 }
 
 }  // namespace runtime

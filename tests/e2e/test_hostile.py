@@ -4,6 +4,7 @@ refuses, what it removes, and what it reports instead of a false success."""
 import glob
 import os
 import pty
+import resource
 import signal
 import subprocess
 import termios
@@ -15,6 +16,11 @@ from harness import PLUGIN, PSK, TOKEN, FaultTestCase, failed
 MASK = "[PRIVATE DATA HIDDEN]"
 LISTING = "Getting ikes in space dev...\n"
 ENDPOINT_REFUSED = "Error on getting service endpoint: parse \"{}\": a service endpoint takes no query and no fragment"
+
+
+def no_core_file():
+    """SIGQUIT's default action dumps core: not into the test's directory."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 class EndpointTarget(FaultTestCase):
@@ -87,11 +93,14 @@ class Interrupted(FaultTestCase):
         # Another run's temporary file, which must survive.
         other = os.path.join(self.tmpdir, "cf_trace_tmpOTHER1")
         open(other, "w").close()
-        for sig in (signal.SIGINT, signal.SIGTERM):
+        # SIGHUP is a dropped SSH session while cf runs.
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGALRM,
+                    signal.SIGUSR1, signal.SIGUSR2):
             with self.subTest(signal=sig.name):
                 env = self.plugin_env({"ZELCORA_TRACE": self.trace, "STUB_CF_MODE": "slow"})
                 proc = subprocess.Popen([PLUGIN, "ikes"], env=env, cwd=self.tmp, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                                        preexec_fn=no_core_file)
                 deadline = time.time() + 20
                 while not self.cf_runs() and time.time() < deadline:
                     time.sleep(0.05)

@@ -1,0 +1,62 @@
+#include "base/fatal_signals.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace base {
+namespace {
+
+// Cleanups can only leave a trace on standard error: the process ends.
+void First() { (void)::write(2, "first\n", 6); }
+void Second() { (void)::write(2, "second\n", 7); }
+
+void NoCoreFile() {
+  struct rlimit none {};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
+TEST(FatalSignalsDeathTest, EachSignalRunsTheCleanupsOnceThenEndsTheProcessByItself) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(
+        {
+          NoCoreFile();
+          OnFatalSignal(First);
+          OnFatalSignal(Second);
+          OnFatalSignal(First);
+          ::raise(sig);
+          ::_exit(0);
+        },
+        ::testing::KilledBySignal(sig), "^first\nsecond\n$");
+  }
+}
+
+TEST(FatalSignalsDeathTest, AnIgnoredSignalStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        OnFatalSignal(First);
+        ::raise(SIGHUP);
+        ::_exit(3);
+      },
+      ::testing::ExitedWithCode(3), "^$");
+}
+
+TEST(FatalSignalsDeathTest, AHeldSignalIsHandledWhenReleased) {
+  EXPECT_EXIT(
+      {
+        OnFatalSignal(First);
+        {
+          FatalSignalsHeld held;
+          ::raise(SIGTERM);
+          (void)::write(2, "held\n", 5);
+        }
+        (void)::write(2, "after\n", 6);
+        ::_exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "^held\nfirst\n$");
+}
+
+}  // namespace
+}  // namespace base
