@@ -4,12 +4,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "base/fatal_signals.h"
 #include "base/strings.h"
 #include "terminal/color.h"
 #include "terminal/std_streams.h"
@@ -43,26 +45,54 @@ class Tty {
   int fd_;
 };
 
-// Restores the terminal mode of standard input, after an empty line on the
-// terminal (or the stream) that took the question, however the hidden read
-// ends.
-class EchoGuard {
+// The settings standard input's terminal had before the hidden read, for
+// the signal handler to put back when a signal ends the run at the prompt.
+termios saved_settings;
+std::atomic<bool> restore_on_signal{false};
+
+// Puts the terminal as it was found and drops what was typed but not read:
+// a half-typed key is not left for the next reader, the shell.
+void RestoreTerminal() {
+  if (!restore_on_signal.load()) return;
+  ::tcsetattr(0, TCSANOW, &saved_settings);
+  ::tcflush(0, TCIFLUSH);
+}
+
+// Standard input's terminal with the echo off while it lives; on every way
+// out (an answer, the end of the input, an exception, a signal that ends the
+// run) its settings are restored and pending input is discarded, and an
+// empty line goes to the terminal (or the stream) that took the question.
+class HiddenInput {
  public:
-  EchoGuard(Tty* tty, std::ostream& out, const termios& saved) : tty_(tty), out_(out), saved_(saved) {}
-  ~EchoGuard() {
+  HiddenInput(Tty* tty, std::ostream& out, const termios& saved) : tty_(tty), out_(out) {
+    termios hidden = saved;
+    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    base::FatalSignalsHeld held;
+    base::OnFatalSignal(RestoreTerminal);
+    saved_settings = saved;
+    restore_on_signal.store(true);
+    hidden_ = ::tcsetattr(0, TCSANOW, &hidden) == 0;
+  }
+  ~HiddenInput() {
     if (tty_) {
       tty_->Write("\n");
     } else {
       out_ << "\n";
       out_.flush();
     }
-    tcsetattr(0, TCSANOW, &saved_);
+    base::FatalSignalsHeld held;
+    RestoreTerminal();
+    restore_on_signal.store(false);
   }
+  HiddenInput(const HiddenInput&) = delete;
+  HiddenInput& operator=(const HiddenInput&) = delete;
+
+  bool Hidden() const { return hidden_; }
 
  private:
   Tty* tty_;
   std::ostream& out_;
-  termios saved_;
+  bool hidden_ = false;
 };
 
 class TerminalUi : public UI {
@@ -85,16 +115,13 @@ class TerminalUi : public UI {
   std::optional<std::string> AskForPassword(std::string_view tmpl, const base::Args& args) override {
     termios saved{};
     if (tcgetattr(0, &saved) != 0) return std::nullopt;  // standard input is no terminal
-    termios hidden = saved;
-    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    bool hidden_set = tcsetattr(0, TCSANOW, &hidden) == 0;
     // A test UI keeps the question on its streams, away from the tester's terminal.
     std::optional<Tty> tty;
     if (!test_streams_) tty.emplace();
     Tty* on_tty = tty && tty->IsOpen() ? &*tty : nullptr;
-    EchoGuard guard(on_tty, Out(), saved);
+    HiddenInput input(on_tty, Out(), saved);
     // A key that would be typed in the clear is not asked for.
-    if (!hidden_set) return "";
+    if (!input.Hidden()) return "";
     if (!on_tty) return Ask(tmpl, args);
     Out().flush();
     Stdout().flush();

@@ -1,6 +1,7 @@
 """Hostile answers, a shared machine and unlucky runs: what the plug-in
 refuses, what it removes, and what it reports instead of a false success."""
 
+import fcntl
 import glob
 import os
 import pty
@@ -279,6 +280,47 @@ class KeyInput(FaultTestCase):
         os.close(fd)
         self.assertTrue(echo_on, "the terminal was left without echo")
         return os.waitstatus_to_exitcode(status), seen.decode("utf-8", "replace")
+
+    def test_a_signal_at_the_prompt_leaves_the_terminal_as_it_was_found(self):
+        cases = [
+            ("Ctrl-C", signal.SIGINT, b"\x03"),
+            ("kill", signal.SIGINT, None),
+            ("kill", signal.SIGTERM, None),
+            ("kill", signal.SIGHUP, None),
+            ("kill", signal.SIGQUIT, None),
+        ]
+        for how, sig, typed in cases:
+            with self.subTest(how=how, signal=sig.name):
+                primary, secondary = os.openpty()
+                self.addCleanup(os.close, primary)
+                self.addCleanup(os.close, secondary)
+                found = termios.tcgetattr(secondary)
+
+                def on_the_terminal():
+                    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+                    no_core_file()
+
+                proc = subprocess.Popen([PLUGIN, *self.ARGS], env=self.plugin_env({"CF_VPN_PSK": None}),
+                                        cwd=self.tmp, stdin=secondary, stdout=secondary, stderr=secondary,
+                                        start_new_session=True, preexec_fn=on_the_terminal)
+                seen = b""
+                deadline = time.time() + 20
+                while b"Pre-shared key" not in seen and time.time() < deadline:
+                    seen += os.read(primary, 1024)
+                os.write(primary, b"half-typed-K")  # no Enter yet
+                time.sleep(0.3)
+                if typed:
+                    os.write(primary, typed)
+                else:
+                    os.kill(proc.pid, sig)
+                self.assertEqual(proc.wait(timeout=20), -sig, seen)
+                self.assertEqual(termios.tcgetattr(secondary), found)
+                # What the next reader (the shell) gets: only what is typed after the run ended.
+                os.write(primary, b"ls\n")
+                time.sleep(0.3)
+                os.set_blocking(secondary, False)
+                self.assertEqual(os.read(secondary, 1024), b"ls\n")
+                self.assertEqual(self.service.requests(), [])
 
     def test_create_on_a_terminal_asks_for_the_key_without_echo(self):
         rc, seen = self.run_on_terminal(PSK.encode() + b"\n")
