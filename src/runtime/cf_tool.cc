@@ -75,8 +75,24 @@ bool CopyOutput(int out_fd, int err_fd, std::ostream& stdout_sink, std::ostream&
   return copied;
 }
 
-base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdout_sink,
-                  std::ostream& stderr_sink) {
+// The child's environment: ours without the pre-shared keys, which cf has no
+// use for, and with what it is told about tracing and colour.
+std::vector<std::string> ChildEnvironment(const std::string& cf_trace, bool color) {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view var(*entry);
+    std::string_view name = var.substr(0, var.find('='));
+    if (name == "CF_VPN_PSK" || name == "CF_VPN_NEW_PSK" || name == "CF_TRACE" || name == "CF_COLOR")
+      continue;
+    env.emplace_back(var);
+  }
+  env.push_back("CF_TRACE=" + cf_trace);
+  env.push_back(color ? "CF_COLOR=true" : "CF_COLOR=false");
+  return env;
+}
+
+base::Error RunCF(const std::vector<std::string>& args, std::vector<std::string> env,
+                  std::ostream& stdout_sink, std::ostream& stderr_sink) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return base::Error::New("pipe: " + base::SystemErrorText(errno));
@@ -94,13 +110,16 @@ base::Error RunCF(const std::vector<std::string>& args, std::ostream& stdout_sin
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, "cf", &actions, nullptr, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, "cf", &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
@@ -193,9 +212,8 @@ base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_
   const std::string setting = base::Lower(base::Env("ZELCORA_TRACE"));
   std::string trace_path;
   std::optional<TempFileGuard> guard;
-  if (setting.empty() || setting == "true" || setting == "false") {
-    ::setenv("CF_TRACE", setting.c_str(), 1);
-  } else {
+  std::string cf_trace = setting;
+  if (!(setting.empty() || setting == "true" || setting == "false")) {
     std::string dir = base::Env("TMPDIR");
     if (dir.empty()) dir = "/tmp";
     std::string name = JoinPath({dir, "cf_trace_tmpXXXXXX"});
@@ -203,11 +221,11 @@ base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_
     if (fd < 0) return PathError("open", JoinPath({dir, "cf_trace_tmp*"}), errno);
     ::close(fd);
     trace_path = name;
-    ::setenv("CF_TRACE", trace_path.c_str(), 1);
+    cf_trace = trace_path;
   }
-  ::setenv("CF_COLOR", terminal::ColorsEnabled() ? "true" : "false", 1);
 
-  base::Error err = RunCF(args, stdout_sink, stderr_sink);
+  base::Error err =
+      RunCF(args, ChildEnvironment(cf_trace, terminal::ColorsEnabled()), stdout_sink, stderr_sink);
   if (!trace_path.empty()) DumpTrace(trace_path);
   return err;
 }

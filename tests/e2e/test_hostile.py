@@ -221,6 +221,23 @@ class KeyInput(FaultTestCase):
                 if sent:
                     self.assertIn(f'"psk":"{MASK}"', self.trace_text())
 
+    def test_the_keys_stay_out_of_cfs_environment(self):
+        dump = os.path.join(self.tmp, "cf-env")
+        cases = [
+            (self.ARGS, {"CF_VPN_PSK": PSK}),  # creates c1, which the update changes
+            (("connection-update", "c1", "-d", "x"), {"CF_VPN_PSK": PSK, "CF_VPN_NEW_PSK": "new-Key-4417"}),
+        ]
+        for args, env in cases:
+            with self.subTest(args=args[0]):
+                rc, out, _ = self.run_fault(*args, env=dict(env, STUB_CF_ENVDUMP=dump))
+                self.assertEqual(rc, 0, out)
+                with open(dump) as f:
+                    seen = f.read()
+                self.assertIn("STUB_CF_ENVDUMP=" + dump, seen)  # the rest is handed over
+                for unwanted in ("CF_VPN_PSK", "CF_VPN_NEW_PSK", PSK, "new-Key-4417"):
+                    self.assertNotIn(unwanted, seen)
+                os.remove(dump)
+
     def test_create_does_not_read_the_new_key(self):
         rc, out, _ = self.run_fault(*self.ARGS, env={"CF_VPN_NEW_PSK": PSK})
         self.assertEqual(rc, 0, out)

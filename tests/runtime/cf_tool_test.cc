@@ -78,6 +78,7 @@ printf 'trace=%s color=%s args=' "$CF_TRACE" "$CF_COLOR"
 for a in "$@"; do printf '[%s]' "$a"; done
 printf '\n'
 printf 'to stderr\n' >&2
+if [ -n "$STUB_ENV" ]; then { echo; env; } > "$STUB_ENV"; fi
 case "$CF_TRACE" in
   /*) printf 'REQUEST: cf trace\n' > "$CF_TRACE"; printf '%s' "$CF_TRACE" > "$STUB_RECORD"
       if [ -n "$STUB_RM" ]; then rm -f "$CF_TRACE"; fi ;;
@@ -107,6 +108,9 @@ TEST_F(InvokeCFTest, HandsOverTraceAndColourAndCapturesBothStreams) {
     const char* zelcora_trace;
     const char* cf_trace;
   };
+  // What cf is told wins over what the plug-in inherited, and the plug-in's own environment is left alone.
+  ScopedEnv inherited_trace("CF_TRACE", "inherited");
+  ScopedEnv inherited_color("CF_COLOR", "inherited");
   for (const Case& c : {Case{nullptr, ""}, Case{"True", "true"}, Case{"FALSE", "false"}, Case{"", ""}}) {
     ScopedEnv t("ZELCORA_TRACE", c.zelcora_trace);
     out_.str("");
@@ -115,10 +119,25 @@ TEST_F(InvokeCFTest, HandsOverTraceAndColourAndCapturesBothStreams) {
     EXPECT_EQ(out_.str(),
               std::string("trace=") + c.cf_trace + " color=false args=[oauth-token][a b][$(touch x);]\n");
     EXPECT_EQ(err_.str(), "to stderr\n");
-    EXPECT_EQ(std::getenv("CF_TRACE"), std::string(c.cf_trace));  // stays set afterwards
+    EXPECT_EQ(std::getenv("CF_TRACE"), std::string("inherited"));
   }
   EXPECT_TRUE(prints_.empty());
   EXPECT_TRUE(Entries(tmp_).empty());
+}
+
+TEST_F(InvokeCFTest, TheKeysStayOutOfCfsEnvironment) {
+  ScopedEnv psk("CF_VPN_PSK", "Key-One-1");
+  ScopedEnv new_psk("CF_VPN_NEW_PSK", "Key-Two-2");
+  ScopedEnv kept("STUB_SHOW", "kept");
+  std::string env_file = Root() + "/env";
+  ScopedEnv dump("STUB_ENV", env_file.c_str());
+  ASSERT_FALSE(Run({}));
+  const std::string env = ReadFile(env_file);
+  EXPECT_NE(env.find("\nSTUB_SHOW=kept\n"), std::string::npos) << env;
+  for (const char* unwanted : {"CF_VPN", "Key-One-1", "Key-Two-2"}) {
+    EXPECT_EQ(env.find(unwanted), std::string::npos) << unwanted << " in\n" << env;
+  }
+  EXPECT_STREQ(std::getenv("CF_VPN_PSK"), "Key-One-1");  // the plug-in still has it
 }
 
 TEST_F(InvokeCFTest, ColourFollowsTheColourDecision) {
