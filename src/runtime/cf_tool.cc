@@ -147,11 +147,13 @@ base::Error RunCF(const std::vector<std::string>& args, std::vector<std::string>
   return {};
 }
 
-// Adds every value that follows one of `keys` in `text` up to a byte of
-// `ends`; keys match in any letter case.
-void AddValuesAfter(const std::string& text, std::initializer_list<std::string_view> keys,
-                    std::string_view ends, base::Secrets& secrets) {
-  const std::string lower = base::Lower(text);
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Adds every value that follows one of `keys` in `text` (`lower` is its
+// lower-case copy) up to a byte of `ends`; keys match in any letter case.
+void AddValuesAfter(const std::string& text, const std::string& lower,
+                    std::initializer_list<std::string_view> keys, std::string_view ends,
+                    base::Secrets& secrets) {
   for (std::string_view key : keys) {
     for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
       size_t begin = at + key.size();
@@ -162,15 +164,41 @@ void AddValuesAfter(const std::string& text, std::initializer_list<std::string_v
   }
 }
 
+// Adds the string value of every JSON member named one of `names`, in any
+// letter case and however it is spaced ("name" : "value"), as it is written.
+void AddMemberValues(const std::string& text, const std::string& lower,
+                     std::initializer_list<std::string_view> names, base::Secrets& secrets) {
+  for (std::string_view name : names) {
+    std::string quoted = "\"";
+    quoted += name;
+    quoted += '"';
+    for (size_t at = lower.find(quoted); at != std::string::npos; at = lower.find(quoted, at + 1)) {
+      size_t i = at + quoted.size();
+      while (i < text.size() && IsBlank(text[i])) ++i;
+      if (i >= text.size() || text[i] != ':') continue;
+      ++i;
+      while (i < text.size() && IsBlank(text[i])) ++i;
+      if (i >= text.size() || text[i] != '"') continue;
+      const size_t begin = ++i;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      secrets.Add(std::string_view(text).substr(begin, std::min(i, text.size()) - begin));
+    }
+  }
+}
+
 // cf's own trace shows the tokens it sent and received: whatever follows
-// "bearer", an Authorization header or a token member, and the tokens of
-// the Cloud Foundry file, are masked wherever they stand.
+// "bearer", an Authorization or a cookie header, a token, password or client
+// secret member or form field, and the tokens of the Cloud Foundry file, are
+// masked wherever they stand.
 std::string MaskCfTrace(const std::string& text) {
   base::Secrets secrets;
-  AddValuesAfter(text, {"bearer "}, " \t\r\n\"',;&", secrets);
-  AddValuesAfter(text, {"authorization:"}, "\r\n", secrets);
-  AddValuesAfter(text, {"\"access_token\":\"", "\"refresh_token\":\"", "\"id_token\":\""}, "\"", secrets);
-  AddValuesAfter(text, {"access_token=", "refresh_token=", "password="}, "& \t\r\n", secrets);
+  const std::string lower = base::Lower(text);
+  AddValuesAfter(text, lower, {"bearer "}, " \t\r\n\"',;&", secrets);
+  AddValuesAfter(text, lower, {"authorization:", "cookie:"}, "\r\n", secrets);
+  AddMemberValues(text, lower, {"access_token", "refresh_token", "id_token", "password", "client_secret"},
+                  secrets);
+  AddValuesAfter(text, lower, {"access_token=", "refresh_token=", "id_token=", "password=", "client_secret="},
+                 "& \t\r\n", secrets);
   CFConfig file(CFConfig::DefaultPath(), nullptr);
   std::string access = file.AccessToken();
   secrets.Add(access.starts_with("bearer ") ? std::string_view(access).substr(7) : std::string_view(access));

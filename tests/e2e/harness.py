@@ -39,7 +39,7 @@ _NOT_INHERITED = ("ZELCORA_TRACE", "ZELCORA_COLOR", "ZELCORA_HOME", "CF_HOME", "
                   "CF_TRACE", "CF_COLOR", "SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE",
                   "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
                   "STUB_CF_MODE", "STUB_CF_TOKEN", "STUB_CF_ENVLOG",
-                  "STUB_CF_ENVDUMP", "LC_ALL", "LC_MESSAGES", "LANGUAGE",
+                  "STUB_CF_ENVDUMP", "STUB_CF_TRACE", "LC_ALL", "LC_MESSAGES", "LANGUAGE",
                   "NO_COLOR", "TERM", "CF_VPN_OUTPUT", "CF_VPN_PSK", "CF_VPN_NEW_PSK")
 
 _NO_PROXY = urllib.request.build_opener(urllib.request.ProxyHandler({}))

@@ -163,6 +163,16 @@ class Secrets(FaultTestCase):
             self.assertNotIn(secret, text)
         self.assertIn(f"refresh_token={MASK}", text)
 
+    def test_a_cf_trace_laid_out_otherwise_shows_no_secret(self):
+        rc, out, _ = self.run_fault("ikes", env={"STUB_CF_TRACE": "pretty"})
+        self.assertEqual(rc, 0, out)
+        text = self.trace_text()
+        self.assertIn("POST /oauth/token HTTP/1.1", text)
+        for n in range(71, 80):
+            self.assertNotIn(f"Secret-{n}", text)
+        for kept in ("grant_type=password&client_id=cf&", '"token_type": "bearer"', "COOKIE: ", "set-cookie:   "):
+            self.assertIn(kept, text)
+
     def test_a_password_in_the_endpoint_is_never_shown(self):
         host = self.service.url.split("://", 1)[1]
         port = closed_port()
