@@ -8,12 +8,17 @@
 namespace hostkit {
 namespace {
 
+// Without a home directory there is no plug-in directory: an empty path,
+// which names no file, rather than one relative to the current directory.
+std::string PathOrNone(const base::Expected<std::string>& path) { return path ? *path : std::string(); }
+
 // Everything a command knows of the host, fetched afresh on every call.
 class HostContext : public PluginContext {
  public:
   explicit HostContext(const std::string& plugin_name)
-      : plugin_path_(runtime::PluginDir(plugin_name)),
-        plugin_config_(std::make_unique<PluginConfigImpl>(runtime::JoinPath({plugin_path_, "config.json"}))),
+      : plugin_path_(PathOrNone(runtime::PluginDir(plugin_name))),
+        plugin_config_(std::make_unique<PluginConfigImpl>(
+            plugin_path_.empty() ? std::string() : runtime::JoinPath({plugin_path_, "config.json"}))),
         on_error_([](const base::Error& err) { throw std::runtime_error(err.Message()); }),
         core_config_(runtime::NewCoreConfig([this](const base::Error& err) { Forward(err); })) {}
 

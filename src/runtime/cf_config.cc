@@ -94,18 +94,19 @@ Json SpaceJson(const SpaceFields& space) {
 
 }  // namespace
 
-CFConfig::CFConfig(std::string path, ErrorHandler on_error)
-    : path_(std::move(path)), on_error_(std::move(on_error)) {}
+CFConfig::CFConfig(base::Expected<std::string> path, ErrorHandler on_error)
+    : path_(path ? *path : std::string()), on_error_(std::move(on_error)), blocked_(path.GetError()) {}
 
-std::string CFConfig::DefaultPath() {
-  const char* cf_home = std::getenv("CF_HOME");
-  std::string base = cf_home && *cf_home ? cf_home : UserHomeDir();
-  return JoinPath({base, ".cf", "config.json"});
+base::Expected<std::string> CFConfig::DefaultPath() {
+  base::Expected<std::string> base = HomeFrom("CF_HOME");
+  if (!base) return base;
+  return JoinPath({*base, ".cf", "config.json"});
 }
 
 // Runs once; returns the error to report, which the caller hands over after
 // the guard so that a throwing handler cannot make the load run again.
 base::Error CFConfig::LoadFile() {
+  if (blocked_) return blocked_;
   std::string content;
   if (base::Error err = ReadWholeFile(path_, content)) {
     if (err.Is(ErrNotExist())) return {};

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "runtime/records.h"
 
 namespace runtime {
@@ -22,9 +23,10 @@ using ErrorHandler = std::function<void(const base::Error&)>;
 // from several threads; the handler may run while the lock is held.
 class CFConfig {
  public:
-  CFConfig(std::string path, ErrorHandler on_error);
+  // Without a path (no home directory), every read reports the error.
+  CFConfig(base::Expected<std::string> path, ErrorHandler on_error);
   // The default file: CF_HOME (when non-empty, else the home directory)/.cf/config.json
-  static std::string DefaultPath();
+  static base::Expected<std::string> DefaultPath();
 
   std::string AccessToken();
   std::string ApiEndpoint();  // "Target"
@@ -73,7 +75,7 @@ class CFConfig {
   std::shared_mutex lock_;
   nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
   bool valid_ = false;   // ConfigVersion is 3
-  base::Error blocked_;  // the file exists but could not be read or decoded
+  base::Error blocked_;  // no home directory, or the file exists but could not be read or decoded
 };
 
 }  // namespace runtime

@@ -1,6 +1,7 @@
 #include "runtime/files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/format.h"
 #include "base/json_walk.h"
 #include "base/strings.h"
 #include "runtime/os_error.h"
@@ -68,6 +70,24 @@ base::Error WriteAll(int fd, const std::string& content, const std::string& path
   return {};
 }
 
+// The home directory of the user's entry in the password database, or "".
+std::string PasswordHome() {
+  std::vector<char> buf(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == ERANGE &&
+         buf.size() < (1u << 20)) {
+    buf.resize(buf.size() * 2);
+  }
+  return found && found->pw_dir ? std::string(found->pw_dir) : std::string();
+}
+
+// `name` inside `dir`, when there is a directory.
+base::Expected<std::string> Below(base::Expected<std::string> dir, const std::string& name) {
+  if (!dir) return dir;
+  return JoinPath({*dir, name});
+}
+
 }  // namespace
 
 std::string JoinPath(std::initializer_list<std::string> parts) {
@@ -83,24 +103,37 @@ std::string JoinPath(std::initializer_list<std::string> parts) {
   return normal;
 }
 
-std::string UserHomeDir() {
+base::Expected<std::string> UserHomeDir() {
   std::string home = base::Env("HOMEDRIVE") + base::Env("HOMEPATH");
   if (home.empty()) home = base::Env("USERPROFILE");
   if (home.empty()) home = base::Env("HOME");
-  return home;
+  if (!home.empty()) return home;
+  static const std::string kPasswordHome = PasswordHome();
+  if (!kPasswordHome.empty()) return kPasswordHome;
+  return base::Error::New(
+      base::Sprintf("no home directory: HOME is unset or empty and user %d has none in the password database",
+                    {static_cast<int>(::getuid())}));
 }
 
-std::string ConfigDir() {
-  std::string base = base::Env("ZELCORA_HOME");
-  if (base.empty()) base = UserHomeDir();
-  return JoinPath({base, ".zelcora"});
+base::Expected<std::string> HomeFrom(const char* variable) {
+  std::string dir = base::Env(variable);
+  if (!dir.empty()) return dir;
+  return UserHomeDir();
 }
 
-std::string ConfigFilePath() { return JoinPath({ConfigDir(), "config.json"}); }
+base::Expected<std::string> ConfigDir() {
+  base::Expected<std::string> base = HomeFrom("ZELCORA_HOME");
+  if (!base) return base;
+  return JoinPath({*base, ".zelcora"});
+}
 
-std::string PluginRepoDir() { return JoinPath({ConfigDir(), "plugins"}); }
+base::Expected<std::string> ConfigFilePath() { return Below(ConfigDir(), "config.json"); }
 
-std::string PluginDir(const std::string& plugin_name) { return JoinPath({PluginRepoDir(), plugin_name}); }
+base::Expected<std::string> PluginRepoDir() { return Below(ConfigDir(), "plugins"); }
+
+base::Expected<std::string> PluginDir(const std::string& plugin_name) {
+  return Below(PluginRepoDir(), plugin_name);
+}
 
 std::string DecodeErrorMessage(const nlohmann::json::exception& e) {
   return std::string(base::JsonErrorText(e.what()));
@@ -145,6 +178,8 @@ base::Error ReadWholeFile(const std::string& path, std::string& content) {
 }
 
 base::Error WriteFileAtomic(const std::string& path, const std::string& content) {
+  // No file has an empty name: nothing is made in the current directory for it.
+  if (path.empty()) return PathError("open", path, ENOENT);
   const std::string target = ResolveTarget(path);
   const std::string dir = ParentDir(target);
 

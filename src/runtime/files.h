@@ -7,20 +7,26 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "runtime/os_error.h"
 
 namespace runtime {
 
-// HOMEDRIVE+HOMEPATH, else USERPROFILE, else HOME (unset counts as empty).
-std::string UserHomeDir();
+// HOMEDRIVE+HOMEPATH, else USERPROFILE, else HOME (unset counts as empty),
+// else the home directory of the user's entry in the password database
+// (looked up once); an error when there is none. Never the current
+// directory: a directory someone else controls would decide the login.
+base::Expected<std::string> UserHomeDir();
+// `variable` (ZELCORA_HOME, CF_HOME) when set and non-empty, else UserHomeDir().
+base::Expected<std::string> HomeFrom(const char* variable);
 // (ZELCORA_HOME, or the home directory)/.zelcora
-std::string ConfigDir();
+base::Expected<std::string> ConfigDir();
 // ConfigDir()/config.json
-std::string ConfigFilePath();
+base::Expected<std::string> ConfigFilePath();
 // ConfigDir()/plugins
-std::string PluginRepoDir();
+base::Expected<std::string> PluginRepoDir();
 // PluginRepoDir()/pluginName
-std::string PluginDir(const std::string& plugin_name);
+base::Expected<std::string> PluginDir(const std::string& plugin_name);
 
 // Joins the non-empty parts with "/" and normalises the result.
 std::string JoinPath(std::initializer_list<std::string> parts);

@@ -113,13 +113,14 @@ base::Error FromJson(const Json& json, ZelcoraConfigData& data) {
   return first_err;
 }
 
-CoreConfig::CoreConfig(std::string path, ErrorHandler err_handler)
+CoreConfig::CoreConfig(base::Expected<std::string> path, ErrorHandler err_handler)
     : on_error_(std::move(err_handler)),
-      persistor_(std::move(path)),
-      cf_(CFConfig::DefaultPath(), on_error_) {}
+      persistor_(path ? *path : std::string()),
+      cf_(CFConfig::DefaultPath(), on_error_),
+      blocked_(path.GetError()) {}
 
 std::unique_ptr<CoreConfig> NewCoreConfig(ErrorHandler err_handler) {
-  return NewCoreConfigFromPath(ConfigFilePath(), std::move(err_handler));
+  return std::make_unique<CoreConfig>(ConfigFilePath(), std::move(err_handler));
 }
 
 std::unique_ptr<CoreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler err_handler) {
@@ -128,6 +129,7 @@ std::unique_ptr<CoreConfig> NewCoreConfigFromPath(const std::string& path, Error
 
 // Runs once, under whichever lock the first caller holds.
 base::Error CoreConfig::LoadFile() {
+  if (blocked_) return blocked_;
   Json json;
   base::Error err = persistor_.Load(json);
   if (!err) err = FromJson(json, data_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "runtime/cf_config.h"
 #include "runtime/files.h"
 #include "runtime/records.h"
@@ -43,7 +44,9 @@ base::Error FromJson(const nlohmann::ordered_json& json, ZelcoraConfigData& data
 // lock is held and must not call back into it.
 class CoreConfig {
  public:
-  CoreConfig(std::string path, ErrorHandler err_handler);
+  // Without a path (no home directory), every read reports the error and
+  // nothing is written.
+  CoreConfig(base::Expected<std::string> path, ErrorHandler err_handler);
 
   // The login state (API endpoint, tokens, organisation and space).
   CFConfig& LoginState() { return cf_; }
@@ -91,7 +94,7 @@ class CoreConfig {
   ZelcoraConfigData data_;
   DiskPersistor persistor_;
   CFConfig cf_;
-  base::Error blocked_;  // the file exists but could not be read or decoded
+  base::Error blocked_;  // no home directory, or the file exists but could not be read or decoded
 };
 
 // Over ConfigFilePath() and the default Cloud Foundry file.

@@ -298,3 +298,55 @@ class DiskFaultTest(FaultTestCase):
                                         preexec_fn=limit_file_size(64))
             self.assertEqual((rc, out), (0, NO_IKES))
             self.assertHostFiles(limited, [])
+
+
+class NoHomeTest(FaultTestCase):
+    """With HOME unset or empty the current directory never stands in for the
+    home: a Cloud Foundry file planted there is not read and no .zelcora is
+    made there."""
+
+    NO_HOME = (("unset", None), ("empty", ""))
+
+    def plant(self):
+        """A login state in the run's working directory, readable by anyone."""
+        planted = dict(CF_CONFIG, Target="https://planted.example",
+                       SpaceFields={"Guid": "planted-guid", "Name": "planted", "AllowSSH": False})
+        os.makedirs(os.path.join(self.tmp, ".cf"))
+        write(os.path.join(self.tmp, ".cf", "config.json"), json.dumps(planted))
+
+    def assertCurrentDirectoryUnused(self, out):
+        self.assertNotIn("planted", out)
+        for request in self.service.requests():
+            self.assertNotEqual(request.header("X-Auth-Project-Id"), "planted-guid")
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, ".zelcora")))
+
+    def test_the_home_of_the_password_database_stands_in(self):
+        self.plant()
+        for label, home in self.NO_HOME:
+            with self.subTest(home=label):
+                self.service.clear_requests()
+                # The host's files stay in the test's home, so nothing is written into the real one;
+                # the login state is looked for in the user's home from the password database.
+                rc, out, _ = self.run_fault("ikes", env={"HOME": home, "ZELCORA_HOME": self.home})
+                self.assertCurrentDirectoryUnused(out)
+
+    def test_no_home_at_all_is_a_clear_failure(self):
+        if not ROOT:
+            self.skipTest("needs root to run as a user with no entry in the password database")
+        uid = 54321
+        self.plant()
+        os.chmod(self.tmp, 0o777)  # the run could make ./.zelcora, were it to try
+
+        def as_unknown_user():
+            os.setgroups([])
+            os.setgid(uid)
+            os.setuid(uid)
+
+        for label, home in self.NO_HOME:
+            with self.subTest(home=label):
+                rc, out, err = self.run_fault("ikes", env={"HOME": home, "ZELCORA_TRACE": None},
+                                              preexec_fn=as_unknown_user)
+                self.assertEqual((rc, out, err), (1, "Configuration error: no home directory: HOME is unset or "
+                                                     f"empty and user {uid} has none in the password database\n", ""))
+                self.assertCurrentDirectoryUnused(out)
+                self.assertEqual(self.service.requests(), [])

@@ -26,9 +26,21 @@ class CFConfigTest : public HomeTest {
 };
 
 TEST_F(CFConfigTest, DefaultPathUsesCfHomeWhenSet) {
-  EXPECT_EQ(CFConfig::DefaultPath(), CfFile());
+  EXPECT_EQ(*CFConfig::DefaultPath(), CfFile());
   ScopedEnv empty("CF_HOME", "");
-  EXPECT_EQ(CFConfig::DefaultPath(), Root() + "/home/.cf/config.json");
+  EXPECT_EQ(*CFConfig::DefaultPath(), Root() + "/home/.cf/config.json");
+}
+
+TEST_F(CFConfigTest, WithoutAPathEveryReadReportsWhyAndNothingIsWritten) {
+  const base::Error why = base::Error::New("no home directory");
+  CFConfig config(why, [this](const base::Error& e) { errors_.push_back(e.Message()); });
+  EXPECT_EQ(config.ApiEndpoint(), "");
+  EXPECT_EQ(config.SpaceFields().guid, "");
+  config.SetApiEndpoint("https://api.example.com");
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_EQ(errors_[0], "no home directory");
+  EXPECT_NE(errors_[1].find("no home directory"), std::string::npos) << errors_[1];
+  EXPECT_EQ(config.ApiEndpoint(), "");
 }
 
 TEST_F(CFConfigTest, ReadsKeysInAnyCase) {

@@ -1,6 +1,7 @@
 #include "runtime/files.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,7 +19,14 @@ using runtime_test::ReadFile;
 using runtime_test::ScopedEnv;
 using runtime_test::WriteFile;
 
+// The home directory of this user's entry in the password database.
+std::string PasswordHome() {
+  const struct passwd* entry = getpwuid(getuid());
+  return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
 TEST(DirectoriesTest, FollowTheEnvironment) {
+  ASSERT_FALSE(PasswordHome().empty()) << "the tests need a user with a home directory";
   struct Case {
     const char* zelcora_home;
     const char* home_drive;
@@ -35,16 +43,18 @@ TEST(DirectoriesTest, FollowTheEnvironment) {
       {nullptr, nullptr, "/Users/ann", "/p", "/h", "/Users/ann/.zelcora"},
       {nullptr, nullptr, nullptr, "/p", "/h", "/p/.zelcora"},
       {nullptr, "", "", "", "/h", "/h/.zelcora"},
-      {nullptr, nullptr, nullptr, nullptr, nullptr, ".zelcora"},
+      // No home from the environment: the password database's, never the current directory.
+      {nullptr, nullptr, nullptr, nullptr, nullptr, PasswordHome() + "/.zelcora"},
+      {"", "", "", "", "", PasswordHome() + "/.zelcora"},
   };
   for (const Case& c : cases) {
     ScopedEnv z("ZELCORA_HOME", c.zelcora_home), d("HOMEDRIVE", c.home_drive), p("HOMEPATH", c.home_path),
         u("USERPROFILE", c.user_profile), h("HOME", c.home);
     SCOPED_TRACE(c.config_dir);
-    EXPECT_EQ(ConfigDir(), c.config_dir);
-    EXPECT_EQ(ConfigFilePath(), c.config_dir + "/config.json");
-    EXPECT_EQ(PluginRepoDir(), c.config_dir + "/plugins");
-    EXPECT_EQ(PluginDir("P"), c.config_dir + "/plugins/P");
+    EXPECT_EQ(*ConfigDir(), c.config_dir);
+    EXPECT_EQ(*ConfigFilePath(), c.config_dir + "/config.json");
+    EXPECT_EQ(*PluginRepoDir(), c.config_dir + "/plugins");
+    EXPECT_EQ(*PluginDir("P"), c.config_dir + "/plugins/P");
   }
 }
 
