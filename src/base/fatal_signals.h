@@ -2,7 +2,7 @@
 // tokens, a terminal left without echo), done by one handler for all of them.
 #pragma once
 
-#include <signal.h>
+#include <csignal>
 
 namespace base {
 

@@ -86,8 +86,8 @@ std::vector<std::string> ChildEnvironment(const std::string& cf_trace, bool colo
       continue;
     env.emplace_back(var);
   }
-  env.push_back("CF_TRACE=" + cf_trace);
-  env.push_back(color ? "CF_COLOR=true" : "CF_COLOR=false");
+  env.emplace_back("CF_TRACE=" + cf_trace);
+  env.emplace_back(color ? "CF_COLOR=true" : "CF_COLOR=false");
   return env;
 }
 

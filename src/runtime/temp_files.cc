@@ -1,10 +1,10 @@
 #include "runtime/temp_files.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/fatal_signals.h"
