@@ -6,6 +6,7 @@ import glob
 import os
 import pty
 import resource
+import select
 import signal
 import subprocess
 import termios
@@ -335,7 +336,7 @@ class KeyInput(FaultTestCase):
                 while b"Pre-shared key" not in seen and time.time() < deadline:
                     seen += os.read(primary, 1024)
                 os.write(primary, b"half-typed-K")  # no Enter yet
-                time.sleep(0.3)
+                time.sleep(1)  # the terminal hands typed bytes on asynchronously
                 if typed:
                     os.write(primary, typed)
                 else:
@@ -344,8 +345,7 @@ class KeyInput(FaultTestCase):
                 self.assertEqual(termios.tcgetattr(secondary), found)
                 # What the next reader (the shell) gets: only what is typed after the run ended.
                 os.write(primary, b"ls\n")
-                time.sleep(0.3)
-                os.set_blocking(secondary, False)
+                self.assertTrue(select.select([secondary], [], [], 10)[0], "the typed line never arrived")
                 self.assertEqual(os.read(secondary, 1024), b"ls\n")
                 self.assertEqual(self.service.requests(), [])
 
