@@ -15,12 +15,16 @@ std::string PathOrNone(const base::Expected<std::string>& path) { return path ? 
 // Everything a command knows of the host, fetched afresh on every call.
 class HostContext : public PluginContext {
  public:
+  // The home directory is looked up once, for the plug-in's directory and
+  // both configuration files alike.
   explicit HostContext(const std::string& plugin_name)
-      : plugin_path_(PathOrNone(runtime::PluginDir(plugin_name))),
+      : HostContext(plugin_name, runtime::ResolveHomeDirs()) {}
+  HostContext(const std::string& plugin_name, const runtime::HomeDirs& dirs)
+      : plugin_path_(PathOrNone(runtime::PluginDir(dirs.host_dir, plugin_name))),
         plugin_config_(std::make_unique<PluginConfigImpl>(
             plugin_path_.empty() ? std::string() : runtime::JoinPath({plugin_path_, "config.json"}))),
         on_error_([](const base::Error& err) { throw std::runtime_error(err.Message()); }),
-        core_config_(runtime::NewCoreConfig([this](const base::Error& err) { Forward(err); })) {}
+        core_config_(runtime::NewCoreConfig(dirs, [this](const base::Error& err) { Forward(err); })) {}
 
   // Each value from where it is kept: the login state of the Cloud Foundry
   // file, or the host's own file and what follows from it.

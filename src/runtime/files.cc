@@ -115,24 +115,33 @@ base::Expected<std::string> UserHomeDir() {
                     {static_cast<int>(::getuid())}));
 }
 
-base::Expected<std::string> HomeFrom(const char* variable) {
-  std::string dir = base::Env(variable);
-  if (!dir.empty()) return dir;
-  return UserHomeDir();
+HomeDirs ResolveHomeDirs() {
+  const std::string zelcora_home = base::Env("ZELCORA_HOME");
+  const std::string cf_home = base::Env("CF_HOME");
+  base::Expected<std::string> home = std::string();
+  if (zelcora_home.empty() || cf_home.empty()) home = UserHomeDir();
+  auto below = [&home](const std::string& chosen, std::initializer_list<std::string> parts) {
+    if (chosen.empty() && !home) return home;
+    std::string path = chosen.empty() ? *home : chosen;
+    for (const std::string& part : parts) path = JoinPath({path, part});
+    return base::Expected<std::string>(path);
+  };
+  return HomeDirs{below(zelcora_home, {".zelcora"}), below(cf_home, {".cf", "config.json"})};
 }
 
-base::Expected<std::string> ConfigDir() {
-  base::Expected<std::string> base = HomeFrom("ZELCORA_HOME");
-  if (!base) return base;
-  return JoinPath({*base, ".zelcora"});
-}
+base::Expected<std::string> ConfigDir() { return ResolveHomeDirs().host_dir; }
 
 base::Expected<std::string> ConfigFilePath() { return Below(ConfigDir(), "config.json"); }
 
 base::Expected<std::string> PluginRepoDir() { return Below(ConfigDir(), "plugins"); }
 
+base::Expected<std::string> PluginDir(const base::Expected<std::string>& host_dir,
+                                      const std::string& plugin_name) {
+  return Below(Below(host_dir, "plugins"), plugin_name);
+}
+
 base::Expected<std::string> PluginDir(const std::string& plugin_name) {
-  return Below(PluginRepoDir(), plugin_name);
+  return PluginDir(ConfigDir(), plugin_name);
 }
 
 std::string DecodeErrorMessage(const nlohmann::json::exception& e) {

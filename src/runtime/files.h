@@ -17,14 +17,26 @@ namespace runtime {
 // (looked up once); an error when there is none. Never the current
 // directory: a directory someone else controls would decide the login.
 base::Expected<std::string> UserHomeDir();
-// `variable` (ZELCORA_HOME, CF_HOME) when set and non-empty, else UserHomeDir().
-base::Expected<std::string> HomeFrom(const char* variable);
-// (ZELCORA_HOME, or the home directory)/.zelcora
+
+// Where a run's host directory and Cloud Foundry file are, from one look-up
+// of the home directory, so both always agree: ZELCORA_HOME and CF_HOME when
+// set and non-empty, else the home directory. Each is an error when it
+// needs a home directory and there is none.
+struct HomeDirs {
+  base::Expected<std::string> host_dir;  // (ZELCORA_HOME, or the home directory)/.zelcora
+  base::Expected<std::string> cf_file;   // (CF_HOME, or the home directory)/.cf/config.json
+};
+HomeDirs ResolveHomeDirs();
+
+// ResolveHomeDirs().host_dir
 base::Expected<std::string> ConfigDir();
 // ConfigDir()/config.json
 base::Expected<std::string> ConfigFilePath();
 // ConfigDir()/plugins
 base::Expected<std::string> PluginRepoDir();
+// `host_dir`/plugins/pluginName
+base::Expected<std::string> PluginDir(const base::Expected<std::string>& host_dir,
+                                      const std::string& plugin_name);
 // PluginRepoDir()/pluginName
 base::Expected<std::string> PluginDir(const std::string& plugin_name);
 

@@ -113,18 +113,25 @@ base::Error FromJson(const Json& json, ZelcoraConfigData& data) {
   return first_err;
 }
 
-CoreConfig::CoreConfig(base::Expected<std::string> path, ErrorHandler err_handler)
+CoreConfig::CoreConfig(base::Expected<std::string> path, base::Expected<std::string> cf_file,
+                       ErrorHandler err_handler)
     : on_error_(std::move(err_handler)),
       persistor_(path ? *path : std::string()),
-      cf_(CFConfig::DefaultPath(), on_error_),
+      cf_(std::move(cf_file), on_error_),
       blocked_(path.GetError()) {}
 
+std::unique_ptr<CoreConfig> NewCoreConfig(const HomeDirs& dirs, ErrorHandler err_handler) {
+  base::Expected<std::string> path = dirs.host_dir;
+  if (path) path = JoinPath({*path, "config.json"});
+  return std::make_unique<CoreConfig>(std::move(path), dirs.cf_file, std::move(err_handler));
+}
+
 std::unique_ptr<CoreConfig> NewCoreConfig(ErrorHandler err_handler) {
-  return std::make_unique<CoreConfig>(ConfigFilePath(), std::move(err_handler));
+  return NewCoreConfig(ResolveHomeDirs(), std::move(err_handler));
 }
 
 std::unique_ptr<CoreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler err_handler) {
-  return std::make_unique<CoreConfig>(path, std::move(err_handler));
+  return std::make_unique<CoreConfig>(path, CFConfig::DefaultPath(), std::move(err_handler));
 }
 
 // Runs once, under whichever lock the first caller holds.

@@ -44,9 +44,10 @@ base::Error FromJson(const nlohmann::ordered_json& json, ZelcoraConfigData& data
 // lock is held and must not call back into it.
 class CoreConfig {
  public:
-  // Without a path (no home directory), every read reports the error and
-  // nothing is written.
-  CoreConfig(base::Expected<std::string> path, ErrorHandler err_handler);
+  // The host's file at `path` and the login state at `cf_file`. Without a
+  // path (no home directory), every read of that file reports the error and
+  // nothing is written to it.
+  CoreConfig(base::Expected<std::string> path, base::Expected<std::string> cf_file, ErrorHandler err_handler);
 
   // The login state (API endpoint, tokens, organisation and space).
   CFConfig& LoginState() { return cf_; }
@@ -97,7 +98,9 @@ class CoreConfig {
   base::Error blocked_;  // no home directory, or the file exists but could not be read or decoded
 };
 
-// Over ConfigFilePath() and the default Cloud Foundry file.
+// Over the files of `dirs`: host_dir/config.json and cf_file.
+std::unique_ptr<CoreConfig> NewCoreConfig(const HomeDirs& dirs, ErrorHandler err_handler);
+// The same over ResolveHomeDirs().
 std::unique_ptr<CoreConfig> NewCoreConfig(ErrorHandler err_handler);
 std::unique_ptr<CoreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler err_handler);
 
