@@ -9,7 +9,7 @@ WERROR ?= OFF
 PACKAGES := g++ cmake ninja-build pkg-config gzip libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev \
             libunistring-dev libgtest-dev python3 openssl ca-certificates hyperfine clang libclang-rt-14-dev \
             clang-format-14 clang-tidy-14 man-db groff-base dpkg-dev tinyproxy nginx-light \
-            time jq bsdextrautils
+            time jq bsdextrautils lintian
 
 .PHONY: deps build test test-sanitize demo package lint format release release-gcc release-clang bench fuzz clean
 
@@ -40,11 +40,13 @@ demo: deps $(BUILD)/build.ninja
 	ninja -C $(BUILD) -j$(JOBS) vpn-plugin
 	testing/demo.sh $(BUILD)/vpn-plugin
 
-# The Debian package, from a Release build without the tests.
+# The Debian package, from a Release build without the tests; Debian's checker
+# must find no error in it.
 package: deps
 	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPN_TESTS=OFF >/dev/null
 	ninja -C $(PKG_BUILD) -j$(JOBS)
 	cd $(PKG_BUILD) && cpack -G DEB
+	lintian --allow-root --fail-on error --display-info $(PKG_BUILD)/*.deb
 	@ls $(PKG_BUILD)/*.deb
 
 # Formatting and static analysis; tidy reads the compile commands of $(BUILD).
