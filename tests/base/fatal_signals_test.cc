@@ -8,8 +8,12 @@ namespace base {
 namespace {
 
 // Cleanups can only leave a trace on standard error: the process ends.
-void First() { (void)::write(2, "first\n", 6); }
-void Second() { (void)::write(2, "second\n", 7); }
+// A short write only makes the expected text fail to match.
+void Say(const char* text, size_t size) {
+  if (::write(2, text, size) < 0) return;
+}
+void First() { Say("first\n", 6); }
+void Second() { Say("second\n", 7); }
 
 void NoCoreFile() {
   struct rlimit none {};
@@ -50,9 +54,9 @@ TEST(FatalSignalsDeathTest, AHeldSignalIsHandledWhenReleased) {
         {
           FatalSignalsHeld held;
           ::raise(SIGTERM);
-          (void)::write(2, "held\n", 5);
+          Say("held\n", 5);
         }
-        (void)::write(2, "after\n", 6);
+        Say("after\n", 6);
         ::_exit(0);
       },
       ::testing::KilledBySignal(SIGTERM), "^held\nfirst\n$");
