@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/large_buffer.h"
 #include "base/strings.h"
 
 namespace http {
@@ -98,6 +99,18 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   if (t->body.size() + n > kMaxBodyBytes) {
     t->body_too_large = true;
     return 0;
+  }
+  if (t->body.capacity() - t->body.size() < n) {
+    // Room for the whole answer when its length is known (the encoded
+    // length of a compressed one is a start), else twice what came so far.
+    size_t room = std::max(t->body.size() + n, 2 * t->body.capacity());
+    curl_off_t length = -1;
+    if (t->body.empty() &&
+        t->api->easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      room = std::max(room, static_cast<size_t>(std::min<curl_off_t>(length, kMaxBodyBytes)));
+    }
+    base::ReserveLarge(t->body, std::min(room, kMaxBodyBytes));
   }
   t->body.append(data, n);
   return n;

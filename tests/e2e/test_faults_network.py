@@ -2,6 +2,7 @@
 connections, redirects, refused certificates, huge answers and bytes that
 are not text, each against a server that misbehaves on purpose."""
 
+import gzip
 import json
 import os
 import signal
@@ -362,6 +363,39 @@ class HugeAnswerTest(FaultTestCase):
                 self.assertTrue(shown in out, "the answer is not shown whole")
                 self.assertGreater(len(out), 50 * MB)
                 self.assertTrue(out.endswith("\n\n"), out[-500:])
+
+    def test_a_large_list_arrives_whole_however_it_is_sent(self):
+        # Some megabytes, so the body outgrows every first guess of its size.
+        ikes = [{"name": f"ike-{i:05d}", "description": "d" * (i % 97), "pfs": "group14"} for i in range(60000)]
+        body = json.dumps({"ikepolicies": ikes}).encode()
+        chunked = b"".join(b"%x\r\n" % len(body[i:i + 70001]) + body[i:i + 70001] + b"\r\n"
+                           for i in range(0, len(body), 70001)) + b"0\r\n\r\n"
+        packed = gzip.compress(body)
+        cases = [
+            ("length given", send(head(200, len(body)) + body)),
+            ("chunked", send(head(200, extra=["Transfer-Encoding: chunked"]) + chunked)),
+            ("until the connection closes", send(head(200) + body)),
+            ("gzip, the packed length given", send(head(200, len(packed), ["Content-Encoding: gzip"]) + packed)),
+            ("gzip, chunked", send(head(200, extra=["Content-Encoding: gzip", "Transfer-Encoding: chunked"]) +
+                                   b"%x\r\n" % len(packed) + packed + b"\r\n0\r\n\r\n")),
+        ]
+        shown = None
+        for label, behaviour in cases:
+            with self.subTest(label):
+                with BadServer(behaviour) as server:
+                    rc, out, _ = self.run_measured("ikes", env={"CF_VPN_ENDPOINT": server.url})
+                self.assertEqual(rc, 0, out[:500])
+                self.assertIn("ike-59999 ", out)
+                shown = shown or out
+                self.assertEqual(out, shown)
+
+    def test_a_length_beyond_the_body_is_no_answer(self):
+        # Room is made for the length given; the bytes that never come are still missed.
+        body = json.dumps({"ikepolicies": [{"name": "a"}]}).encode()
+        with BadServer(send(head(200, 48 * MB) + body)) as server:
+            rc, out, _ = self.run_measured("ikes", env={"CF_VPN_ENDPOINT": server.url})
+        self.assertEqual(rc, 1)
+        self.assertIn("transfer closed with", self.failure_text(out, LISTING))
 
     def test_answers_that_would_exhaust_memory_are_cut_off(self):
         bomb = bad_server.gzip_bomb(1024)
