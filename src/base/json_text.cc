@@ -26,12 +26,25 @@ int Hex4(std::string_view s, size_t pos) {
   return v;
 }
 
+// Eight bytes with none of '"', '\\', a control byte or a byte of a
+// multi-byte character: the common run of a string, passed a word at a time.
+bool PlainWord(const char* at) {
+  uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  return ((w | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w)) &
+          kHigh) == 0;
+}
+
 // The position after the string that opens at s[pos], or npos when it is
 // not well formed.
 size_t ScanString(std::string_view s, size_t pos) {
   const size_t n = s.size();
   ++pos;
   while (pos < n) {
+    while (pos + 8 <= n && PlainWord(s.data() + pos)) pos += 8;
+    if (pos >= n) break;
     auto c = static_cast<unsigned char>(s[pos]);
     if (c == '"') return pos + 1;
     if (c >= 0x20 && c < 0x80 && c != '\\') {
@@ -65,6 +78,19 @@ size_t ScanString(std::string_view s, size_t pos) {
     }
   }
   return JsonText::kNpos;
+}
+
+// The position after a string of a checked text that opens at s[pos]: its
+// closing quote is the first one that no backslash escapes.
+size_t CheckedStringEnd(std::string_view s, size_t pos) {
+  const char* data = s.data();
+  for (size_t at = pos + 1;;) {
+    const auto* quote = static_cast<const char*>(std::memchr(data + at, '"', s.size() - at));
+    size_t slashes = 0;
+    while (quote[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\') ++slashes;
+    if (slashes % 2 == 0) return static_cast<size_t>(quote - data) + 1;
+    at = static_cast<size_t>(quote - data) + 1;
+  }
 }
 
 // The position after the number that starts at s[pos], or npos.
@@ -258,7 +284,7 @@ size_t JsonText::End(size_t pos) const {
       return closes_[static_cast<size_t>(it - opens_.begin())] + 1;
     }
     case '"':
-      return ScanString(text_, pos);
+      return CheckedStringEnd(text_, pos);
     case 't':
     case 'n':
       return pos + 4;

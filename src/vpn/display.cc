@@ -145,7 +145,9 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
   // The service may echo a secret anywhere; no cell may show it.
   auto masked = [&](std::vector<std::string>& cells) -> std::vector<std::string>& {
     if (!secrets.Empty()) {
-      for (auto& cell : cells) cell = secrets.Mask(cell);
+      for (auto& cell : cells) {
+        if (secrets.Within(cell)) cell = secrets.Mask(cell);
+      }
     }
     return cells;
   };

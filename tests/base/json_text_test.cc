@@ -103,6 +103,42 @@ TEST(JsonTextTest, ReadsValuesInPlace) {
   EXPECT_EQ(doc.Token(doc.ValueOf(c)), "-0.5e1");
 }
 
+// Strings are passed eight bytes at a time: a byte that stops the pass must
+// be seen at every place in a word, and the end of a string found again
+// past runs of backslashes.
+TEST(JsonTextTest, StringsOfEveryLengthAndOffset) {
+  const std::string stoppers[] = {"\"",
+                                  "\\\\",
+                                  "\\\"",
+                                  "\\u00e9",
+                                  "\t",
+                                  "\x01",
+                                  "\x1f",
+                                  "\x7f",
+                                  "\x80",
+                                  "\xC3\xA9",
+                                  "\xC3",
+                                  "\xFF",
+                                  "\xF0\x9F\x98\x80",
+                                  "\\q",
+                                  std::string(1, '\0')};
+  for (size_t before = 0; before < 18; ++before) {
+    for (const auto& stopper : stoppers) {
+      const std::string value = std::string(before, 'a') + stopper + std::string(before % 9, 'b');
+      const std::string text = "[\"" + value + "\", \"" + value + "\"]";
+      const bool valid = nlohmann::json::accept(text);
+      JsonText doc(text);
+      ASSERT_EQ(doc.Valid(), valid) << text;
+      if (!valid) continue;
+      size_t first = doc.First(doc.Root());
+      size_t second = doc.Next(doc.End(first));
+      EXPECT_EQ(doc.Raw(first), value) << text;
+      EXPECT_EQ(doc.Raw(second), value) << text;
+      EXPECT_EQ(doc.Next(doc.End(second)), JsonText::kNpos) << text;
+    }
+  }
+}
+
 // Key order and duplicates as nlohmann::json (a std::map filled in order) has them.
 TEST(JsonTextTest, SortedMembersKeepTheLastOfEqualKeys) {
   const std::string text = R"({"b":1,"a":2,"\u0062":3,"":4,"\u00e9":5,"z":6,"a":7})";
