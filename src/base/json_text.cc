@@ -26,15 +26,36 @@ int Hex4(std::string_view s, size_t pos) {
   return v;
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+
+uint64_t Word(const char* at) {
+  uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
+// The high bit of each byte of `w` that equals `c`; exact up to the first.
+uint64_t BytesEqual(uint64_t w, char c) {
+  const uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+  return (x - kOnes) & ~x & kHigh;
+}
+
 // Eight bytes with none of '"', '\\', a control byte or a byte of a
 // multi-byte character: the common run of a string, passed a word at a time.
 bool PlainWord(const char* at) {
-  uint64_t w;
-  std::memcpy(&w, at, sizeof w);
-  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-  return ((w | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w)) &
-          kHigh) == 0;
+  const uint64_t w = Word(at);
+  return ((w | BytesEqual(w, '"') | BytesEqual(w, '\\') | ((w - kOnes * 0x20) & ~w)) & kHigh) == 0;
+}
+
+// At least the number of '{' and '[' in `s`, counted a word at a time.
+size_t OpeningBracketsAtMost(std::string_view s) {
+  size_t count = 0, at = 0;
+  for (; at + 8 <= s.size(); at += 8) {
+    const uint64_t w = Word(s.data() + at);
+    count += static_cast<size_t>(__builtin_popcountll(BytesEqual(w, '{') | BytesEqual(w, '[')));
+  }
+  for (; at < s.size(); ++at) count += s[at] == '{' || s[at] == '[';
+  return count;
 }
 
 // The position after the string that opens at s[pos], or npos when it is
@@ -84,12 +105,22 @@ size_t ScanString(std::string_view s, size_t pos) {
 // closing quote is the first one that no backslash escapes.
 size_t CheckedStringEnd(std::string_view s, size_t pos) {
   const char* data = s.data();
+  const size_t n = s.size();
   for (size_t at = pos + 1;;) {
-    const auto* quote = static_cast<const char*>(std::memchr(data + at, '"', s.size() - at));
+    // Most strings are short: a word at a time before asking memchr.
+    size_t quote = n;
+    for (; at + 8 <= n; at += 8) {
+      if (uint64_t q = BytesEqual(Word(data + at), '"')) {
+        quote = at + static_cast<size_t>(__builtin_ctzll(q) / 8);
+        break;
+      }
+    }
+    if (quote == n)
+      quote = static_cast<size_t>(static_cast<const char*>(std::memchr(data + at, '"', n - at)) - data);
     size_t slashes = 0;
-    while (quote[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\') ++slashes;
-    if (slashes % 2 == 0) return static_cast<size_t>(quote - data) + 1;
-    at = static_cast<size_t>(quote - data) + 1;
+    while (data[quote - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) return quote + 1;
+    at = quote + 1;
   }
 }
 
@@ -165,8 +196,7 @@ bool JsonText::Check() {
   }
   std::vector<uint32_t> open;  // indexes into opens_ of the containers not closed yet
   // As many entries as brackets at most: pages never written cost nothing.
-  size_t brackets =
-      static_cast<size_t>(std::count(s.begin(), s.end(), '{') + std::count(s.begin(), s.end(), '['));
+  const size_t brackets = OpeningBracketsAtMost(s);
   opens_.reserve(brackets);
   closes_.reserve(brackets);
   enum class Expect { Value, Key, AfterValue } state = Expect::Value;

@@ -2,6 +2,7 @@
 
 #include "base/json_text.h"
 #include "base/json_write.h"
+#include "base/large_buffer.h"
 #include "base/secrets.h"
 #include "vpn/display.h"
 
@@ -14,6 +15,10 @@ void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, b
   if (!is_list && only_when_shown && !ObjectShown(answer, kind)) return;
 
   const JsonText& doc = answer.Text();
+  // Room for the document at once: about the answer's size compact, more
+  // with indentation; pages reserved and never written cost no memory.
+  const size_t answer_size = doc.End(answer.Root()) - answer.Root();
+  base::ReserveLarge(out, out.size() + answer_size / 8 + answer_size * (indent ? 3 : 1));
   base::JsonWriter::Options options;
   options.indent = indent;
   options.leave_out = base::IsKeyMember;
