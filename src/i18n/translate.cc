@@ -7,6 +7,7 @@
 
 #include "base/strings.h"
 #include "i18n/assets.h"
+#include "i18n/catalog_data.h"
 
 namespace i18n {
 namespace {
@@ -15,8 +16,6 @@ TranslateFunc& Current() {
   static TranslateFunc t;
   return t;
 }
-
-const char kResourceDir[] = "vpn-plugin/i18n/resources";
 
 // Collects the entries of a catalogue while it is read, so start-up never
 // holds the whole document in memory: a list of {"id", "translation"}
@@ -111,14 +110,6 @@ class CatalogReader : public nlohmann::json_sax<nlohmann::json> {
   Member id_, translation_;
 };
 
-// Loads the catalogue of `locale` into `catalog`; the first failure is returned.
-base::Error LoadFromAsset(std::string_view locale, Catalog& catalog) {
-  std::string name = std::string(locale) + ".all.json";
-  std::string bytes;
-  if (auto err = Asset(std::string(kResourceDir) + "/" + name, bytes)) return err;
-  return ReadCatalog(bytes, name, catalog);
-}
-
 std::string LocaleFromEnvironment() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(name);
@@ -188,14 +179,17 @@ std::string DefaultLocaleForLang(std::string_view lang) {
 }
 
 TranslateFunc InitWithLocale(std::string_view locale) {
-  auto catalog = std::make_shared<Catalog>();
-  // A locale without a catalogue of its own shows the English messages.
-  if (LoadFromAsset(locale, *catalog)) LoadFromAsset("en_US", *catalog);
-  return [catalog](std::string_view id, const base::Values& values) -> std::string {
-    auto it = catalog->find(id);
-    if (it == catalog->end()) return std::string(id);
-    if (it->second.find("{{") == std::string::npos) return it->second;
-    return base::FillTemplate(it->second, values);
+  // English is the one catalogue embedded, and what a locale without its own
+  // shows: every locale reads the table made of it at build time.
+  return [](std::string_view id, const base::Values& values) -> std::string {
+    // The last entry of an id wins, as when the catalogue is read in order.
+    for (size_t i = kEnUsCatalogSize; i-- > 0;) {
+      const CatalogEntry& entry = kEnUsCatalog[i];
+      if (entry.id != id) continue;
+      if (entry.translation.find("{{") == std::string_view::npos) return std::string(entry.translation);
+      return base::FillTemplate(entry.translation, values);
+    }
+    return std::string(id);
   };
 }
 

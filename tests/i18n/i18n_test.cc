@@ -106,6 +106,23 @@ TEST(TranslateTest, FillsKnownIdsAndKeepsUnknownOnes) {
   EXPECT_EQ(t("Error on getting {{.ResourceType}}.\n", {{"ResourceType", "x"}}), "Error on getting x.\n");
 }
 
+// The table made at build time says what reading the embedded catalogue
+// says, for every id of it.
+TEST(TranslateTest, BuiltInTableMatchesTheCatalogue) {
+  std::string bytes;
+  ASSERT_FALSE(Asset(kCatalogAssetName, bytes));
+  Catalog catalog;
+  ASSERT_FALSE(ReadCatalog(bytes, "en_US.all.json", catalog));
+  ASSERT_FALSE(catalog.empty());
+  auto t = InitWithLocale("en_US");
+  const base::Values values = {{"Err", "e"}, {"typ", "ike"}, {"name", "n"}, {"SpaceName", "dev"}};
+  for (const auto& [id, translation] : catalog) {
+    const std::string want =
+        translation.find("{{") == std::string::npos ? translation : base::FillTemplate(translation, values);
+    EXPECT_EQ(t(id, values), want) << id;
+  }
+}
+
 TEST(CatalogTest, ReadsEntriesOfEveryShape) {
   Catalog catalog{{"kept", "old"}};
   ASSERT_FALSE(ReadCatalog(R"([
