@@ -52,7 +52,7 @@ size_t OpeningBracketsAtMost(std::string_view s) {
   size_t count = 0, at = 0;
   for (; at + 8 <= s.size(); at += 8) {
     const uint64_t w = Word(s.data() + at);
-    count += static_cast<size_t>(__builtin_popcountll(BytesEqual(w, '{') | BytesEqual(w, '[')));
+    count += static_cast<size_t>((((BytesEqual(w, '{') | BytesEqual(w, '[')) >> 7) * kOnes) >> 56);
   }
   for (; at < s.size(); ++at) count += s[at] == '{' || s[at] == '[';
   return count;
