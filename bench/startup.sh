@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up cost: `vpn-plugin SendMetadata` against /bin/true, side by side.
 # Several short rounds, each timing both, so a drift of the machine's speed
-# hits both alike; prints the median ratio (the goal is at most 2).
+# hits both alike; prints the median ratio (the goal is at most 1.3).
 set -euo pipefail
 plugin=$(realpath "${1:-build/vpn-plugin}")
 rounds=${ROUNDS:-7}
@@ -25,5 +25,5 @@ ratios = [p / b for p, b in zip(plugin, base)]
 print(f"/bin/true median:                 {statistics.median(base) * 1e3:.3f} ms")
 print(f"vpn-plugin SendMetadata median:   {statistics.median(plugin) * 1e3:.3f} ms")
 print(f"ratio per round:                  {' '.join(f'{r:.2f}' for r in ratios)}")
-print(f"ratio (goal <= 2.0):              {statistics.median(ratios):.2f}")
+print(f"ratio (goal <= 1.3):              {statistics.median(ratios):.2f}")
 PY
