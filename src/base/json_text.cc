@@ -339,10 +339,17 @@ size_t JsonText::Next(size_t end) const {
 
 size_t JsonText::ValueOf(size_t key) const { return SkipSpace(SkipSpace(End(key)) + 1); }
 
+size_t JsonText::ValueOf(size_t key, std::string_view& raw_key) const {
+  const size_t end = End(key);
+  raw_key = text_.substr(key + 1, end - key - 2);
+  return SkipSpace(SkipSpace(end) + 1);
+}
+
 std::string_view JsonText::Raw(size_t pos) const { return text_.substr(pos + 1, End(pos) - pos - 2); }
 
-std::string_view JsonText::Decode(size_t pos, std::string& out) const {
-  std::string_view raw = Raw(pos);
+std::string_view JsonText::Decode(size_t pos, std::string& out) const { return Unescape(Raw(pos), out); }
+
+std::string_view JsonText::Unescape(std::string_view raw, std::string& out) {
   size_t slash = raw.find('\\');
   if (slash == std::string_view::npos) return raw;
   out.assign(raw.substr(0, slash));

@@ -41,12 +41,17 @@ class JsonText {
   size_t Next(size_t end) const;
   // The value of the member whose key is at `key`.
   size_t ValueOf(size_t key) const;
+  // The same, with the key as written (as Raw gives it) in `raw_key`: the
+  // key is read once for both.
+  size_t ValueOf(size_t key, std::string_view& raw_key) const;
 
   // The string at `pos` without its quotes, as written (escapes not decoded).
   std::string_view Raw(size_t pos) const;
   // The string at `pos` decoded into `out`; a view of the text itself when
   // it holds no escape.
   std::string_view Decode(size_t pos, std::string& out) const;
+  // A string as Raw gives it, decoded as Decode does.
+  static std::string_view Unescape(std::string_view raw, std::string& out);
   // The number at `pos` as written.
   std::string_view Token(size_t pos) const;
 

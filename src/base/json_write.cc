@@ -182,13 +182,14 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
         child = at;
         break;
       }
-      size_t value = doc.ValueOf(at);
+      std::string_view raw_key;
+      size_t value = doc.ValueOf(at, raw_key);
       top.next = Position(doc.Next(doc.End(value)));
       if (top.kept_end > top.kept_begin &&
           !std::binary_search(kept.begin() + top.kept_begin, kept.begin() + top.kept_end, at)) {
         continue;
       }
-      key = doc.Decode(at, scratch);
+      key = JsonText::Unescape(raw_key, scratch);
       if (options_.leave_out && options_.leave_out(key)) continue;
       child = value;
       break;

@@ -41,8 +41,9 @@ class RowReader {
     budget_ = clitable::kMaxRowBytes;
     size_t type = JsonText::kNpos;
     for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
-      size_t value = doc_.ValueOf(key);
-      std::string_view name = doc_.Decode(key, scratch_);
+      std::string_view raw_name;
+      size_t value = doc_.ValueOf(key, raw_name);
+      std::string_view name = JsonText::Unescape(raw_name, scratch_);
       for (size_t i = 0; i < columns.size(); ++i) {
         if (name == columns[i].name) found_[i] = value;
       }

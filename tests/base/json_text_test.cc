@@ -97,6 +97,10 @@ TEST(JsonTextTest, ReadsValuesInPlace) {
 
   size_t key = doc.Next(doc.End(list));
   EXPECT_EQ(doc.Decode(key, scratch), "a\xC3\xA9\n");
+  std::string_view raw_key;
+  EXPECT_EQ(doc.ValueOf(key, raw_key), doc.ValueOf(key));
+  EXPECT_EQ(raw_key, R"(a\u00e9\n)");
+  EXPECT_EQ(JsonText::Unescape(raw_key, scratch), "a\xC3\xA9\n");
   EXPECT_EQ(doc.Decode(doc.ValueOf(key), scratch), "x\"yA\xF0\x9F\x98\x80");
   EXPECT_EQ(doc.Raw(doc.ValueOf(key)), R"(x\"y\u0041\ud83d\ude00)");
   size_t c = doc.Next(doc.End(doc.ValueOf(key)));
