@@ -152,6 +152,7 @@ void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const vpn::K
   if (shape == vpn::AnswerShape::List) {
     want = json::array();
     for (const auto& [key, list] : answer.items()) {
+      if (base::IsKeyMember(key)) continue;  // a list of keys is left out whole
       for (const auto& element : list) {
         if (element.is_object()) want.push_back(WithoutKeys(element));
       }

@@ -63,6 +63,10 @@ base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape, cons
   const JsonText& doc = answer.text_;
   answer.lists_ = doc.SortedMembers(doc.Root());
   std::string scratch;
+  // A member whose name says it holds keys is no list to show, whatever it holds.
+  std::erase_if(answer.lists_, [&](const JsonText::Member& list) {
+    return base::IsKeyMember(doc.Decode(list.key, scratch));
+  });
   for (const auto& list : answer.lists_) {
     if (doc.KindAt(list.value) == JsonText::Kind::Array) continue;
     // The key is the service's text: shown masked, with its control characters escaped.

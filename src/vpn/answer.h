@@ -24,7 +24,8 @@ class Answer {
   // The position of the top object in Text().
   size_t Root() const { return text_.Root(); }
   // A list answer's lists in the order the table shows them (key order, the
-  // last of equal keys); none for an object answer.
+  // last of equal keys), without members whose name is key-like
+  // (base::IsKeyMember); none for an object answer.
   std::span<const base::JsonText::Member> Lists() const { return lists_; }
 
  private:
@@ -40,7 +41,7 @@ class Answer {
 // Checks the body: the decoder's message for a body that is no JSON, or the
 // depth limit; "JSON was not understood!" for a top value that is no object
 // (or a body only the decoder reads); for a list answer, the first member
-// that holds no list, named masked by `secrets`.
+// that holds no list and is not key-like, named masked by `secrets`.
 base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape, const base::Secrets& secrets);
 
 }  // namespace vpn

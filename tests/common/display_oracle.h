@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "base/format.h"
+#include "base/secrets.h"
 #include "base/strings.h"
 #include "clitable/result_table.h"
 #include "i18n/translate.h"
@@ -253,6 +254,9 @@ inline base::Error HideFields(json& answer, vpn::AnswerShape shape, const vpn::K
   if (shape == vpn::AnswerShape::Object) {
     HideObject(answer, false, kind);
     return {};
+  }
+  for (auto it = answer.begin(); it != answer.end();) {
+    it = base::IsKeyMember(it.key()) ? answer.erase(it) : std::next(it);
   }
   for (auto& [key, list] : answer.items()) {
     if (!list.is_array()) return UnknownType(key);

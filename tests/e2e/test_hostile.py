@@ -188,6 +188,7 @@ class Secrets(FaultTestCase):
                 self.service.clear_requests()
 
 
+
 class KeyInput(FaultTestCase):
     """The key need not be on the command line."""
 
@@ -418,3 +419,25 @@ class Redirects(FaultTestCase):
             self.assertEqual(rc, 1)
             self.assertIn("refused to send a body that holds a secret to another origin", out)
             self.assertEqual(other.requests, [])
+
+
+class KeyLists(FaultTestCase):
+    """Top-level members of a list answer whose name says they hold keys."""
+
+    def test_a_list_of_keys_is_never_shown(self):
+        answer = {"ipsec_site_connections": [{"name": "c1", "id": "7"}],
+                  "preSharedKeys": [{"connection": "c1", "value": "KEY-1-secret"}],
+                  "ike_psk": [{"v": "KEY-2-secret"}], "PSK": "KEY-3-secret"}
+        cases = [
+            # (environment, what the connection shows as)
+            ({}, "\nc1 "),
+            ({"CF_VPN_OUTPUT": "json"}, '[{"name":"c1","id":"7"}]\n'),
+        ]
+        for env, shown in cases:
+            with self.subTest(env=env):
+                self.service.fault(status=200, json=answer)
+                rc, out, err = self.run_fault("connections", env=env)
+                self.assertEqual(rc, 0, out + err)
+                self.assertIn(shown, out)
+                for key in ("KEY-1", "KEY-2", "KEY-3", "connection\"", "preSharedKeys"):
+                    self.assertNotIn(key, out + err)
