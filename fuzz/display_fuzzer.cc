@@ -2,11 +2,12 @@
 // then shown as result tables read in place. The output must be the same,
 // byte for byte, as that of the whole-document oracle (the answer decoded
 // whole, trimmed and printed), the same failure included, and no table line
-// may carry a raw control byte of the answer.
+// may carry a raw control byte or invisible character of the answer.
 //
 // The JSON form of the same answer must be one valid document with no raw
-// control byte, holding the answer's objects without their pre-shared
-// keys, or nothing when the answer is refused.
+// control byte or invisible character, holding the answer's objects without
+// their pre-shared keys (nor lists named as keys), or nothing when the
+// answer is refused.
 //
 // Input: one selector byte (kind of answer, list or single, indentation),
 // then the body.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/strings.h"
 #include "clitable/result_table.h"
 #include "common/display_oracle.h"
 #include "fuzz_util.h"
@@ -40,8 +42,21 @@ std::pair<std::string, std::string> Captured(F show) {
   return {out.str(), err.Message()};
 }
 
+// No character that shows nothing but changes how text looks, and no byte
+// that is no UTF-8.
+void CheckNoInvisible(const std::string& text, const char* where) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    const size_t length = base::DecodeUtf8(text, i, &code);
+    if (length == 0) fuzz::Violation(std::string("a byte that is no UTF-8 in ") + where);
+    if (base::InvisibleCharacter(code)) fuzz::Violation(std::string("a raw invisible character in ") + where);
+    i += length;
+  }
+}
+
 // No byte of a table line drives the terminal but the header's own bold on and off.
 void CheckNoControls(const std::string& printed) {
+  CheckNoInvisible(printed, "a table line");
   std::string text = printed;
   for (std::string_view own : {"\x1B[1m", "\x1B[0m"}) {
     for (size_t at; (at = text.find(own)) != std::string::npos;) text.erase(at, own.size());
@@ -134,6 +149,7 @@ void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const vpn::K
   std::string out;
   vpn::WriteJsonAnswer(out, *checked, kind, false, {}, indent);
   if (out.empty() || out.back() != '\n') fuzz::Violation("JSON form without its closing newline");
+  CheckNoInvisible(out, "the JSON form");
   for (size_t i = 0; i < out.size(); ++i) {
     auto c = static_cast<unsigned char>(out[i]);
     bool c1 = c == 0xC2 && i + 1 < out.size() && (static_cast<unsigned char>(out[i + 1]) & 0xE0) == 0x80;

@@ -41,10 +41,13 @@ std::vector<JsonText::Member> KeptWhenRepeated(const JsonText& doc, size_t pos,
 
 void AppendQuoted(std::string& out, std::string_view text) {
   // Most text needs no escape at all: quoted as it is, without the library's serializer.
+  // The lead bytes of the C1 controls and of the invisible characters send a
+  // text the slow way.
   bool plain = true;
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F || c == 0xC2) {
+    if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F || c == 0xC2 || c == 0xD8 || c == 0xE2 || c == 0xEF ||
+        c == 0xF3) {
       plain = false;
       break;
     }
@@ -57,15 +60,22 @@ void AppendQuoted(std::string& out, std::string_view text) {
   }
   const std::string quoted =
       nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  // The library leaves DEL and the C1 controls as they are; a terminal may act on them.
-  for (size_t i = 0; i < quoted.size(); ++i) {
-    const int code = ControlAt(quoted, i);
-    if (code != 0x7F && code < 0x80) {
-      out += quoted[i];
-      continue;
+  // The library leaves DEL, the C1 controls and the invisible characters as
+  // they are; a terminal may act on them, or show one text as another.
+  for (size_t i = 0; i < quoted.size();) {
+    const auto c = static_cast<unsigned char>(quoted[i]);
+    char32_t code = c;
+    size_t length = c < 0x80 ? 1 : DecodeUtf8(quoted, i, &code);
+    if (length == 0) length = 1;  // not after the library's repair
+    if (code != 0x7F && (code < 0x80 || code > 0x9F) && !InvisibleCharacter(code)) {
+      out.append(quoted, i, length);
+    } else if (code <= 0xFFFF) {
+      AppendHexEscape(out, "\\u", code, 4);
+    } else {  // as a surrogate pair
+      AppendHexEscape(out, "\\u", 0xD800 + ((code - 0x10000) >> 10), 4);
+      AppendHexEscape(out, "\\u", 0xDC00 + ((code - 0x10000) & 0x3FF), 4);
     }
-    AppendHexEscape(out, "\\u", static_cast<uint32_t>(code), 4);
-    if (code >= 0x80) ++i;  // the second byte of the C1 control
+    i += length;
   }
 }
 

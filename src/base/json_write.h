@@ -14,9 +14,11 @@
 
 namespace base {
 
-// A JSON string literal of `text`: quotes, backslashes and every control
-// character (C0, DEL, C1) escaped, so the result is safe on a terminal;
-// text that is no UTF-8 is repaired with U+FFFD.
+// A JSON string literal of `text`: quotes, backslashes, every control
+// character (C0, DEL, C1) and every invisible character (InvisibleCharacter,
+// beyond U+FFFF as a surrogate pair) escaped, so the result is safe on a
+// terminal and reads back the same; text that is no UTF-8 is repaired with
+// U+FFFD.
 std::string JsonQuote(std::string_view text);
 
 class JsonWriter {

@@ -85,21 +85,47 @@ void AppendHexEscape(std::string& out, std::string_view prefix, uint32_t code, i
 std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
   std::string out;
   size_t copied = 0;  // text before this is in `out`
-  for (size_t pos = 0; pos < text.size(); ++pos) {
-    const int code = ControlAt(text, pos);
-    if (code < 0 || ((code == '\n' || code == '\t') && !escape_line_breaks)) continue;
-    out.append(text.substr(copied, pos - copied));
-    if (code == '\n') {
-      out += "\\n";
-    } else if (code == '\t') {
-      out += "\\t";
-    } else if (code >= 0x80) {
-      AppendHexEscape(out, "\\u", static_cast<uint32_t>(code), 4);
-      ++pos;  // the second byte of the C1 control
-    } else {
-      AppendHexEscape(out, "\\x", static_cast<uint32_t>(code), 2);
+  for (size_t pos = 0; pos < text.size();) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x20 && c < 0x7F) {
+      ++pos;
+      continue;
     }
-    copied = pos + 1;
+    size_t length = 1;
+    if (c < 0x80) {
+      if ((c == '\n' || c == '\t') && !escape_line_breaks) {
+        ++pos;
+        continue;
+      }
+      out.append(text.substr(copied, pos - copied));
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else {
+        AppendHexEscape(out, "\\x", c, 2);
+      }
+    } else {
+      char32_t code = 0;
+      length = DecodeUtf8(text, pos, &code);
+      if (length == 0) {
+        out.append(text.substr(copied, pos - copied));
+        AppendHexEscape(out, "\\x", c, 2);
+        length = 1;
+      } else if (code <= 0x9F || InvisibleCharacter(code)) {
+        out.append(text.substr(copied, pos - copied));
+        if (code <= 0xFFFF) {
+          AppendHexEscape(out, "\\u", code, 4);
+        } else {
+          AppendHexEscape(out, "\\U", code, 8);
+        }
+      } else {
+        pos += length;
+        continue;
+      }
+    }
+    pos += length;
+    copied = pos;
   }
   // Most texts hold nothing to escape: they are copied in one go.
   out.append(text.substr(copied));

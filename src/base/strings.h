@@ -83,14 +83,27 @@ inline int ControlAt(std::string_view text, size_t pos) {
   return next >= 0x80 && next <= 0x9F ? next : -1;
 }
 
+// Characters that change how the text around them looks while showing
+// nothing of their own: direction marks, overrides and isolates, zero-width
+// and other invisible format characters, the tag characters, and the line
+// and paragraph separators. Tables and the JSON form show them escaped, so
+// that one name cannot pass for another.
+inline bool InvisibleCharacter(char32_t c) {
+  return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF ||
+         (c >= 0xE0000 && c <= 0xE007F);
+}
+
 // Appends `prefix` and `code` in `digits` lower-case hex digits: the one way
 // every escape writes a character by its number (\x1b, \u009b, \U0010ffff).
 void AppendHexEscape(std::string& out, std::string_view prefix, uint32_t code, int digits);
 
-// `text` with C0 controls and DEL as \x1b, and C1 controls (U+0080-U+009F)
-// as \u009b, so that text from elsewhere cannot drive the terminal. With
-// `escape_line_breaks` newline and tab become \n and \t too (a table cell
-// stays on one line); without, they stay. Invalid UTF-8 is left as it is.
+// `text` with C0 controls and DEL as \x1b, every byte that is not part of
+// well-formed UTF-8 as \x9b, C1 controls (U+0080-U+009F) as \u009b and
+// invisible characters (InvisibleCharacter) as \u202e or \U000e0001, so
+// that text from elsewhere can neither drive the terminal nor hide what it
+// shows. With `escape_line_breaks` newline and tab become \n and \t too (a
+// table cell stays on one line); without, they stay.
 std::string EscapeControls(std::string_view text, bool escape_line_breaks);
 
 // True when `text` is well-formed UTF-8.

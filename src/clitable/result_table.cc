@@ -271,11 +271,12 @@ std::string CellText(const JsonText& doc, size_t pos, size_t limit, const std::s
 
 namespace {
 
-// Whether the text holds a byte that EscapeControls may rewrite.
+// Whether the text holds a byte that EscapeControls may rewrite: a control,
+// or any byte of a character outside ASCII (C1 controls, invisible characters).
 bool MayNeedEscape(std::string_view text) {
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F || c == 0xC2) return true;
+    if (c < 0x20 || c >= 0x7F) return true;
   }
   return false;
 }

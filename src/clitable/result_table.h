@@ -1,7 +1,8 @@
 // The table of service answers: one column per field in the caller's
-// order, widths in terminal columns, a bold header line. Control bytes of
-// a cell are shown escaped (\x1b, \u009b, \n), so that a text from the
-// service can neither drive the terminal nor break a row.
+// order, widths in terminal columns, a bold header line. Control bytes and
+// invisible characters of a cell are shown escaped (\x1b, \u009b, \u202e,
+// \n), so that a text from the service can neither drive the terminal, break
+// a row, nor pass for another.
 #pragma once
 
 #include <functional>

@@ -94,7 +94,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
   constexpr size_t kPiece = 1 << 16;
   while (!text.empty()) {
     size_t n = std::min(text.size(), kPiece);
-    // Never split a two-byte character: its second byte may make it a control.
+    // Never split a character: its pieces alone would be escaped as invalid bytes.
     while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     if (n == 0) n = std::min(text.size(), kPiece);
     out += base::EscapeControls(text.substr(0, n), false);

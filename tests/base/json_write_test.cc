@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace base {
@@ -134,6 +135,24 @@ TEST(JsonQuoteTest, RepairsTextThatIsNoUtf8) {
             "\"a\xef\xbf\xbd"
             "b\"");
   EXPECT_EQ(JsonQuote("\x1b\x7f"), "\"\\u001b\\u007f\"");
+}
+
+TEST(JsonQuoteTest, InvisibleCharactersAreEscapedAndReadBackTheSame) {
+  struct Case {
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"gw\u202e1", "\"gw\\u202e1\""},
+      {"\u2028\u2029\u200b\ufeff\u2066", "\"\\u2028\\u2029\\u200b\\ufeff\\u2066\""},
+      {"a\U000E0041b", "\"a\\udb40\\udc41b\""},  // beyond U+FFFF: a surrogate pair
+      {"\U000E007F\"\u0085", "\"\\udb40\\udc7f\\\"\\u0085\""},
+      {"caf\u00e9 \u2010 \u30c4", "\"caf\u00e9 \u2010 \u30c4\""},  // visible characters stay
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonQuote(c.text), c.quoted);
+    EXPECT_EQ(nlohmann::json::parse(JsonQuote(c.text)).get<std::string>(), c.text);
+  }
 }
 
 }  // namespace

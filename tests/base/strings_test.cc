@@ -45,9 +45,22 @@ TEST(EscapeControlsTest, ControlsBecomeVisible) {
        "31m\xC2\x80\xC2\x9F",
        "\\u009b31m\\u0080\\u009f", "\\u009b31m\\u0080\\u009f"},
       {"\xC2\xA0\xC3\x82", "\xC2\xA0\xC3\x82", "\xC2\xA0\xC3\x82"},
-      // Invalid UTF-8 stays as it is, even a lone lead byte of a C1 control.
-      {"\xFF\x9B\xC2", "\xFF\x9B\xC2", "\xFF\x9B\xC2"},
-      {"\xC2\x1b", "\xC2\\x1b", "\xC2\\x1b"},
+      // Every byte of invalid UTF-8 is escaped: a terminal in 8-bit mode acts on 0x9b.
+      {"\xFF\x9B\xC2", "\\xff\\x9b\\xc2", "\\xff\\x9b\\xc2"},
+      {"\xC2\x1b", "\\xc2\\x1b", "\\xc2\\x1b"},
+      {"a\x9d"
+       "8;;x\x9c"
+       "b\xE2\x80",
+       "a\\x9d8;;x\\x9cb\\xe2\\x80", "a\\x9d8;;x\\x9cb\\xe2\\x80"},
+      {"\xED\xA0\x80|\xC0\xAF", "\\xed\\xa0\\x80|\\xc0\\xaf", "\\xed\\xa0\\x80|\\xc0\\xaf"},
+      // Invisible characters, in the form of the C1 controls; the visible ones beside them stay.
+      {"gw\u202e1-wg", "gw\\u202e1-wg", "gw\\u202e1-wg"},
+      {"\u200b\u200f\u2028\u2029\u202a\u2066\u2069\ufeff\u061c\u2060",
+       "\\u200b\\u200f\\u2028\\u2029\\u202a\\u2066\\u2069\\ufeff\\u061c\\u2060",
+       "\\u200b\\u200f\\u2028\\u2029\\u202a\\u2066\\u2069\\ufeff\\u061c\\u2060"},
+      {"a\U000E0001\U000E007Fb", "a\\U000e0001\\U000e007fb", "a\\U000e0001\\U000e007fb"},
+      {"\u200a\u2010\u2065\u206a\U000E0080\U0001F600", "\u200a\u2010\u2065\u206a\U000E0080\U0001F600",
+       "\u200a\u2010\u2065\u206a\U000E0080\U0001F600"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeControls(c.text, true), c.cell) << c.text;

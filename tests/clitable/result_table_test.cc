@@ -191,7 +191,7 @@ TEST_F(ResultTableTest, Headings) {
       {"a.b c/d", "A.B C/D"},
       {"2fa", "2fa"},
       {"\xC3\xA9lan vital", "\xC3\x89lan Vital"},
-      {"\xFFx y", "\xFFx Y"},
+      {"\xFFx y", "\\xffx Y"},  // a byte that is no UTF-8 is shown escaped
   };
   for (const auto& [field, want] : cases) {
     Table table({field});
@@ -199,12 +199,14 @@ TEST_F(ResultTableTest, Headings) {
   }
 }
 
-TEST_F(ResultTableTest, InvalidUtf8CountsBytes) {
+TEST_F(ResultTableTest, InvalidUtf8IsShownEscapedAndCountsItsEscapes) {
   DocumentTable table({"name"});
   table.AddRow({{"name", std::string("\xFF\xFE")}});
   table.AddRow({{"name", std::string("\xE4\xB8")}});
+  table.AddRow({{"name", std::string("a\xE2\x80\xAE"
+                                     "b")}});
   table.hide_head = true;
-  EXPECT_EQ(Printed(table), "\xFF\xFE    \n\xE4\xB8    \n\n");
+  EXPECT_EQ(Printed(table), "\\xff\\xfe  \n\\xe4\\xb8  \na\\u202eb  \n\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@ refuses, what it removes, and what it reports instead of a false success."""
 
 import fcntl
 import glob
+import json
 import os
 import pty
 import resource
@@ -13,7 +14,7 @@ import termios
 import time
 
 from bad_server import BadServer, closed_port, response, send
-from harness import PLUGIN, PSK, TOKEN, FaultTestCase, failed
+from harness import COLUMNS, PLUGIN, PSK, TOKEN, FaultTestCase, failed, table
 
 MASK = "[PRIVATE DATA HIDDEN]"
 LISTING = "Getting ikes in space dev...\n"
@@ -441,3 +442,46 @@ class KeyLists(FaultTestCase):
                 self.assertIn(shown, out)
                 for key in ("KEY-1", "KEY-2", "KEY-3", "connection\"", "preSharedKeys"):
                     self.assertNotIn(key, out + err)
+
+
+# Characters that show nothing themselves but change how a name looks.
+INVISIBLE = [chr(c) for c in (*range(0x202A, 0x202F), *range(0x2066, 0x206A), *range(0x200B, 0x2010),
+                              0xFEFF, 0xE0001, 0xE0041, 0xE007F, 0x2028, 0x2029)]
+
+
+def escaped(ch):
+    return f"\\u{ord(ch):04x}" if ord(ch) <= 0xFFFF else f"\\U{ord(ch):08x}"
+
+
+class ServiceTextShownEscaped(FaultTestCase):
+    """Nothing of the service's text may drive the terminal or hide what a name is."""
+
+    def test_bytes_that_are_no_utf8_are_escaped(self):
+        body = b"down \x9b" b"31m and \x9d" b"8;;http://x\x9c here"
+        answer = response(500, body, headers=[("X-Echo", "a\x9b" "1mb")])
+        with BadServer(send(answer)) as server:
+            rc, out, err = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url})
+        trace = self.trace_text()
+        self.assertEqual(rc, 1)
+        self.assertIn("message = down \\x9b31m and \\x9d8;;http://x\\x9c here", out)
+        self.assertIn("X-Echo: a\\x9b1mb", trace)
+        self.assertIn("down \\x9b31m", trace)
+        for text in (out, err, trace):
+            for raw in ("\udc9b", "\udc9d", "\udc9c"):
+                self.assertNotIn(raw, text)
+
+    def test_invisible_characters_in_names_are_escaped(self):
+        gateways = [{"name": f"gw{ch}1", "type": "vpn", "gateway_ip": "1.2.3.4"} for ch in INVISIBLE]
+        self.service.fault(status=200, json={"gateways": gateways})
+        rc, out, _ = self.run_fault("gateways")
+        self.assertEqual(rc, 0, out)
+        rows = [[f"gw{escaped(ch)}1", "vpn", "1.2.3.4", ""] for ch in INVISIBLE]
+        self.assertIn(table(COLUMNS["gateway"], rows), out)
+
+        self.service.fault(status=200, json={"gateways": gateways})
+        rc, out, _ = self.run_fault("gateways", env={"CF_VPN_OUTPUT": "json"})
+        self.assertEqual(rc, 0, out)
+        self.assertEqual([g["name"] for g in json.loads(out)], [g["name"] for g in gateways])
+        for ch in INVISIBLE:
+            with self.subTest(char=hex(ord(ch))):
+                self.assertNotIn(ch, out)
