@@ -1,15 +1,19 @@
 // The trace of a REST exchange over arbitrary bodies and headers: no
-// credential and no pre-shared key may reach it, and nothing may throw.
+// credential and no pre-shared key may reach it, and nothing may throw. A
+// secret (the extra header value) is masked in every JSON spelling, and
+// masking keeps a text's size bounded.
 //
 // Input: one selector byte (status code), then request body NUL response
 // head NUL response body NUL extra header value.
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/json_walk.h"
 #include "base/secrets.h"
+#include "base/strings.h"
 #include "fuzz_util.h"
 #include "http/curl_loader.h"
 #include "http/redaction.h"
@@ -59,6 +63,56 @@ void CheckHeaders(const std::string& head) {
     if (line.substr(colon + 1) != " " + std::string(http::kRedactionMask)) {
       fuzz::Violation("credential header value reached the trace: " + line);
     }
+  }
+}
+
+// The spellings a JSON writer may give `secret`: as it is, escaped as a
+// writer of UTF-8 or of ASCII escapes it, every character as \uXXXX (in
+// either case of hex digit), and with "/" as "\/".
+std::vector<std::string> Spellings(const std::string& secret) {
+  std::vector<std::string> out = {secret};
+  if (!base::ValidUtf8(secret)) return out;
+  for (bool ascii : {false, true}) {
+    const std::string dumped = nlohmann::json(secret).dump(-1, ' ', ascii);
+    out.push_back(dumped.substr(1, dumped.size() - 2));
+  }
+  std::string all, upper, slashed;
+  for (size_t i = 0; i < secret.size();) {
+    char32_t code = 0;
+    size_t length = base::DecodeUtf8(secret, i, &code);
+    auto units = [&](uint32_t c) {
+      base::AppendHexEscape(all, "\\u", c, 4);
+      base::AppendHexEscape(upper, "\\u", c, 4);
+      for (size_t k = upper.size() - 4; k < upper.size(); ++k)
+        upper[k] = static_cast<char>(std::toupper(upper[k]));
+    };
+    if (code > 0xFFFF) {
+      units(0xD800 + ((code - 0x10000) >> 10));
+      units(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      units(code);
+    }
+    slashed += code == '/' ? std::string("\\/") : secret.substr(i, length);
+    i += length;
+  }
+  out.insert(out.end(), {all, upper, slashed});
+  return out;
+}
+
+// Every spelling of `secret` standing whole in a JSON string is one mask,
+// and masking `text` keeps it within six times its size (and one mask).
+void CheckSecretMasked(const std::string& secret, const std::string& text) {
+  base::Secrets secrets;
+  secrets.Add(secret);
+  const std::string want = "\"" + std::string(http::kRedactionMask) + "\"";
+  // A quote of its own would make a short secret stand whole in pieces.
+  for (const std::string& spelling :
+       secret.find('"') == std::string::npos ? Spellings(secret) : std::vector<std::string>()) {
+    if (secrets.Mask("\"" + spelling + "\"") != want)
+      fuzz::Violation("a spelling of a secret was shown: " + spelling);
+  }
+  if (secrets.Mask(text).size() > 6 * text.size() + http::kRedactionMask.size()) {
+    fuzz::Violation("masking grew a text more than six times over");
   }
 }
 
@@ -116,5 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckBody(response_body);
   CheckHeaders(head);
   CheckHeaders(header_value);
+  if (!header_value.empty() && header_value.size() <= 64) CheckSecretMasked(header_value, response_body);
   return 0;
 }

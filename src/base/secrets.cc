@@ -1,7 +1,10 @@
 #include "base/secrets.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
+#include "base/format.h"
 #include "base/json_walk.h"
 #include "base/strings.h"
 
@@ -38,6 +41,125 @@ size_t MaskDocument(const Secrets& secrets, Json& root) {
   return keys;
 }
 
+// An invalid byte b of a secret or a text is the unit kByteUnit + b: it
+// matches only itself.
+constexpr char32_t kByteUnit = 0x110000;
+// Secrets of fewer characters are masked only where they stand whole.
+constexpr size_t kShortSecret = 4;
+
+// The unit at text[pos] as written, and its length in bytes.
+size_t RawUnit(std::string_view text, size_t pos, char32_t& unit) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) {
+    unit = c;
+    return 1;
+  }
+  const size_t length = DecodeUtf8(text, pos, &unit);
+  if (length > 0) return length;
+  unit = kByteUnit + c;
+  return 1;
+}
+
+// The value of four hex digits at text[pos], or -1.
+long Hex4(std::string_view text, size_t pos) {
+  if (pos + 4 > text.size()) return -1;
+  long value = 0;
+  for (size_t i = pos; i < pos + 4; ++i) {
+    const int digit = HexDigitValue(text[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// The unit at text[pos] with a JSON escape decoded, and its length in bytes.
+size_t EscapedUnit(std::string_view text, size_t pos, char32_t& unit) {
+  if (text[pos] != '\\' || pos + 1 == text.size()) return RawUnit(text, pos, unit);
+  constexpr std::string_view kNamed = "\"\"\\\\//b\bf\fn\nr\rt\t";  // pairs: the escape, its character
+  const char e = text[pos + 1];
+  for (size_t i = 0; i < kNamed.size(); i += 2) {
+    if (kNamed[i] == e) {
+      unit = static_cast<unsigned char>(kNamed[i + 1]);
+      return 2;
+    }
+  }
+  if (const long high = e == 'u' ? Hex4(text, pos + 2) : -1; high >= 0) {
+    if (high >= 0xD800 && high <= 0xDBFF && text.substr(pos + 6, 2) == "\\u") {
+      if (const long low = Hex4(text, pos + 8); low >= 0xDC00 && low <= 0xDFFF) {
+        unit = static_cast<char32_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+        return 12;
+      }
+    }
+    unit = static_cast<char32_t>(high);
+    return 6;
+  }
+  unit = '\\';
+  return 1;
+}
+
+// Masked runs this close together are one: the two bytes between them are
+// masked too, so that no text of repeated short echoes (":a@:a@", a list of
+// "a") grows more than six times over.
+constexpr size_t kJoinedGap = 2;
+
+// Runs of the text to mask, kept until no later match can touch them, then
+// written out with the text between them.
+class MaskSink {
+ public:
+  explicit MaskSink(std::string_view text) : text_(text) {}
+
+  bool Match(size_t begin, size_t end) {
+    if (begin >= end) return true;
+    // Runs wholly after the new one stay; those it touches join it.
+    auto after = runs_.end();
+    while (after != runs_.begin() && std::prev(after)->first > end + kJoinedGap) --after;
+    auto touched = after;
+    while (touched != runs_.begin() && std::prev(touched)->second + kJoinedGap >= begin) --touched;
+    for (auto it = touched; it != after; ++it) {
+      begin = std::min(begin, it->first);
+      end = std::max(end, it->second);
+    }
+    runs_.insert(runs_.erase(touched, after), {begin, end});
+    found_ = true;
+    return true;
+  }
+  bool Pending() const { return !runs_.empty(); }
+  // No later match starts before `safe`.
+  void Settled(size_t safe) {
+    size_t done = 0;
+    for (; done < runs_.size() && runs_[done].second + kJoinedGap < safe; ++done) {
+      out_.append(text_.substr(copied_, runs_[done].first - copied_));
+      out_ += kRedactionMask;
+      copied_ = runs_[done].second;
+    }
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(done));
+  }
+  std::string Result() {
+    Settled(std::string_view::npos - kJoinedGap);
+    if (!found_) return std::string(text_);
+    out_.append(text_.substr(copied_));
+    return std::move(out_);
+  }
+
+ private:
+  std::string_view text_;
+  std::string out_;
+  size_t copied_ = 0;  // text before this is in `out_`
+  std::vector<std::pair<size_t, size_t>> runs_;
+  bool found_ = false;
+};
+
+// Stops at the first match.
+struct FindSink {
+  bool found = false;
+  bool Match(size_t, size_t) {
+    found = true;
+    return false;
+  }
+  bool Pending() const { return false; }
+  void Settled(size_t) {}
+};
+
 }  // namespace
 
 bool IsKeyMember(std::string_view name) {
@@ -55,16 +177,46 @@ bool IsKeyMember(std::string_view name) {
   return false;
 }
 
+void Secrets::AddPattern(std::string_view text, size_t lead, size_t trail, bool whole_only) {
+  Pattern pattern;
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t unit = 0;
+    pos += RawUnit(text, pos, unit);
+    pattern.units.push_back(unit);
+  }
+  pattern.lead = lead;
+  pattern.trail = trail;
+  pattern.whole_only = whole_only;
+  for (const Pattern& known : patterns_) {
+    if (known.units == pattern.units && known.lead == lead && known.trail == trail) return;
+  }
+  const std::u32string& units = pattern.units;
+  pattern.fail.assign(units.size(), 0);
+  for (size_t i = 1, k = 0; i < units.size(); ++i) {
+    while (k > 0 && units[i] != units[k]) k = pattern.fail[k - 1];
+    if (units[i] == units[k]) ++k;
+    pattern.fail[i] = static_cast<uint32_t>(k);
+  }
+  starts_[static_cast<unsigned char>(text[0])] = true;
+  backslash_ = backslash_ || text.find('\\') != std::string_view::npos;
+  longest_ = std::max(longest_, units.size());
+  patterns_.push_back(std::move(pattern));
+}
+
 void Secrets::Add(std::string_view value) {
-  if (value.empty() || std::find(values_.begin(), values_.end(), value) != values_.end()) return;
-  values_.emplace_back(value);
-  std::stable_sort(values_.begin(), values_.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  if (value.empty()) return;
+  size_t characters = 0;
+  for (size_t pos = 0; pos < value.size() && characters < kShortSecret; ++characters) {
+    char32_t unit = 0;
+    pos += RawUnit(value, pos, unit);
+  }
+  AddPattern(value, 0, 0, characters < kShortSecret);
+  starts_[static_cast<unsigned char>('\\')] = true;  // any character may be escaped
 }
 
 void Secrets::AddUrlPassword(std::string_view url) {
   const std::string password = UrlPassword(url);
-  Add(password);
+  if (password.empty()) return;
   std::string decoded;
   for (size_t i = 0; i < password.size(); ++i) {
     if (password[i] == '%' && i + 2 < password.size() && HexDigitValue(password[i + 1]) >= 0 &&
@@ -75,40 +227,107 @@ void Secrets::AddUrlPassword(std::string_view url) {
       decoded += password[i];
     }
   }
-  Add(decoded);
+  // As a quoted URL shows it in an error ("Pa\\ss" for "Pa\ss").
+  const std::string quoted = Quote(password);
+  for (std::string_view spelling : {std::string_view(password), std::string_view(decoded),
+                                    std::string_view(quoted).substr(1, quoted.size() - 2)}) {
+    Add(spelling);
+    // In the userinfo it stands whole, however short.
+    std::string userinfo = ":";
+    userinfo += spelling;
+    userinfo += '@';
+    AddPattern(userinfo, 1, 1, false);
+  }
+}
+
+// Reads `text` once, unit by unit, with every pattern's state of a
+// Knuth-Morris-Pratt match; while no pattern is part-way, it skips to the
+// next byte a match may start with, so text without one costs one pass of
+// a table lookup. Tells `sink` the masked part of each match.
+template <typename Sink>
+void Secrets::Scan(std::string_view text, bool decode_escapes, Sink& sink) const {
+  const size_t n = text.size();
+  // On the stack for the usual few secrets: a table masks every cell.
+  constexpr size_t kInlinePatterns = 16, kInlineUnits = 256;
+  uint32_t inline_state[kInlinePatterns];
+  size_t inline_starts[kInlineUnits];
+  std::vector<uint32_t> heap_state;
+  std::vector<size_t> heap_starts;
+  uint32_t* state = nullptr;
+  size_t* starts = nullptr;  // where each of the last longest_ units starts, by unit number
+  size_t unit_number = 0;
+  bool idle = true;  // no pattern part-way
+  size_t pos = 0;
+  while (pos < n) {
+    if (idle) {
+      while (pos < n && !starts_[static_cast<unsigned char>(text[pos])]) ++pos;
+      if (pos == n) break;
+      if (!state) {
+        if (patterns_.size() > kInlinePatterns) heap_state.resize(patterns_.size());
+        if (longest_ > kInlineUnits) heap_starts.resize(longest_);
+        state = heap_state.empty() ? inline_state : heap_state.data();
+        starts = heap_starts.empty() ? inline_starts : heap_starts.data();
+        std::fill(state, state + patterns_.size(), 0);
+      }
+    }
+    char32_t unit = 0;
+    const size_t end = pos + (decode_escapes ? EscapedUnit(text, pos, unit) : RawUnit(text, pos, unit));
+    starts[unit_number % longest_] = pos;
+    idle = true;
+    for (size_t k = 0; k < patterns_.size(); ++k) {
+      const Pattern& pattern = patterns_[k];
+      size_t s = state[k];
+      while (s > 0 && pattern.units[s] != unit) s = pattern.fail[s - 1];
+      if (pattern.units[s] == unit) ++s;
+      if (s == pattern.units.size()) {
+        const size_t first = unit_number + 1 - s;
+        const size_t match_begin = starts[first % longest_];
+        const bool whole =
+            (match_begin == 0 || text[match_begin - 1] == '"') && (end == n || text[end] == '"');
+        if (!pattern.whole_only || whole) {
+          const size_t begin = starts[(first + pattern.lead) % longest_];
+          const size_t masked_end =
+              pattern.trail ? starts[(unit_number + 1 - pattern.trail) % longest_] : end;
+          if (!sink.Match(begin, masked_end)) return;
+        }
+        s = pattern.fail[s - 1];
+      }
+      state[k] = static_cast<uint32_t>(s);
+      idle = idle && s == 0;
+    }
+    ++unit_number;
+    pos = end;
+    if (sink.Pending()) {
+      // The earliest start of a match still part-way.
+      size_t safe = end;
+      for (size_t k = 0; k < patterns_.size(); ++k) {
+        if (state[k] > 0) safe = std::min(safe, starts[(unit_number - state[k]) % longest_]);
+      }
+      sink.Settled(safe);
+    }
+  }
+}
+
+std::string Secrets::MaskPass(std::string_view text, bool decode_escapes) const {
+  MaskSink sink(text);
+  Scan(text, decode_escapes, sink);
+  return sink.Result();
 }
 
 bool Secrets::Within(std::string_view text) const {
-  return std::any_of(values_.begin(), values_.end(),
-                     [&](const std::string& v) { return text.find(v) != std::string_view::npos; });
+  if (patterns_.empty()) return false;
+  FindSink sink;
+  Scan(text, true, sink);
+  if (!sink.found && backslash_) Scan(text, false, sink);
+  return sink.found;
 }
 
 std::string Secrets::Mask(std::string_view text) const {
-  if (values_.empty()) return std::string(text);
-  // The next occurrence of each secret, found again only once passed, so
-  // the text is scanned about once per secret.
-  std::vector<size_t> next(values_.size());
-  for (size_t k = 0; k < values_.size(); ++k) next[k] = text.find(values_[k]);
-  std::string out;
-  size_t i = 0;
-  while (true) {
-    size_t best = std::string_view::npos;
-    size_t best_len = 0;
-    for (size_t k = 0; k < values_.size(); ++k) {
-      if (next[k] != std::string_view::npos && next[k] < i) next[k] = text.find(values_[k], i);
-      // Longest first: on a tie the earlier (longer) secret wins.
-      if (next[k] < best) {
-        best = next[k];
-        best_len = values_[k].size();
-      }
-    }
-    if (best == std::string_view::npos) break;
-    out.append(text.substr(i, best - i));
-    out += kRedactionMask;
-    i = best + best_len;
-  }
-  out.append(text.substr(i));
-  return out;
+  if (patterns_.empty()) return std::string(text);
+  std::string masked = MaskPass(text, true);
+  // A secret with a backslash of its own may stand as written in text that is no JSON.
+  if (backslash_) masked = MaskPass(masked, false);
+  return masked;
 }
 
 size_t Secrets::Mask(nlohmann::json& document) const { return MaskDocument(*this, document); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -20,14 +21,22 @@ inline constexpr std::string_view kRedactionMask = "[PRIVATE DATA HIDDEN]";
 // ("PSK", "pre_shared_key", "ike_psk", "preSharedSecret", ...).
 bool IsKeyMember(std::string_view name);
 
+// Secrets of four characters and more are masked wherever they stand, in
+// every spelling a JSON writer may give them (escapes "\u00e9", "\/", "\"",
+// "\n", surrogate pairs), the whole escaped run replaced by one mask, and
+// touching runs by one mask together. Shorter ones would give themselves
+// away inside other text ("g[...]tew[...]y-1" for "a"): they are masked only
+// where they stand whole, as a whole text, between the quotes of a JSON
+// string, or between the ":" and the "@" of a URL's userinfo.
 class Secrets {
  public:
   // Empty values are not secrets.
   void Add(std::string_view value);
-  // The password of `url` (UrlPassword), as written and with its "%XX"
-  // escapes decoded: a service may echo either.
+  // The password of `url` (UrlPassword), as written, with its "%XX" escapes
+  // decoded, and as a quoted URL shows it: a service or an error may echo
+  // any of them.
   void AddUrlPassword(std::string_view url);
-  bool Empty() const { return values_.empty(); }
+  bool Empty() const { return patterns_.empty(); }
 
   // Whether `text` holds any of the secrets.
   bool Within(std::string_view text) const;
@@ -40,7 +49,22 @@ class Secrets {
   size_t Mask(nlohmann::ordered_json& document) const;
 
  private:
-  std::vector<std::string> values_;  // longest first, so a secret inside another is not half-masked
+  struct Pattern {
+    std::u32string units;        // the characters; a byte that is no UTF-8 as a unit of its own
+    std::vector<uint32_t> fail;  // the longest proper prefix that is also a suffix, per length
+    size_t lead = 0;             // units matched before the masked part and kept
+    size_t trail = 0;            // units matched after it and kept
+    bool whole_only = false;
+  };
+  void AddPattern(std::string_view text, size_t lead, size_t trail, bool whole_only);
+  template <typename Sink>
+  void Scan(std::string_view text, bool decode_escapes, Sink& sink) const;
+  std::string MaskPass(std::string_view text, bool decode_escapes) const;
+
+  std::vector<Pattern> patterns_;
+  bool starts_[256] = {};   // the first bytes a match may start with
+  size_t longest_ = 0;      // units of the longest pattern
+  bool backslash_ = false;  // a secret holds a backslash: the text is also read as written
 };
 
 // The password of a URL's userinfo ("https://user:PASS@host/..."), or "".

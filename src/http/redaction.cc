@@ -180,9 +180,21 @@ std::string MaskHeaderLines(std::string_view lines, const base::Secrets& secrets
         continue;
       }
     }
-    out.append(line);
+    if (secrets.Empty()) {
+      out.append(line);
+      continue;
+    }
+    // The value is masked on its own, so that a short secret standing whole there is found.
+    size_t value = colon == std::string_view::npos ? 0 : colon + 1;
+    while (value < content.size() && IsBlank(content[value])) ++value;
+    size_t value_end = content.size();
+    while (value_end > value && IsBlank(content[value_end - 1])) --value_end;
+    out += secrets.Mask(content.substr(0, value));
+    out += secrets.Mask(content.substr(value, value_end - value));
+    out.append(content.substr(value_end));
+    out.append(line_end);
   }
-  return secrets.Empty() ? out : secrets.Mask(out);
+  return out;
 }
 
 }  // namespace http

@@ -21,7 +21,8 @@ bool IsCredentialHeader(std::string_view name);
 std::string MaskBody(std::string_view body, const base::Secrets& secrets = {});
 
 // Header lines ("Name: value" with their line ends) with credential values
-// masked, and then `secrets`; a status line and other lines stay as they are.
+// masked, and then `secrets` (a value on its own, where a short secret may
+// stand whole); a status line and other lines stay as they are.
 std::string MaskHeaderLines(std::string_view lines, const base::Secrets& secrets = {});
 
 }  // namespace http

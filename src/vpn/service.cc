@@ -31,19 +31,22 @@ std::optional<UpdateServerError> DecodeServerError(std::string_view body) {
   return record;
 }
 
-std::string ErrorReplyText(long status, std::string_view body, std::string_view endpoint) {
+std::string ErrorReplyText(long status, std::string_view body, std::string_view endpoint,
+                           const base::Secrets& secrets) {
+  // The service's text is masked before it is escaped: an escape would hide a secret's spelling.
   auto unexpected = [&] {
     return T(
         "Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
         "{{.ErrMsg}}",
         {{"Endpoint", endpoint},
          {"ErrCode", status},
-         {"ErrMsg", base::EscapeControls(http::MaskBody(body), false)}});
+         {"ErrMsg", base::EscapeControls(http::MaskBody(body, secrets), false)}});
   };
   auto record = DecodeServerError(body);
   if (!record) return unexpected();
   // Without a message of its own the body is the only reason there is.
-  std::string text = record->message.empty() ? unexpected() : base::EscapeControls(record->message, false);
+  std::string text =
+      record->message.empty() ? unexpected() : base::EscapeControls(secrets.Mask(record->message), false);
   if (status == 401)
     text += T("\nUNAUTHORIZED. Containers are not ready or the container network may be down.");
   return text;
@@ -96,7 +99,8 @@ base::Expected<ServiceReply> CallService(const Target& target, const http::Actio
   }
   if (send_err) return send_err;
   if (reply.status_code >= 400) {
-    return base::Error::New(request.secrets.Mask(ErrorReplyText(reply.status_code, reply.body, target.base)));
+    return base::Error::New(
+        request.secrets.Mask(ErrorReplyText(reply.status_code, reply.body, target.base, request.secrets)));
   }
   return ServiceReply{reply.status_code, std::move(reply.body), std::move(request.secrets)};
 }

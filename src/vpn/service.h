@@ -30,9 +30,10 @@ struct UpdateServerError {
 std::optional<UpdateServerError> DecodeServerError(std::string_view body);
 
 // The error text of an answer with a status of 400 or more; `endpoint` is
-// the base address the request went to. The service's text comes with its
-// control bytes escaped.
-std::string ErrorReplyText(long status, std::string_view body, std::string_view endpoint);
+// the base address the request went to. The service's text comes with
+// `secrets` masked and then its control bytes escaped.
+std::string ErrorReplyText(long status, std::string_view body, std::string_view endpoint,
+                           const base::Secrets& secrets = {});
 
 // The compact JSON of `data`; no body without data. Invalid UTF-8 in a
 // text throws the JSON library's type error.

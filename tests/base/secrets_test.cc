@@ -4,9 +4,12 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace base {
 namespace {
+
+const std::string kMask(kRedactionMask);
 
 TEST(SecretsTest, UrlPasswordsAreMaskedAsWrittenAndDecoded) {
   struct Case {
@@ -29,6 +32,85 @@ TEST(SecretsTest, UrlPasswordsAreMaskedAsWrittenAndDecoded) {
   }
 }
 
+TEST(SecretsTest, EverySpellingOfASecretIsMaskedWholeRunAndAll) {
+  struct Case {
+    std::vector<std::string> secrets;
+    std::string text;
+    std::string want;
+  };
+  const std::string m = kMask;
+  const Case cases[] = {
+      // JSON escapes of every kind, hex digits in either case, decoded on the way.
+      {{"cl\u00e9-secr\u00e8te-42"}, R"({"k":"cl\u00e9-secr\u00E8te-42"})", R"({"k":")" + m + R"("})"},
+      {{"Super-Key-9"},
+       R"("\u0053\u0075\u0070\u0065\u0072\u002d\u004b\u0065\u0079\u002D\u0039")",
+       "\"" + m + "\""},
+      {{"Key\rSecret77"}, R"(["Key\rSecret77", "Key\u000dSecret77"])", "[\"" + m + "\", \"" + m + "\"]"},
+      {{"Key\rSecret77"}, "raw Key\rSecret77 too", "raw " + m + " too"},
+      {{"a/b\"c\\d"}, R"(a\/b\"c\\d and a/b\u0022c\u005cd)", m + " and " + m},
+      {{"k\U0001F600ey1"},
+       R"(k\ud83d\ude00ey1 -- k\uD83D\uDE00ey1 -- k)"
+       "\U0001F600"
+       "ey1",
+       m + " -- " + m + " -- " + m},
+      // An escaped backslash is no escape: "\\u0053" reads as "\u0053" written out.
+      {{"Supersecret"}, R"(\\u0053upersecret)", R"(\\u0053upersecret)"},
+      // Broken escapes and lone surrogates are text like any other.
+      {{"Supersecret"}, R"(\ud800\u12 \x53 \)", R"(\ud800\u12 \x53 \)"},
+      // Touching and overlapping matches are one run.
+      {{"abcd"}, "abcdabcdXYZabcd", m + "XYZ" + m},
+      {{"abcd"}, "abcd, abcd", m},  // two bytes apart: one mask
+      {{"abcdef", "defghi"}, "xabcdefghiy", "x" + m + "y"},
+      {{"aab4"}, "aaab4", "a" + m},
+      // A secret with a backslash of its own, as written and as JSON writes it.
+      {{"ab\\ncd"}, R"(x ab\ncd y "ab\\ncd")", "x " + m + " y \"" + m + "\""},
+      // Bytes that are no UTF-8 match only themselves.
+      {{"\xff\xfe"
+        "ab"},
+       "x\xff\xfe"
+       "ab..\xff"
+       "ab",
+       "x" + m +
+           "..\xff"
+           "ab"},
+      // Short secrets only where they stand whole.
+      {{"a"}, "gateway-1", "gateway-1"},
+      {{"a"}, "a", m},
+      {{"a"},
+       R"({"n":"a","m":"gateway","o":"\u0061"})",
+       R"({"n":")" + m + R"(","m":"gateway","o":")" + m + R"("})"},
+      {{"\u00e9t\u00e9"}, "\u00e9t\u00e9 \"\u00e9t\u00e9\"", "\u00e9t\u00e9 \"" + m + "\""},
+  };
+  for (const auto& c : cases) {
+    Secrets secrets;
+    for (const auto& s : c.secrets) secrets.Add(s);
+    EXPECT_EQ(secrets.Mask(c.text), c.want) << c.text;
+    EXPECT_EQ(secrets.Within(c.text), c.text != c.want) << c.text;
+  }
+}
+
+TEST(SecretsTest, ShortUrlPasswordsAreMaskedInTheUserinfoAlone) {
+  Secrets secrets;
+  secrets.AddUrlPassword("http://u:a@h/");
+  EXPECT_EQ(secrets.Mask("GET \"http://u:a@h/v3/vpns/gateways?name=gateway-1\""),
+            "GET \"http://u:" + kMask + "@h/v3/vpns/gateways?name=gateway-1\"");
+}
+
+TEST(SecretsTest, MaskingKeepsTheOutputBounded) {
+  Secrets secrets;
+  secrets.Add("x");
+  secrets.Add("abcd");
+  const std::string plain(1 << 20, 'x');
+  EXPECT_EQ(secrets.Mask(plain), plain);
+  std::string repeated;
+  for (int i = 0; i < 1 << 18; ++i) repeated += "abcd";
+  EXPECT_EQ(secrets.Mask(repeated), kMask);
+  std::string list = "[";
+  for (int i = 0; i < 1 << 18; ++i) list += "\"x\",";
+  list += "\"x\"]";
+  EXPECT_LT(secrets.Mask(list).size(), 6 * list.size());
+}
+
 TEST(SecretsTest, MaskUrlPasswordNeedsNoSecretsOfItsOwn) {
   EXPECT_EQ(MaskUrlPassword("parse http://u:pw@h", "http://u:pw@h"),
             "parse http://u:[PRIVATE DATA HIDDEN]@h");
@@ -45,8 +127,6 @@ TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
     EXPECT_FALSE(IsKeyMember(name)) << name;
   }
 }
-
-const std::string kMask(kRedactionMask);
 
 TEST(SecretsDocumentTest, MasksKeyMembersAtEveryDepthKeepingKeyOrder) {
   auto doc = nlohmann::ordered_json::parse(
@@ -69,10 +149,10 @@ TEST(SecretsDocumentTest, MasksSecretsInValuesAndMemberNames) {
                                        kMask + R"(": true}, "ike_psk": ")" + kMask + R"("})"));
   // A name that holds a key stays a key member when a secret in it is masked.
   Secrets sk;
-  sk.Add("sk");
-  auto named = nlohmann::json::parse(R"({"psk":"v"})");
+  sk.Add("e_ps");
+  auto named = nlohmann::json::parse(R"({"ike_psk":"v"})");
   EXPECT_EQ(sk.Mask(named), 1u);
-  EXPECT_EQ(named, nlohmann::json::parse(R"({"p)" + kMask + R"(":")" + kMask + R"("})"));
+  EXPECT_EQ(named, nlohmann::json::parse(R"({"ik)" + kMask + R"(k":")" + kMask + R"("})"));
 }
 
 TEST(SecretsDocumentTest, DeepNestingDoesNotExhaustTheStack) {

@@ -188,6 +188,59 @@ class Secrets(FaultTestCase):
                 self.assertIn(f"ops:{MASK}@", out)
                 self.service.clear_requests()
 
+    def test_a_key_in_another_spelling_is_still_masked(self):
+        full = "".join(f"\\u{ord(c):04x}" for c in "Super-Key-9")
+        cases = [
+            # (key, status, raw body, pieces of the key that must not show)
+            ("cl\u00e9-secr\u00e8te-42", 201, '{"name": "c1", "description": "echo cl\\u00e9-secr\\u00e8te-42"}',
+             ["secr", "te-42"]),
+            ("cl\u00e9-secr\u00e8te-42", 201, '{"name": "c1", "description": "echo cl\\u00E9-secr\\u00e8te-42"}',
+             ["secr", "te-42"]),
+            ("Super-Key-9", 500, '{"detail": "' + full + '"}', ["Super-Key", full[:24]]),
+            ("Super-Key-9", 201, '{"name": "c1", "description": "' + full + '"}', ["Super-Key", full[:24]]),
+            ("Key\rSecret77", 409, '{"message": "weak key Key\\rSecret77"}', ["Secret77"]),
+            ("Key\rSecret77", 500, '{"detail": "Key\\rSecret77"}', ["Secret77"]),
+            ("Key\rSecret77", 201, '{"name": "c1", "description": "Key\\rSecret77"}', ["Secret77"]),
+        ]
+        for key, status, body, pieces in cases:
+            for env in ({}, {"CF_VPN_OUTPUT": "json"}):
+                with self.subTest(key=key, status=status, body=body, env=env):
+                    self.service.fault(status=status, body=body)
+                    rc, out, err = self.create("-k", key, env=env)
+                    self.assertEqual(rc, 0 if status < 400 else 1, out + err)
+                    for text in (out, err, self.trace_text()):
+                        for piece in pieces:
+                            self.assertNotIn(piece, text)
+                    if status >= 400:
+                        self.assertIn(MASK, out + err)
+                    os.remove(self.trace)
+
+    def test_a_short_password_is_masked_only_where_it_stands_whole(self):
+        host = self.service.url.split("://", 1)[1]
+        endpoint = f"http://u:a@{host}"
+        self.service.create("gateways", {"name": "gateway-1", "type": "vpn", "gateway_ip": "1.2.3.4"})
+        for env in ({}, {"CF_VPN_OUTPUT": "json"}):
+            with self.subTest(env=env):
+                rc, out, err = self.run_fault("gateways", env=dict(env, CF_VPN_ENDPOINT=endpoint))
+                self.assertEqual(rc, 0, out + err)
+                self.assertIn("gateway-1", out)
+                trace = self.trace_text()
+                self.assertIn(f"u:{MASK}@", trace)
+                self.assertNotIn("u:a@", trace)
+                self.assertIn("gateway-1", trace)
+                os.remove(self.trace)
+
+    def test_a_short_password_does_not_blow_up_a_large_answer(self):
+        host = self.service.url.split("://", 1)[1]
+        answer = {"gateways": [{"name": "x", "description": "x" * (8 << 20), "tags": ["x"] * (1 << 16)}]}
+        self.service.fault(status=200, json=answer)
+        rc, out, err = self.run_plugin("gateways", env={"CF_VPN_ENDPOINT": f"http://u:x@{host}",
+                                                        "CF_VPN_OUTPUT": "json"}, timeout=120)
+        self.assertEqual(rc, 0, err)
+        self.assertLess(len(out), 2 * len(json.dumps(answer)))
+        got = json.loads(out)[0]
+        self.assertEqual((got["name"], got["description"], got["tags"][:2]), (MASK, answer["gateways"][0]["description"],
+                                                                            [MASK, MASK]))
 
 
 class KeyInput(FaultTestCase):
