@@ -340,10 +340,20 @@ std::string UrlPassword(std::string_view url) {
   std::string_view rest = url.substr(start + 3);
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   size_t at = authority.rfind('@');
+  // A "/", "?" or "#" in a password ends the authority early, leaving a port
+  // that is no number: the userinfo then ends at the last "@" of all.
+  if (size_t colon = authority.find(':');
+      at == std::string_view::npos && colon != std::string_view::npos && !authority.starts_with('[')) {
+    std::string_view port = authority.substr(colon + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) at = rest.rfind('@');
+  }
   if (at == std::string_view::npos) return "";
-  std::string_view userinfo = authority.substr(0, at);
+  std::string_view userinfo = rest.substr(0, at);
   size_t colon = userinfo.find(':');
-  return colon == std::string_view::npos ? "" : std::string(userinfo.substr(colon + 1));
+  if (colon == std::string_view::npos ||
+      userinfo.substr(0, colon).find_first_of("/?#") != std::string_view::npos)
+    return "";
+  return std::string(userinfo.substr(colon + 1));
 }
 
 std::string MaskUrlPassword(std::string_view text, std::string_view url) {

@@ -7,6 +7,7 @@
 
 #include "base/deployment.h"
 #include "base/format.h"
+#include "base/secrets.h"
 #include "base/strings.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
@@ -163,6 +164,17 @@ base::Error ParseUrlScheme(std::string_view raw, std::string& scheme) {
   std::string problem = UrlProblem(raw, scheme);
   if (problem.empty()) return {};
   scheme.clear();
+  // The piece the problem quotes may be a piece of the password: a port
+  // cut out of "http://u:Pa/ss@host" is ":Pa".
+  const std::string password = base::UrlPassword(raw);
+  size_t open = problem.find('"'), close = problem.rfind('"');
+  if (!password.empty() && open != std::string::npos && close > open) {
+    if (problem[open + 1] == ':') ++open;
+    const std::string piece = problem.substr(open + 1, close - open - 1);
+    if (!piece.empty() && base::Quote(password).find(piece) != std::string::npos) {
+      problem.replace(open + 1, piece.size(), base::kRedactionMask);
+    }
+  }
   return base::Error::New("parse " + base::Quote(raw) + ": " + problem);
 }
 

@@ -23,6 +23,13 @@ TEST(SecretsTest, UrlPasswordsAreMaskedAsWrittenAndDecoded) {
       {"http://u@h/a:b@c", "u@h a:b", "u@h a:b"},  // no password: the path's "@" is no userinfo
       {"http://h/", "nothing", "nothing"},
       {"http://u:%zz%4@h", "%zz%4", "[PRIVATE DATA HIDDEN]"},  // broken escapes stay as written
+      // Passwords that end the authority early: the userinfo ends at the last "@".
+      {"http://u:Pa/ss99@h:1", "parse \"http://u:Pa/ss99@h:1\"",
+       "parse \"http://u:[PRIVATE DATA HIDDEN]@h:1\""},
+      {"http://u:Pa?s#s99@h", "u:Pa?s#s99@h", "u:[PRIVATE DATA HIDDEN]@h"},
+      {"http://u:Pa\\ss99@h", "parse \"http://u:Pa\\\\ss99@h\"",
+       "parse \"http://u:[PRIVATE DATA HIDDEN]@h\""},
+      {"http://h:8080/a?n=x@y", "h:8080/a?n=x@y", "h:8080/a?n=x@y"},  // a port and a path: no password
   };
   for (const auto& c : cases) {
     Secrets secrets;

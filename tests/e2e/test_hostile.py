@@ -188,6 +188,24 @@ class Secrets(FaultTestCase):
                 self.assertIn(f"ops:{MASK}@", out)
                 self.service.clear_requests()
 
+    def test_a_password_that_does_not_parse_is_never_shown(self):
+        host = self.service.url.split("://", 1)[1]
+        for char in "/?#\\ ":
+            for how in ("CF_VPN_ENDPOINT", "-service-endpoint"):
+                endpoint = f"http://u:Pa{char}ss99@{host}"
+                with self.subTest(endpoint=endpoint, how=how):
+                    if how == "CF_VPN_ENDPOINT":
+                        rc, out, err = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": endpoint})
+                    else:
+                        rc, out, err = self.run_fault("ikes", "-service-endpoint", endpoint)
+                    if rc == 1:  # curl takes a backslash in a password
+                        self.assertIn(MASK, out)
+                    for text in (out, err, self.trace_text()):
+                        for piece in ("ss99", ":Pa"):
+                            self.assertNotIn(piece, text)
+                    if os.path.exists(self.trace):
+                        os.remove(self.trace)
+
     def test_a_key_in_another_spelling_is_still_masked(self):
         full = "".join(f"\\u{ord(c):04x}" for c in "Super-Key-9")
         cases = [
