@@ -1,6 +1,9 @@
 #include "base/secrets.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 #include <utility>
 
@@ -197,7 +200,15 @@ void Secrets::AddPattern(std::string_view text, size_t lead, size_t trail, bool 
     if (units[i] == units[k]) ++k;
     pattern.fail[i] = static_cast<uint32_t>(k);
   }
-  starts_[static_cast<unsigned char>(text[0])] = true;
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (!starts_[first]) start_bytes_ += text[0];
+  starts_[first] = true;
+  if (text.size() == 1) {
+    for (size_t second = 0; second < 256; ++second) pairs_.set(first * 256 + second);
+  } else {
+    pairs_.set(first * 256 + static_cast<unsigned char>(text[1]));
+    pairs_.set(first * 256 + '\\');
+  }
   backslash_ = backslash_ || text.find('\\') != std::string_view::npos;
   longest_ = std::max(longest_, units.size());
   patterns_.push_back(std::move(pattern));
@@ -211,7 +222,9 @@ void Secrets::Add(std::string_view value) {
     pos += RawUnit(value, pos, unit);
   }
   AddPattern(value, 0, 0, characters < kShortSecret);
-  starts_[static_cast<unsigned char>('\\')] = true;  // any character may be escaped
+  // Any character may be escaped.
+  if (!starts_[static_cast<unsigned char>('\\')]) start_bytes_ += '\\';
+  starts_[static_cast<unsigned char>('\\')] = true;
 }
 
 void Secrets::AddUrlPassword(std::string_view url) {
@@ -240,6 +253,39 @@ void Secrets::AddUrlPassword(std::string_view url) {
   }
 }
 
+size_t Secrets::NextStart(std::string_view text, size_t pos) const {
+  const size_t n = text.size();
+  // A first byte that no second byte follows as in a pattern is passed over
+  // too, unless it starts an escape.
+  auto start = [&](size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    return starts_[c] &&
+           (c == '\\' || at + 1 == n || pairs_.test(c * 256 + static_cast<unsigned char>(text[at + 1])));
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time against each first byte: most text holds none.
+  constexpr size_t kBlock = 16, kMostBytes = 8;
+  if (start_bytes_.size() <= kMostBytes) {
+    __m128i wanted[kMostBytes];
+    for (size_t i = 0; i < start_bytes_.size(); ++i) wanted[i] = _mm_set1_epi8(start_bytes_[i]);
+    for (; pos + kBlock <= n; pos += kBlock) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+      __m128i hits = _mm_setzero_si128();
+      for (size_t i = 0; i < start_bytes_.size(); ++i)
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, wanted[i]));
+      for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+        const size_t at = pos + static_cast<size_t>(__builtin_ctz(mask));
+        if (start(at)) return at;
+      }
+    }
+  }
+#endif
+  for (; pos < n; ++pos) {
+    if (start(pos)) return pos;
+  }
+  return n;
+}
+
 // Reads `text` once, unit by unit, with every pattern's state of a
 // Knuth-Morris-Pratt match; while no pattern is part-way, it skips to the
 // next byte a match may start with, so text without one costs one pass of
@@ -260,7 +306,7 @@ void Secrets::Scan(std::string_view text, bool decode_escapes, Sink& sink) const
   size_t pos = 0;
   while (pos < n) {
     if (idle) {
-      while (pos < n && !starts_[static_cast<unsigned char>(text[pos])]) ++pos;
+      pos = NextStart(text, pos);
       if (pos == n) break;
       if (!state) {
         if (patterns_.size() > kInlinePatterns) heap_state.resize(patterns_.size());
@@ -315,7 +361,8 @@ std::string Secrets::MaskPass(std::string_view text, bool decode_escapes) const 
 }
 
 bool Secrets::Within(std::string_view text) const {
-  if (patterns_.empty()) return false;
+  // Most texts hold no place a match may start at: one quick pass.
+  if (patterns_.empty() || NextStart(text, 0) == text.size()) return false;
   FindSink sink;
   Scan(text, true, sink);
   if (!sink.found && backslash_) Scan(text, false, sink);
@@ -323,7 +370,7 @@ bool Secrets::Within(std::string_view text) const {
 }
 
 std::string Secrets::Mask(std::string_view text) const {
-  if (patterns_.empty()) return std::string(text);
+  if (patterns_.empty() || NextStart(text, 0) == text.size()) return std::string(text);
   std::string masked = MaskPass(text, true);
   // A secret with a backslash of its own may stand as written in text that is no JSON.
   if (backslash_) masked = MaskPass(masked, false);

@@ -4,6 +4,7 @@
 // name says it holds a key.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -59,10 +60,16 @@ class Secrets {
   void AddPattern(std::string_view text, size_t lead, size_t trail, bool whole_only);
   template <typename Sink>
   void Scan(std::string_view text, bool decode_escapes, Sink& sink) const;
+  // Where a match may start at `pos` or after it, or text.size().
+  size_t NextStart(std::string_view text, size_t pos) const;
   std::string MaskPass(std::string_view text, bool decode_escapes) const;
 
   std::vector<Pattern> patterns_;
-  bool starts_[256] = {};   // the first bytes a match may start with
+  bool starts_[256] = {};    // the first bytes a match may start with
+  std::string start_bytes_;  // the same, one each
+  // The first two bytes a match may start with, as written (a backslash
+  // second always may): a cheap test that passes over most first bytes.
+  std::bitset<256 * 256> pairs_;
   size_t longest_ = 0;      // units of the longest pattern
   bool backslash_ = false;  // a secret holds a backslash: the text is also read as written
 };
