@@ -76,7 +76,7 @@ std::vector<std::string> Spellings(const std::string& secret) {
     const std::string dumped = nlohmann::json(secret).dump(-1, ' ', ascii);
     out.push_back(dumped.substr(1, dumped.size() - 2));
   }
-  std::string all, upper, slashed;
+  std::string all, upper;
   for (size_t i = 0; i < secret.size();) {
     char32_t code = 0;
     size_t length = base::DecodeUtf8(secret, i, &code);
@@ -92,9 +92,11 @@ std::vector<std::string> Spellings(const std::string& secret) {
     } else {
       units(code);
     }
-    slashed += code == '/' ? std::string("\\/") : secret.substr(i, length);
     i += length;
   }
+  // The writer's own escapes, with "/" as "\/" besides.
+  std::string slashed;
+  for (char c : out[1]) slashed += c == '/' ? std::string("\\/") : std::string(1, c);
   out.insert(out.end(), {all, upper, slashed});
   return out;
 }
