@@ -46,8 +46,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
   bool plain = true;
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F || c == 0xC2 || c == 0xD8 || c == 0xE2 || c == 0xEF ||
-        c == 0xF3) {
+    if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F || MayStartInvisible(c)) {
       plain = false;
       break;
     }

@@ -354,6 +354,13 @@ void Secrets::Scan(std::string_view text, bool decode_escapes, Sink& sink) const
   }
 }
 
+// Text that is no JSON (a table cell, a decoded message) may hold a secret as
+// written right after a backslash (C:\nSecret) that the JSON reading
+// takes for an escape, and a secret may hold a backslash of its own.
+bool Secrets::ReadAsWrittenToo(std::string_view text) const {
+  return backslash_ || text.find('\\') != std::string_view::npos;
+}
+
 std::string Secrets::MaskPass(std::string_view text, bool decode_escapes) const {
   MaskSink sink(text);
   Scan(text, decode_escapes, sink);
@@ -365,15 +372,14 @@ bool Secrets::Within(std::string_view text) const {
   if (patterns_.empty() || NextStart(text, 0) == text.size()) return false;
   FindSink sink;
   Scan(text, true, sink);
-  if (!sink.found && backslash_) Scan(text, false, sink);
+  if (!sink.found && ReadAsWrittenToo(text)) Scan(text, false, sink);
   return sink.found;
 }
 
 std::string Secrets::Mask(std::string_view text) const {
   if (patterns_.empty() || NextStart(text, 0) == text.size()) return std::string(text);
   std::string masked = MaskPass(text, true);
-  // A secret with a backslash of its own may stand as written in text that is no JSON.
-  if (backslash_) masked = MaskPass(masked, false);
+  if (ReadAsWrittenToo(text)) masked = MaskPass(masked, false);
   return masked;
 }
 

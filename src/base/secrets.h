@@ -63,6 +63,7 @@ class Secrets {
   // Where a match may start at `pos` or after it, or text.size().
   size_t NextStart(std::string_view text, size_t pos) const;
   std::string MaskPass(std::string_view text, bool decode_escapes) const;
+  bool ReadAsWrittenToo(std::string_view text) const;
 
   std::vector<Pattern> patterns_;
   bool starts_[256] = {};    // the first bytes a match may start with

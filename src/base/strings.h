@@ -83,15 +83,26 @@ inline int ControlAt(std::string_view text, size_t pos) {
   return next >= 0x80 && next <= 0x9F ? next : -1;
 }
 
-// Characters that change how the text around them looks while showing
-// nothing of their own: direction marks, overrides and isolates, zero-width
-// and other invisible format characters, the tag characters, and the line
+// Characters that show nothing of their own or change how the text around
+// them looks: Unicode's default-ignorable code points (direction marks,
+// overrides and isolates, zero-width and other format characters, the soft
+// hyphen, fillers, variation selectors, the tag characters) and the line
 // and paragraph separators. Tables and the JSON form show them escaped, so
 // that one name cannot pass for another.
 inline bool InvisibleCharacter(char32_t c) {
-  return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF ||
-         (c >= 0xE0000 && c <= 0xE007F);
+  if (c < 0xAD) return false;
+  return c == 0xAD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) ||
+         (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
+         (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// Whether `lead` is the first byte of the UTF-8 form of a C1 control or of
+// an invisible character: text without any of them needs neither escaped.
+inline bool MayStartInvisible(unsigned char lead) {
+  return lead == 0xC2 || lead == 0xCD || lead == 0xD8 || lead == 0xE1 || lead == 0xE2 || lead == 0xE3 ||
+         lead == 0xEF || lead == 0xF0 || lead == 0xF3;
 }
 
 // Appends `prefix` and `code` in `digits` lower-case hex digits: the one way

@@ -101,8 +101,18 @@ using Member = JsonText::Member;
   throw TooLarge(i18n::T("The answer is too large to show: a row of the table would take more than 80 MiB."));
 }
 
+// `text`, or with the run's secrets masked when it holds one. Each string is
+// masked on its own: a short secret is masked only where it stands whole,
+// and in the cell it stands beside other text.
+std::string_view Shown(std::string_view text, const base::Secrets* secrets, std::string& masked) {
+  if (!secrets || !secrets->Within(text)) return text;
+  masked = secrets->Mask(text);
+  return masked;
+}
+
 // Compact of the value at `pos`, without recursion; at most `limit` bytes.
-void AppendCompact(const JsonText& doc, size_t pos, size_t limit, std::string& out) {
+void AppendCompact(const JsonText& doc, size_t pos, size_t limit, const base::Secrets* secrets,
+                   std::string& out) {
   // Small frames: an answer may nest millions of levels deep.
   struct Frame {
     uint32_t begin;  // objects: their members in `members` from here
@@ -114,7 +124,7 @@ void AppendCompact(const JsonText& doc, size_t pos, size_t limit, std::string& o
   };
   constexpr uint32_t kNone = UINT32_MAX;
   auto position = [&](size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); };
-  std::string scratch;
+  std::string scratch, masked;
   std::vector<Member> members;
   std::vector<Frame> open;
   auto start = [&](size_t at) {
@@ -132,19 +142,19 @@ void AppendCompact(const JsonText& doc, size_t pos, size_t limit, std::string& o
         open.push_back({0, 0, 0, position(doc.First(at)), false, true});
         return;
       case JsonText::Kind::String:
-        out += Dump(json(doc.Decode(at, scratch)));
+        out += Dump(json(Shown(doc.Decode(at, scratch), secrets, masked)));
         return;
       case JsonText::Kind::Number:
-        out += Dump(NumberValue(doc.Token(at)));
+        out += Shown(Dump(NumberValue(doc.Token(at))), secrets, masked);
         return;
       case JsonText::Kind::True:
-        out += "true";
+        out += Shown("true", secrets, masked);
         return;
       case JsonText::Kind::False:
-        out += "false";
+        out += Shown("false", secrets, masked);
         return;
       case JsonText::Kind::Null:
-        out += "null";
+        out += Shown("null", secrets, masked);
         return;
     }
   };
@@ -162,7 +172,7 @@ void AppendCompact(const JsonText& doc, size_t pos, size_t limit, std::string& o
       }
       if (top.index > top.begin) out += ',';
       const Member m = members[top.index++];
-      out += Dump(json(doc.Decode(m.key, scratch)));
+      out += Dump(json(Shown(doc.Decode(m.key, scratch), secrets, masked)));
       out += ':';
       child = m.value;
     } else {
@@ -182,22 +192,22 @@ void AppendCompact(const JsonText& doc, size_t pos, size_t limit, std::string& o
 }
 
 void AppendObjectText(const JsonText& doc, size_t pos, const std::string_view* without, size_t limit,
-                      std::string& out) {
-  std::string scratch;
+                      const base::Secrets* secrets, std::string& out) {
+  std::string scratch, masked;
   for (const Member& m : doc.SortedMembers(pos)) {
     std::string_view name = doc.Decode(m.key, scratch);
     if (without && name == *without) continue;
-    out += name;
+    out += Shown(name, secrets, masked);
     out += ": ";
     switch (doc.KindAt(m.value)) {
       case JsonText::Kind::Number:
-        out += Fixed3(NumberAt(doc, m.value));
+        out += Shown(Fixed3(NumberAt(doc, m.value)), secrets, masked);
         break;
       case JsonText::Kind::String:
-        out += doc.Decode(m.value, scratch);
+        out += Shown(doc.Decode(m.value, scratch), secrets, masked);
         break;
       default:
-        AppendCompact(doc, m.value, limit, out);
+        AppendCompact(doc, m.value, limit, secrets, out);
     }
     out += ' ';
     if (out.size() > limit) RowTooLarge();
@@ -205,38 +215,39 @@ void AppendObjectText(const JsonText& doc, size_t pos, const std::string_view* w
 }
 
 void AppendValueText(const JsonText& doc, size_t pos, const std::string_view* without, size_t limit,
-                     std::string& out) {
-  std::string scratch;
+                     const base::Secrets* secrets, std::string& out) {
+  std::string scratch, masked;
   switch (doc.KindAt(pos)) {
     case JsonText::Kind::Null:
       return;
     case JsonText::Kind::String:
-      out += doc.Decode(pos, scratch);
+      out += Shown(doc.Decode(pos, scratch), secrets, masked);
       return;
     case JsonText::Kind::True:
-      out += "true";
+      out += Shown("true", secrets, masked);
       return;
     case JsonText::Kind::False:
-      out += "false";
+      out += Shown("false", secrets, masked);
       return;
     case JsonText::Kind::Number:
-      out += base::FormatFloat(NumberAt(doc, pos));
+      out += Shown(base::FormatFloat(NumberAt(doc, pos)), secrets, masked);
       return;
     case JsonText::Kind::Object:
-      AppendObjectText(doc, pos, without, limit, out);
+      AppendObjectText(doc, pos, without, limit, secrets, out);
       return;
     case JsonText::Kind::Array:
-      AppendCompact(doc, pos, limit, out);
+      AppendCompact(doc, pos, limit, secrets, out);
       return;
   }
 }
 
 }  // namespace
 
-std::string CellText(const JsonText& doc, size_t pos, size_t limit, const std::string_view* without) {
+std::string CellText(const JsonText& doc, size_t pos, size_t limit, const std::string_view* without,
+                     const base::Secrets* secrets) {
   std::string out;
   if (doc.KindAt(pos) != JsonText::Kind::Array) {
-    AppendValueText(doc, pos, without, limit, out);
+    AppendValueText(doc, pos, without, limit, secrets, out);
     if (out.size() > limit) RowTooLarge();
     return out;
   }
@@ -262,7 +273,7 @@ std::string CellText(const JsonText& doc, size_t pos, size_t limit, const std::s
       out += '[';
       open.push_back({doc.First(element), true});  // `top` is not used afterwards
     } else {
-      AppendValueText(doc, element, nullptr, limit, out);
+      AppendValueText(doc, element, nullptr, limit, secrets, out);
     }
   }
   if (out.size() > limit) RowTooLarge();

@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/json_text.h"
+#include "base/secrets.h"
 #include "terminal/ui.h"
 
 namespace clitable {
@@ -66,9 +67,10 @@ class Table {
 
 // The cell text of the value at `pos` of a checked JSON text: the text
 // nlohmann::json's reading of the value would give. When `without` is given
-// and the value is an object, that member is left out. Throws TooLarge
-// beyond `limit` bytes: called from the rows of PrintStreamed.
+// and the value is an object, that member is left out; with `secrets`, each
+// string and member name in it is masked on its own. Throws TooLarge beyond
+// `limit` bytes: called from the rows of PrintStreamed.
 std::string CellText(const base::JsonText& doc, size_t pos, size_t limit = kMaxRowBytes,
-                     const std::string_view* without = nullptr);
+                     const std::string_view* without = nullptr, const base::Secrets* secrets = nullptr);
 
 }  // namespace clitable

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/format.h"
 #include "base/secrets.h"
@@ -75,15 +77,15 @@ bool CopyOutput(int out_fd, int err_fd, std::ostream& stdout_sink, std::ostream&
   return copied;
 }
 
-// The child's environment: ours without the pre-shared keys, which cf has no
+// The child's environment: ours without the plug-in's own switches (CF_VPN_*:
+// the pre-shared keys, an endpoint that may hold a password), which cf has no
 // use for, and with what it is told about tracing and colour.
 std::vector<std::string> ChildEnvironment(const std::string& cf_trace, bool color) {
   std::vector<std::string> env;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view var(*entry);
     std::string_view name = var.substr(0, var.find('='));
-    if (name == "CF_VPN_PSK" || name == "CF_VPN_NEW_PSK" || name == "CF_TRACE" || name == "CF_COLOR")
-      continue;
+    if (name.starts_with("CF_VPN_") || name == "CF_TRACE" || name == "CF_COLOR") continue;
     env.emplace_back(var);
   }
   env.emplace_back("CF_TRACE=" + cf_trace);
@@ -149,17 +151,45 @@ base::Error RunCF(const std::vector<std::string>& args, std::vector<std::string>
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The values found in cf's trace: masked where they were found, whatever
+// their length, and as secrets wherever else they stand.
+struct FoundValues {
+  base::Secrets secrets;
+  std::vector<std::pair<size_t, size_t>> spans;  // [begin, end) in the text
+
+  void Add(const std::string& text, size_t begin, size_t end) {
+    end = std::min(end, text.size());
+    if (begin >= end) return;
+    spans.emplace_back(begin, end);
+    secrets.Add(std::string_view(text).substr(begin, end - begin));
+  }
+
+  std::string Mask(const std::string& text) {
+    std::sort(spans.begin(), spans.end());
+    std::string out;
+    size_t copied = 0;
+    for (const auto& [begin, end] : spans) {
+      if (end <= copied) continue;
+      if (begin >= copied) {
+        out.append(text, copied, begin - copied);
+        out += base::kRedactionMask;
+      }
+      copied = end;
+    }
+    out.append(text, copied, std::string::npos);
+    return secrets.Mask(out);
+  }
+};
+
 // Adds every value that follows one of `keys` in `text` (`lower` is its
 // lower-case copy) up to a byte of `ends`; keys match in any letter case.
 void AddValuesAfter(const std::string& text, const std::string& lower,
-                    std::initializer_list<std::string_view> keys, std::string_view ends,
-                    base::Secrets& secrets) {
+                    std::initializer_list<std::string_view> keys, std::string_view ends, FoundValues& found) {
   for (std::string_view key : keys) {
     for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
       size_t begin = at + key.size();
       while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-      size_t end = text.find_first_of(ends, begin);
-      secrets.Add(std::string_view(text).substr(begin, end == std::string::npos ? end : end - begin));
+      found.Add(text, begin, text.find_first_of(ends, begin));
     }
   }
 }
@@ -167,7 +197,7 @@ void AddValuesAfter(const std::string& text, const std::string& lower,
 // Adds the string value of every JSON member named one of `names`, in any
 // letter case and however it is spaced ("name" : "value"), as it is written.
 void AddMemberValues(const std::string& text, const std::string& lower,
-                     std::initializer_list<std::string_view> names, base::Secrets& secrets) {
+                     std::initializer_list<std::string_view> names, FoundValues& found) {
   for (std::string_view name : names) {
     std::string quoted = "\"";
     quoted += name;
@@ -181,7 +211,7 @@ void AddMemberValues(const std::string& text, const std::string& lower,
       if (i >= text.size() || text[i] != '"') continue;
       const size_t begin = ++i;
       while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-      secrets.Add(std::string_view(text).substr(begin, std::min(i, text.size()) - begin));
+      found.Add(text, begin, i);
     }
   }
 }
@@ -191,19 +221,20 @@ void AddMemberValues(const std::string& text, const std::string& lower,
 // secret member or form field, and the tokens of the Cloud Foundry file, are
 // masked wherever they stand.
 std::string MaskCfTrace(const std::string& text) {
-  base::Secrets secrets;
+  FoundValues found;
   const std::string lower = base::Lower(text);
-  AddValuesAfter(text, lower, {"bearer "}, " \t\r\n\"',;&", secrets);
-  AddValuesAfter(text, lower, {"authorization:", "cookie:"}, "\r\n", secrets);
+  AddValuesAfter(text, lower, {"bearer "}, " \t\r\n\"',;&", found);
+  AddValuesAfter(text, lower, {"authorization:", "cookie:"}, "\r\n", found);
   AddMemberValues(text, lower, {"access_token", "refresh_token", "id_token", "password", "client_secret"},
-                  secrets);
+                  found);
   AddValuesAfter(text, lower, {"access_token=", "refresh_token=", "id_token=", "password=", "client_secret="},
-                 "& \t\r\n", secrets);
+                 "& \t\r\n", found);
   CFConfig file(CFConfig::DefaultPath(), nullptr);
   std::string access = file.AccessToken();
-  secrets.Add(access.starts_with("bearer ") ? std::string_view(access).substr(7) : std::string_view(access));
-  secrets.Add(file.RefreshToken());
-  return secrets.Mask(text);
+  found.secrets.Add(access.starts_with("bearer ") ? std::string_view(access).substr(7)
+                                                  : std::string_view(access));
+  found.secrets.Add(file.RefreshToken());
+  return found.Mask(text);
 }
 
 // Appends cf's own trace to the trace log and removes the file.

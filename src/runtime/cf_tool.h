@@ -12,7 +12,7 @@ namespace runtime {
 
 // Runs `cf` (found on PATH, no shell) with `args`, handing over ZELCORA_TRACE
 // as CF_TRACE and the colour decision as CF_COLOR in an environment without
-// CF_VPN_PSK and CF_VPN_NEW_PSK; its output goes to the two sinks. A cf
+// the plug-in's CF_VPN_* variables; its output goes to the two sinks. A cf
 // trace written to a temporary file is appended to the trace log.
 base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_sink,
                      std::ostream& stderr_sink);

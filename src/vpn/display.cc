@@ -28,7 +28,9 @@ bool Hidden(const Kind& kind, std::string_view key) {
 // The cells of answer objects as the kind's columns show them, read in place.
 class RowReader {
  public:
-  RowReader(const JsonText& doc, const Kind& kind) : doc_(doc), kind_(kind) {
+  // Every string, name and number of a cell is masked on its own (CellText).
+  RowReader(const JsonText& doc, const Kind& kind, const base::Secrets& secrets)
+      : doc_(doc), kind_(kind), secrets_(secrets.Empty() ? nullptr : &secrets) {
     for (const Column& column : kind.columns) typed_ = typed_ || column.rule == CellRule::EntryForType;
     found_.resize(kind.columns.size());
     cells_.resize(kind.columns.size());
@@ -86,7 +88,7 @@ class RowReader {
 
   // The cell text of a value, within what is left of the row's bytes.
   std::string Text(size_t value, const std::string_view* without = nullptr) {
-    return clitable::CellText(doc_, value, budget_, without);
+    return clitable::CellText(doc_, value, budget_, without, secrets_);
   }
 
   // The object at `entries` for an object whose type is `type`: in a list
@@ -104,6 +106,7 @@ class RowReader {
 
   const JsonText& doc_;
   const Kind& kind_;
+  const base::Secrets* secrets_;
   bool typed_ = false;  // a column has the EntryForType rule
   std::vector<size_t> found_;
   std::vector<std::string> cells_;
@@ -141,22 +144,14 @@ bool ObjectShown(const Answer& answer, const Kind& kind) {
 base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
                       const base::Secrets& secrets) {
   const JsonText& doc = answer.Text();
-  RowReader reader(doc, kind);
-  clitable::Table table(ColumnNames(kind));
   // The service may echo a secret anywhere; no cell may show it.
-  auto masked = [&](std::vector<std::string>& cells) -> std::vector<std::string>& {
-    if (!secrets.Empty()) {
-      for (auto& cell : cells) {
-        if (secrets.Within(cell)) cell = secrets.Mask(cell);
-      }
-    }
-    return cells;
-  };
+  RowReader reader(doc, kind, secrets);
+  clitable::Table table(ColumnNames(kind));
 
   if (answer.Shape() == AnswerShape::Object) {
     if (!ObjectShown(answer, kind)) return {};
     return table.PrintStreamed(
-        ui, [&](const clitable::Table::RowSink& sink) { sink(masked(reader.Cells(answer.Root(), false))); });
+        ui, [&](const clitable::Table::RowSink& sink) { sink(reader.Cells(answer.Root(), false)); });
   }
   if (answer.Lists().empty()) return {};
   return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
@@ -164,7 +159,7 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
       // A row is made of an object's entries; other elements have none.
       for (size_t element = doc.First(list.value); element != JsonText::kNpos;
            element = doc.Next(doc.End(element))) {
-        if (doc.KindAt(element) == JsonText::Kind::Object) sink(masked(reader.Cells(element, true)));
+        if (doc.KindAt(element) == JsonText::Kind::Object) sink(reader.Cells(element, true));
       }
     }
   });

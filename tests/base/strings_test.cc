@@ -59,12 +59,27 @@ TEST(EscapeControlsTest, ControlsBecomeVisible) {
        "\\u200b\\u200f\\u2028\\u2029\\u202a\\u2066\\u2069\\ufeff\\u061c\\u2060",
        "\\u200b\\u200f\\u2028\\u2029\\u202a\\u2066\\u2069\\ufeff\\u061c\\u2060"},
       {"a\U000E0001\U000E007Fb", "a\\U000e0001\\U000e007fb", "a\\U000e0001\\U000e007fb"},
-      {"\u200a\u2010\u2065\u206a\U000E0080\U0001F600", "\u200a\u2010\u2065\u206a\U000E0080\U0001F600",
-       "\u200a\u2010\u2065\u206a\U000E0080\U0001F600"},
+      // The soft hyphen, a grapheme joiner, a blank-looking filler and a variation selector show nothing
+      // either.
+      {"a\u00ad\u034f\u3164\ufe0f\U000E0100b", "a\\u00ad\\u034f\\u3164\\ufe0f\\U000e0100b",
+       "a\\u00ad\\u034f\\u3164\\ufe0f\\U000e0100b"},
+      {"\u200a\u2010\u00a0\u3000\U0001F600", "\u200a\u2010\u00a0\u3000\U0001F600",
+       "\u200a\u2010\u00a0\u3000\U0001F600"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeControls(c.text, true), c.cell) << c.text;
     EXPECT_EQ(EscapeControls(c.text, false), c.inline_) << c.text;
+  }
+}
+
+TEST(InvisibleCharacterTest, EveryOneIsFoundByItsLeadByte) {
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (c > 0x9F && !InvisibleCharacter(c)) continue;
+    const auto lead = static_cast<unsigned char>(c < 0x800     ? 0xC0 | (c >> 6)
+                                                 : c < 0x10000 ? 0xE0 | (c >> 12)
+                                                               : 0xF0 | (c >> 18));
+    EXPECT_TRUE(MayStartInvisible(lead)) << std::hex << static_cast<uint32_t>(c);
   }
 }
 

@@ -174,6 +174,10 @@ class Secrets(FaultTestCase):
             self.assertNotIn(f"Secret-{n}", text)
         for kept in ("grant_type=password&client_id=cf&", '"token_type": "bearer"', "COOKIE: ", "set-cookie:   "):
             self.assertIn(kept, text)
+        # Values found by their name are masked where they stand, however short.
+        for short in ("=pw1", "=s3c", '"rf2"'):
+            self.assertNotIn(short, text)
+        self.assertIn(f"username=bob&password={MASK}&client_secret={MASK}", text)
 
     def test_a_password_in_the_endpoint_is_never_shown(self):
         host = self.service.url.split("://", 1)[1]
@@ -318,7 +322,7 @@ class KeyInput(FaultTestCase):
                 with open(dump) as f:
                     seen = f.read()
                 self.assertIn("STUB_CF_ENVDUMP=" + dump, seen)  # the rest is handed over
-                for unwanted in ("CF_VPN_PSK", "CF_VPN_NEW_PSK", PSK, "new-Key-4417"):
+                for unwanted in ("CF_VPN_PSK", "CF_VPN_NEW_PSK", "CF_VPN_ENDPOINT", PSK, "new-Key-4417"):
                     self.assertNotIn(unwanted, seen)
                 os.remove(dump)
 
@@ -517,7 +521,9 @@ class KeyLists(FaultTestCase):
 
 # Characters that show nothing themselves but change how a name looks.
 INVISIBLE = [chr(c) for c in (*range(0x202A, 0x202F), *range(0x2066, 0x206A), *range(0x200B, 0x2010),
-                              0xFEFF, 0xE0001, 0xE0041, 0xE007F, 0x2028, 0x2029)]
+                              0xFEFF, 0xE0001, 0xE0041, 0xE007F, 0x2028, 0x2029,
+                              # Soft hyphen, grapheme joiner, fillers that show as blanks, variation selectors.
+                              0x00AD, 0x034F, 0x180E, 0x206A, 0x3164, 0x115F, 0xFFA0, 0xFE0F, 0xE0100)]
 
 
 def escaped(ch):

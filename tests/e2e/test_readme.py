@@ -95,6 +95,9 @@ class ReadmeByHandTest(unittest.TestCase):
             time.sleep(0.1)
         self.assertFalse(group_alive(pgid), "a process of the block is still running")
         self.assertEqual(os.listdir(self.tmpdir), [], "the block left files behind")
+        # Nothing lands in the user's own home either.
+        home = os.path.join(self.tmp, "home")
+        self.assertEqual(os.listdir(home) if os.path.isdir(home) else [], [], "the block wrote into the home")
 
 
 if __name__ == "__main__":

@@ -185,6 +185,28 @@ TEST_F(DisplayTest, SecretsOfTheRunAreMaskedInCells) {
   EXPECT_NE(out.find("a [PRIVATE DATA HIDDEN]  k: [PRIVATE DATA HIDDEN] "), std::string::npos) << out;
 }
 
+TEST_F(DisplayTest, ShortSecretsAreMaskedWhereTheyStandWholeInACell) {
+  base::Secrets secrets;
+  secrets.AddUrlPassword("http://u:ab@host");
+  auto [out, err] = InPlace(
+      R"({"ikepolicies":[{"name":"tab","description":["ab","10.0.0.0/8"],"auth_algorithm":{"k":"ab","ab":1}}]})",
+      AnswerShape::List, kIke, secrets);
+  EXPECT_EQ(err, "");
+  EXPECT_NE(out.find("tab "), std::string::npos) << out;  // inside other text it stays
+  EXPECT_NE(out.find("[[PRIVATE DATA HIDDEN] 10.0.0.0/8]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[PRIVATE DATA HIDDEN]: 1.000 k: [PRIVATE DATA HIDDEN] "), std::string::npos) << out;
+}
+
+TEST_F(DisplayTest, ASecretAfterABackslashInACellIsMasked) {
+  base::Secrets secrets;
+  secrets.Add("nSecret77");
+  auto [out, err] =
+      InPlace(R"({"ikepolicies":[{"name":"C:\\nSecret77"}]})", AnswerShape::List, kIke, secrets);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out.find("Secret77"), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\[PRIVATE DATA HIDDEN]"), std::string::npos) << out;
+}
+
 TEST_F(DisplayTest, GatewaySubnetsInAListAndAlone) {
   const char* gateway =
       R"({"name":"gw1","type":"allContainerGroups","gateway_ip":"198.51.100.7",
