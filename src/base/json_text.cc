@@ -310,8 +310,13 @@ size_t JsonText::End(size_t pos) const {
     case '[': {
       size_t inside = SkipSpace(pos + 1);
       if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
-      auto it = std::lower_bound(opens_.begin(), opens_.end(), static_cast<uint32_t>(pos));
-      return closes_[static_cast<size_t>(it - opens_.begin())] + 1;
+      size_t index = next_open_;
+      if (index >= opens_.size() || opens_[index] != pos) {
+        index = static_cast<size_t>(
+            std::lower_bound(opens_.begin(), opens_.end(), static_cast<uint32_t>(pos)) - opens_.begin());
+      }
+      next_open_ = index + 1;
+      return closes_[index] + 1;
     }
     case '"':
       return CheckedStringEnd(text_, pos);

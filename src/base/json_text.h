@@ -39,6 +39,9 @@ class JsonText {
   // The element or key after the value that ends at `end`; npos at the
   // container's end.
   size_t Next(size_t end) const;
+  // The position just after the container whose last element or member
+  // value ends at `end` (for an empty one: whose opening bracket ends there).
+  size_t EndAfterLast(size_t end) const { return SkipSpace(end) + 1; }
   // The value of the member whose key is at `key`.
   size_t ValueOf(size_t key) const;
   // The same, with the key as written (as Raw gives it) in `raw_key`: the
@@ -78,6 +81,9 @@ class JsonText {
   // order they open.
   std::vector<uint32_t> opens_;
   std::vector<uint32_t> closes_;
+  // Containers are mostly looked up in the order they open: the index after
+  // the last one found is tried before a search.
+  mutable size_t next_open_ = 0;
 };
 
 // Whether a number token (checked) keeps a finite value once read.

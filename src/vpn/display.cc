@@ -36,12 +36,14 @@ class RowReader {
     cells_.resize(kind.columns.size());
   }
 
-  // The cells of the object at `pos`, an element of a list answer or not.
-  std::vector<std::string>& Cells(size_t pos, bool in_list) {
+  // The cells of the object at `pos`, an element of a list answer or not;
+  // `end` is set to the position after the object.
+  std::vector<std::string>& Cells(size_t pos, bool in_list, size_t& end) {
     const std::span<const Column> columns = kind_.columns;
     std::fill(found_.begin(), found_.end(), JsonText::kNpos);
     budget_ = clitable::kMaxRowBytes;
     size_t type = JsonText::kNpos;
+    size_t last = pos + 1;
     for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
       std::string_view raw_name;
       size_t value = doc_.ValueOf(key, raw_name);
@@ -50,8 +52,10 @@ class RowReader {
         if (name == columns[i].name) found_[i] = value;
       }
       if (typed_ && name == kTypeMember) type = value;
-      key = doc_.Next(doc_.End(value));
+      last = doc_.End(value);
+      key = doc_.Next(last);
     }
+    end = doc_.EndAfterLast(last);
     for (size_t i = 0; i < columns.size(); ++i) {
       size_t value = found_[i];
       std::string& cell = cells_[i];
@@ -150,16 +154,22 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
 
   if (answer.Shape() == AnswerShape::Object) {
     if (!ObjectShown(answer, kind)) return {};
-    return table.PrintStreamed(
-        ui, [&](const clitable::Table::RowSink& sink) { sink(reader.Cells(answer.Root(), false)); });
+    return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
+      size_t end = 0;
+      sink(reader.Cells(answer.Root(), false, end));
+    });
   }
   if (answer.Lists().empty()) return {};
   return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
     for (const auto& list : answer.Lists()) {
       // A row is made of an object's entries; other elements have none.
-      for (size_t element = doc.First(list.value); element != JsonText::kNpos;
-           element = doc.Next(doc.End(element))) {
-        if (doc.KindAt(element) == JsonText::Kind::Object) sink(reader.Cells(element, true));
+      for (size_t element = doc.First(list.value), end = 0; element != JsonText::kNpos;
+           element = doc.Next(end)) {
+        if (doc.KindAt(element) == JsonText::Kind::Object) {
+          sink(reader.Cells(element, true, end));
+        } else {
+          end = doc.End(element);
+        }
       }
     }
   });

@@ -107,6 +107,43 @@ TEST(JsonTextTest, ReadsValuesInPlace) {
   EXPECT_EQ(doc.Token(doc.ValueOf(c)), "-0.5e1");
 }
 
+// A container's end is looked up quickly when asked in the order they open;
+// any other order (backwards, again, an outer one after its inner ones)
+// must give the same ends.
+TEST(JsonTextTest, ContainerEndsInAnyOrder) {
+  const std::string text = R"([{"a":{"b":[1]}}, [], {}, [[2],{"c":[3, {}]}]])";
+  JsonText doc(text);
+  ASSERT_TRUE(doc.Valid());
+  std::vector<size_t> opens;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '{' || text[at] == '[') opens.push_back(at);
+  }
+  std::vector<size_t> ends;
+  for (size_t at : opens) ends.push_back(JsonText(text).End(at));  // each from a fresh document
+  const std::vector<std::vector<size_t>> orders = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                                                   {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+                                                   {1, 2, 1, 0, 2, 3, 3, 8, 7, 9},
+                                                   {3, 1, 0, 2, 10, 6, 4, 5, 9}};
+  for (const auto& order : orders) {
+    for (size_t i : order) {
+      ASSERT_LT(i, opens.size());
+      EXPECT_EQ(doc.End(opens[i]), ends[i]) << "container at " << opens[i];
+    }
+  }
+  // The end found from the last element, as a reader that walked it has it.
+  size_t root = doc.Root(), last = root + 1;
+  for (size_t element = doc.First(root); element != JsonText::kNpos; element = doc.Next(last)) {
+    last = doc.End(element);
+    const size_t first = doc.First(element);
+    size_t inner_last = element + 1;
+    for (size_t inner = first; inner != JsonText::kNpos; inner = doc.Next(inner_last)) {
+      inner_last = doc.End(doc.KindAt(element) == JsonText::Kind::Object ? doc.ValueOf(inner) : inner);
+    }
+    EXPECT_EQ(doc.EndAfterLast(inner_last), last) << "element at " << element;
+  }
+  EXPECT_EQ(doc.EndAfterLast(last), doc.End(root));
+}
+
 // Strings are passed eight bytes at a time: a byte that stops the pass must
 // be seen at every place in a word, and the end of a string found again
 // past runs of backslashes.
