@@ -166,16 +166,17 @@ struct FindSink {
 }  // namespace
 
 bool IsKeyMember(std::string_view name) {
-  // The last letters and digits seen, lower case, newest at the end.
+  // How much of each word the last letters and digits (lower case) match.
+  // Both start with the only 'p' they hold, so a mismatch starts over at
+  // that letter alone: one pass with no look-back.
   constexpr std::string_view kPsk = "psk", kPreshared = "preshared";
-  char seen[kPreshared.size()] = {};
+  size_t psk = 0, preshared = 0;
   for (char c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) continue;
-    std::copy(seen + 1, std::end(seen), seen);
-    seen[kPreshared.size() - 1] = c;
-    const std::string_view last(seen, kPreshared.size());
-    if (last.ends_with(kPsk) || last == kPreshared) return true;
+    psk = c == kPsk[psk] ? psk + 1 : c == 'p';
+    preshared = c == kPreshared[preshared] ? preshared + 1 : c == 'p';
+    if (psk == kPsk.size() || preshared == kPreshared.size()) return true;
   }
   return false;
 }

@@ -133,6 +133,13 @@ TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
   for (const char* name : {"", "auth_mode", "ps", "shared_key", "p_s_x", "pre", "peer_id", "presharing"}) {
     EXPECT_FALSE(IsKeyMember(name)) << name;
   }
+  // A word broken off by another start of one, or by a letter that differs.
+  for (const char* name : {"ppsk", "pspsk", "prepreshared", "ppreshared", "preshpsk", "pre-share-d"}) {
+    EXPECT_TRUE(IsKeyMember(name)) << name;
+  }
+  for (const char* name : {"prsk", "spk", "presh4red", "pres_psx", "preshare"}) {
+    EXPECT_FALSE(IsKeyMember(name)) << name;
+  }
 }
 
 TEST(SecretsDocumentTest, MasksKeyMembersAtEveryDepthKeepingKeyOrder) {
