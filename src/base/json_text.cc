@@ -311,7 +311,9 @@ size_t JsonText::End(size_t pos) const {
       size_t inside = SkipSpace(pos + 1);
       if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
       size_t index = next_open_;
-      if (index >= opens_.size() || opens_[index] != pos) {
+      if (index > 0 && index - 1 < opens_.size() && opens_[index - 1] == pos) {
+        --index;  // the same one again, as a writer asks after a first look at its members
+      } else if (index >= opens_.size() || opens_[index] != pos) {
         index = static_cast<size_t>(
             std::lower_bound(opens_.begin(), opens_.end(), static_cast<uint32_t>(pos)) - opens_.begin());
       }

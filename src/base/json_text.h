@@ -81,8 +81,8 @@ class JsonText {
   // order they open.
   std::vector<uint32_t> opens_;
   std::vector<uint32_t> closes_;
-  // Containers are mostly looked up in the order they open: the index after
-  // the last one found is tried before a search.
+  // Containers are mostly looked up in the order they open: the last one
+  // found and the one after it are tried before a search.
   mutable size_t next_open_ = 0;
 };
 

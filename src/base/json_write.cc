@@ -24,9 +24,12 @@ std::vector<JsonText::Member> KeptWhenRepeated(const JsonText& doc, size_t pos,
                                                std::vector<std::string_view>& keys) {
   keys.clear();
   bool escaped = false;
-  for (size_t key = doc.First(pos); key != JsonText::kNpos; key = doc.Next(doc.End(doc.ValueOf(key)))) {
-    keys.push_back(doc.Raw(key));
-    escaped = escaped || keys.back().find('\\') != std::string_view::npos;
+  for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
+    std::string_view raw_key;
+    const size_t value = doc.ValueOf(key, raw_key);
+    keys.push_back(raw_key);
+    escaped = escaped || raw_key.find('\\') != std::string_view::npos;
+    key = doc.Next(doc.End(value));
   }
   if (keys.size() < 2) return {};
   bool repeated = escaped || keys.size() > kPairwiseMembers;
