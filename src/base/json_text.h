@@ -50,6 +50,8 @@ class JsonText {
 
   // The string at `pos` without its quotes, as written (escapes not decoded).
   std::string_view Raw(size_t pos) const;
+  // The same for a string whose end (as End gives it) is known.
+  std::string_view Raw(size_t pos, size_t end) const { return text_.substr(pos + 1, end - pos - 2); }
   // The string at `pos` decoded into `out`; a view of the text itself when
   // it holds no escape.
   std::string_view Decode(size_t pos, std::string& out) const;

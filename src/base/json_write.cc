@@ -46,15 +46,17 @@ void AppendQuoted(std::string& out, std::string_view text) {
   // Most text needs no escape at all: quoted as it is, without the library's serializer.
   // The lead bytes of the C1 controls and of the invisible characters send a
   // text the slow way.
-  bool plain = true;
+  bool plain = true, ascii = true;
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F || MayStartInvisible(c)) {
       plain = false;
       break;
     }
+    ascii = ascii && c < 0x80;
   }
-  if (plain && ValidUtf8(text)) {
+  // Text in ASCII is UTF-8 already: only other text is checked again.
+  if (plain && (ascii || ValidUtf8(text))) {
     out += '"';
     out.append(text);
     out += '"';

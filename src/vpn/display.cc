@@ -33,6 +33,7 @@ class RowReader {
       : doc_(doc), kind_(kind), secrets_(secrets.Empty() ? nullptr : &secrets) {
     for (const Column& column : kind.columns) typed_ = typed_ || column.rule == CellRule::EntryForType;
     found_.resize(kind.columns.size());
+    found_ends_.resize(kind.columns.size());
     cells_.resize(kind.columns.size());
   }
 
@@ -48,11 +49,14 @@ class RowReader {
       std::string_view raw_name;
       size_t value = doc_.ValueOf(key, raw_name);
       std::string_view name = JsonText::Unescape(raw_name, scratch_);
+      last = doc_.End(value);
       for (size_t i = 0; i < columns.size(); ++i) {
-        if (name == columns[i].name) found_[i] = value;
+        if (name == columns[i].name) {
+          found_[i] = value;
+          found_ends_[i] = last;
+        }
       }
       if (typed_ && name == kTypeMember) type = value;
-      last = doc_.End(value);
       key = doc_.Next(last);
     }
     end = doc_.EndAfterLast(last);
@@ -61,8 +65,14 @@ class RowReader {
       std::string& cell = cells_[i];
       cell.clear();
       if (value == JsonText::kNpos || Hidden(kind_, columns[i].name)) continue;
-      const bool object = doc_.KindAt(value) == JsonText::Kind::Object;
-      if (object && columns[i].rule == CellRule::ValueMember) {
+      const JsonText::Kind value_kind = doc_.KindAt(value);
+      const bool object = value_kind == JsonText::Kind::Object;
+      if (value_kind == JsonText::Kind::String) {
+        // Its end is known: the text is not scanned again. One beyond the
+        // row's bytes is made again the way that refuses it.
+        cell.assign(JsonText::Unescape(doc_.Raw(value, found_ends_[i]), scratch_));
+        if (cell.size() > budget_) cell = Text(value);
+      } else if (object && columns[i].rule == CellRule::ValueMember) {
         value = Member(value, kValueMember);
         if (value != JsonText::kNpos) cell = Text(value);
       } else if (object && columns[i].rule == CellRule::EntryForType && type != JsonText::kNpos &&
@@ -113,6 +123,7 @@ class RowReader {
   const base::Secrets* secrets_;
   bool typed_ = false;  // a column has the EntryForType rule
   std::vector<size_t> found_;
+  std::vector<size_t> found_ends_;  // where each found value ends
   std::vector<std::string> cells_;
   std::string scratch_;
   size_t budget_ = 0;  // bytes the cells of the current row may still take
