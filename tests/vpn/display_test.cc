@@ -310,6 +310,9 @@ TEST_F(DisplayTest, OversizedTablesFailBeforePrinting) {
   const std::string third = big_object(110000);  // about 35 MB
   const std::pair<std::string, std::string> cases[] = {
       {R"({"ikepolicies":[{"name":)" + big + "}]}", "a row of the table would take more than 80 MiB."},
+      // A text cell past what the row has left after a large first cell.
+      {R"({"ikepolicies":[{"name":)" + third + R"(,"description":")" + std::string(50 << 20, 'x') + "\"}]}",
+       "a row of the table would take more than 80 MiB."},
       {R"({"ikepolicies":[{"name":)" + third + R"(},{"description":)" + third + R"(},{"pfs":)" + third +
            "}]}",
        "a line of the table would take more than 96 MiB."},
