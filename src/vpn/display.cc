@@ -71,7 +71,11 @@ class RowReader {
         // Its end is known: the text is not scanned again. One beyond the
         // row's bytes is made again the way that refuses it.
         cell.assign(JsonText::Unescape(doc_.Raw(value, found_ends_[i]), scratch_));
-        if (cell.size() > budget_) cell = Text(value);
+        if (cell.size() > budget_) {
+          cell = Text(value);
+        } else if (secrets_ && secrets_->Within(cell)) {
+          cell = secrets_->Mask(cell);
+        }
       } else if (object && columns[i].rule == CellRule::ValueMember) {
         value = Member(value, kValueMember);
         if (value != JsonText::kNpos) cell = Text(value);
