@@ -18,11 +18,12 @@ void ReserveLarge(std::string& text, size_t capacity) {
   text.reserve(capacity);
   if (capacity < kHugeFrom) return;
   // Only the whole huge pages inside the buffer: the bytes around it belong to the allocator.
-  const auto start = reinterpret_cast<uintptr_t>(text.data());
+  char* data = text.data();
+  const auto start = reinterpret_cast<uintptr_t>(data);
   const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end = (start + capacity) & ~(kHugePage - 1);
   // A hint: without it (or without huge pages) the buffer works the same, only slower to fill.
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end > begin) ::madvise(data + (begin - start), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace base

@@ -205,10 +205,10 @@ void Secrets::AddPattern(std::string_view text, size_t lead, size_t trail, bool 
   if (!starts_[first]) start_bytes_ += text[0];
   starts_[first] = true;
   if (text.size() == 1) {
-    for (size_t second = 0; second < 256; ++second) pairs_.set(first * 256 + second);
+    for (size_t second = 0; second < 256; ++second) pairs_.set(first * size_t{256} + second);
   } else {
-    pairs_.set(first * 256 + static_cast<unsigned char>(text[1]));
-    pairs_.set(first * 256 + '\\');
+    pairs_.set(first * size_t{256} + static_cast<unsigned char>(text[1]));
+    pairs_.set(first * size_t{256} + '\\');
   }
   backslash_ = backslash_ || text.find('\\') != std::string_view::npos;
   longest_ = std::max(longest_, units.size());
@@ -260,8 +260,8 @@ size_t Secrets::NextStart(std::string_view text, size_t pos) const {
   // too, unless it starts an escape.
   auto start = [&](size_t at) {
     const auto c = static_cast<unsigned char>(text[at]);
-    return starts_[c] &&
-           (c == '\\' || at + 1 == n || pairs_.test(c * 256 + static_cast<unsigned char>(text[at + 1])));
+    return starts_[c] && (c == '\\' || at + 1 == n ||
+                          pairs_.test(c * size_t{256} + static_cast<unsigned char>(text[at + 1])));
   };
 #if defined(__SSE2__)
   // Sixteen bytes at a time against each first byte: most text holds none.

@@ -70,7 +70,7 @@ class Secrets {
   std::string start_bytes_;  // the same, one each
   // The first two bytes a match may start with, as written (a backslash
   // second always may): a cheap test that passes over most first bytes.
-  std::bitset<256 * 256> pairs_;
+  std::bitset<size_t{256} * 256> pairs_;
   size_t longest_ = 0;      // units of the longest pattern
   bool backslash_ = false;  // a secret holds a backslash: the text is also read as written
 };
