@@ -42,8 +42,11 @@ void InstallHandler() {
   action.sa_mask = FatalSet();
   for (int sig : kSignals) {
     struct sigaction old {};
-    // A signal the user asked to ignore (nohup, a parent's SIG_IGN) stays ignored.
-    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    // A signal the user asked to ignore (nohup, a parent's SIG_IGN) stays
+    // ignored, and one that already has a handler (a test harness's alarm)
+    // keeps it.
+    if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)
+      continue;
     ::sigaction(sig, &action, nullptr);
   }
 }

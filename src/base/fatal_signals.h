@@ -13,7 +13,8 @@ using SignalCleanup = void (*)();
 // SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGXCPU or SIGXFSZ ends the
 // process; the signal then takes its default action, so the exit status
 // still names it. The handler is installed at the first call, for every
-// signal of the set the user has not asked to ignore. Adding one cleanup
+// signal of the set that still has its default action (one the user asked
+// to ignore, or that has a handler already, is left alone). Adding one cleanup
 // twice runs it once; false when there is no room left.
 bool OnFatalSignal(SignalCleanup cleanup);
 

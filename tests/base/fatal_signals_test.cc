@@ -47,6 +47,19 @@ TEST(FatalSignalsDeathTest, AnIgnoredSignalStaysIgnored) {
       ::testing::ExitedWithCode(3), "^$");
 }
 
+void Own(int) { Say("own\n", 4); }
+
+TEST(FatalSignalsDeathTest, ASignalWithAHandlerKeepsIt) {
+  EXPECT_EXIT(
+      {
+        ::signal(SIGALRM, Own);
+        OnFatalSignal(First);
+        ::raise(SIGALRM);
+        ::_exit(3);
+      },
+      ::testing::ExitedWithCode(3), "^own\n$");
+}
+
 TEST(FatalSignalsDeathTest, AHeldSignalIsHandledWhenReleased) {
   EXPECT_EXIT(
       {
