@@ -141,7 +141,13 @@ class StandIn:
         if self.proc.poll() is None:
             self.proc.stdin.close()
             self.proc.terminate()
-        self.proc.wait(timeout=10)
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            # A stand-in stuck in a connection must not outlive the suite: it
+            # would hold the test runner's output open until its time-out.
+            self.proc.kill()
+            self.proc.wait()
         self.proc.stdout.close()
 
     def call(self, method, path, payload=None, token=None):
