@@ -8,6 +8,10 @@
 
 #include "base/strings.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace base {
 namespace {
 
@@ -47,6 +51,50 @@ bool PlainWord(const char* at) {
   return ((w | BytesEqual(w, '"') | BytesEqual(w, '\\') | ((w - kOnes * 0x20) & ~w)) & kHigh) == 0;
 }
 
+// The position of the first byte at or after `pos` that is not plain string
+// text ('"', '\\', a control byte or a byte of a multi-byte character),
+// sixteen bytes at a time where the machine can; at most `n`.
+size_t PlainRunEnd(const char* data, size_t pos, size_t n) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+  for (; pos + 16 <= n; pos += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+    // Signed: a byte from 0x80 up is below the space too.
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                     _mm_cmplt_epi8(block, space));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
+      return pos + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (pos + 8 <= n && PlainWord(data + pos)) pos += 8;
+  return pos;
+}
+
+// The first '"' or '\\' at or after `pos`, or `n`.
+size_t QuoteOrBackslash(const char* data, size_t pos, size_t n) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  for (; pos + 16 <= n; pos += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
+      return pos + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; pos + 8 <= n; pos += 8) {
+    const uint64_t w = Word(data + pos);
+    if (const uint64_t hit = BytesEqual(w, '"') | BytesEqual(w, '\\')) {
+      // Exact up to the first hit of each: the lower of the two is exact.
+      return pos + static_cast<size_t>(__builtin_ctzll(hit) / 8);
+    }
+  }
+  for (; pos < n; ++pos) {
+    if (data[pos] == '"' || data[pos] == '\\') return pos;
+  }
+  return n;
+}
+
 // At least the number of '{' and '[' in `s`, counted a word at a time.
 size_t OpeningBracketsAtMost(std::string_view s) {
   size_t count = 0, at = 0;
@@ -64,7 +112,7 @@ size_t ScanString(std::string_view s, size_t pos) {
   const size_t n = s.size();
   ++pos;
   while (pos < n) {
-    while (pos + 8 <= n && PlainWord(s.data() + pos)) pos += 8;
+    pos = PlainRunEnd(s.data(), pos, n);
     if (pos >= n) break;
     auto c = static_cast<unsigned char>(s[pos]);
     if (c == '"') return pos + 1;
@@ -102,12 +150,16 @@ size_t ScanString(std::string_view s, size_t pos) {
 }
 
 // The position after a string of a checked text that opens at s[pos]: its
-// closing quote is the first one that no backslash escapes.
-size_t CheckedStringEnd(std::string_view s, size_t pos) {
+// closing quote is the first one that no backslash escapes. `escaped` tells
+// whether the string holds an escape.
+size_t CheckedStringEnd(std::string_view s, size_t pos, bool& escaped) {
   const char* data = s.data();
   const size_t n = s.size();
-  for (size_t at = pos + 1;;) {
-    // Most strings are short: a word at a time before asking memchr.
+  // Most strings hold no backslash: the first quote ends them.
+  size_t at = QuoteOrBackslash(data, pos + 1, n);
+  escaped = data[at] == '\\';
+  if (!escaped) return at + 1;
+  for (;;) {
     size_t quote = n;
     for (; at + 8 <= n; at += 8) {
       if (uint64_t q = BytesEqual(Word(data + at), '"')) {
@@ -320,8 +372,10 @@ size_t JsonText::End(size_t pos) const {
       next_open_ = index + 1;
       return closes_[index] + 1;
     }
-    case '"':
-      return CheckedStringEnd(text_, pos);
+    case '"': {
+      bool escaped = false;
+      return CheckedStringEnd(text_, pos, escaped);
+    }
     case 't':
     case 'n':
       return pos + 4;
@@ -346,11 +400,13 @@ size_t JsonText::Next(size_t end) const {
 
 size_t JsonText::ValueOf(size_t key) const { return SkipSpace(SkipSpace(End(key)) + 1); }
 
-size_t JsonText::ValueOf(size_t key, std::string_view& raw_key) const {
-  const size_t end = End(key);
+size_t JsonText::ValueOf(size_t key, std::string_view& raw_key, bool& escaped) const {
+  const size_t end = CheckedStringEnd(text_, key, escaped);
   raw_key = text_.substr(key + 1, end - key - 2);
   return SkipSpace(SkipSpace(end) + 1);
 }
+
+size_t JsonText::StringEnd(size_t pos, bool& escaped) const { return CheckedStringEnd(text_, pos, escaped); }
 
 std::string_view JsonText::Raw(size_t pos) const { return text_.substr(pos + 1, End(pos) - pos - 2); }
 

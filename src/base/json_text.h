@@ -44,9 +44,12 @@ class JsonText {
   size_t EndAfterLast(size_t end) const { return SkipSpace(end) + 1; }
   // The value of the member whose key is at `key`.
   size_t ValueOf(size_t key) const;
-  // The same, with the key as written (as Raw gives it) in `raw_key`: the
-  // key is read once for both.
-  size_t ValueOf(size_t key, std::string_view& raw_key) const;
+  // The same, with the key as written (as Raw gives it) in `raw_key` and
+  // whether it holds an escape: the key is read once for all three.
+  size_t ValueOf(size_t key, std::string_view& raw_key, bool& escaped) const;
+  // End for the string at `pos`, telling whether it holds an escape (when
+  // not, Raw is its decoded text).
+  size_t StringEnd(size_t pos, bool& escaped) const;
 
   // The string at `pos` without its quotes, as written (escapes not decoded).
   std::string_view Raw(size_t pos) const;

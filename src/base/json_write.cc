@@ -26,9 +26,10 @@ std::vector<JsonText::Member> KeptWhenRepeated(const JsonText& doc, size_t pos,
   bool escaped = false;
   for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
     std::string_view raw_key;
-    const size_t value = doc.ValueOf(key, raw_key);
+    bool key_escaped = false;
+    const size_t value = doc.ValueOf(key, raw_key, key_escaped);
     keys.push_back(raw_key);
-    escaped = escaped || raw_key.find('\\') != std::string_view::npos;
+    escaped = escaped || key_escaped;
     key = doc.Next(doc.End(value));
   }
   if (keys.size() < 2) return {};
@@ -46,6 +47,12 @@ void AppendQuoted(std::string& out, std::string_view text) {
   // Most text needs no escape at all: quoted as it is, without the library's serializer.
   // The lead bytes of the C1 controls and of the invisible characters send a
   // text the slow way.
+  if (PlainAsciiPrefix(text, true) == text.size()) {
+    out += '"';
+    out.append(text);
+    out += '"';
+    return;
+  }
   bool plain = true, ascii = true;
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
@@ -197,13 +204,14 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
         break;
       }
       std::string_view raw_key;
-      size_t value = doc.ValueOf(at, raw_key);
+      bool escaped = false;
+      size_t value = doc.ValueOf(at, raw_key, escaped);
       top.next = Position(doc.Next(doc.End(value)));
       if (top.kept_end > top.kept_begin &&
           !std::binary_search(kept.begin() + top.kept_begin, kept.begin() + top.kept_end, at)) {
         continue;
       }
-      key = JsonText::Unescape(raw_key, scratch);
+      key = escaped ? JsonText::Unescape(raw_key, scratch) : raw_key;
       if (options_.leave_out && options_.leave_out(key)) continue;
       child = value;
       break;

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace base {
 namespace {
 
@@ -130,6 +134,31 @@ std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
   // Most texts hold nothing to escape: they are copied in one go.
   out.append(text.substr(copied));
   return out;
+}
+
+size_t PlainAsciiPrefix(std::string_view text, bool json_quoted) {
+  const char* data = text.data();
+  const size_t n = text.size();
+  size_t pos = 0;
+#if defined(__SSE2__)
+  // Signed bytes: from 0x80 up they are below the space too.
+  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+  const __m128i quote = _mm_set1_epi8(json_quoted ? '"' : 0x7F);
+  const __m128i backslash = _mm_set1_epi8(json_quoted ? '\\' : 0x7F);
+  for (; pos + 16 <= n; pos += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
+      return pos + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; pos < n; ++pos) {
+    const auto c = static_cast<unsigned char>(data[pos]);
+    if (c < 0x20 || c >= 0x7F || (json_quoted && (c == '"' || c == '\\'))) break;
+  }
+  return pos;
 }
 
 }  // namespace base

@@ -34,6 +34,7 @@ class RowReader {
     for (const Column& column : kind.columns) typed_ = typed_ || column.rule == CellRule::EntryForType;
     found_.resize(kind.columns.size());
     found_ends_.resize(kind.columns.size());
+    found_escaped_.resize(kind.columns.size());
     cells_.resize(kind.columns.size());
   }
 
@@ -47,13 +48,16 @@ class RowReader {
     size_t last = pos + 1;
     for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
       std::string_view raw_name;
-      size_t value = doc_.ValueOf(key, raw_name);
-      std::string_view name = JsonText::Unescape(raw_name, scratch_);
-      last = doc_.End(value);
+      bool escaped = false;
+      size_t value = doc_.ValueOf(key, raw_name, escaped);
+      std::string_view name = escaped ? JsonText::Unescape(raw_name, scratch_) : raw_name;
+      escaped = false;
+      last = doc_.KindAt(value) == JsonText::Kind::String ? doc_.StringEnd(value, escaped) : doc_.End(value);
       for (size_t i = 0; i < columns.size(); ++i) {
         if (name == columns[i].name) {
           found_[i] = value;
           found_ends_[i] = last;
+          found_escaped_[i] = escaped;
         }
       }
       if (typed_ && name == kTypeMember) type = value;
@@ -70,7 +74,8 @@ class RowReader {
       if (value_kind == JsonText::Kind::String) {
         // Its end is known: the text is not scanned again. One beyond the
         // row's bytes is made again the way that refuses it.
-        cell.assign(JsonText::Unescape(doc_.Raw(value, found_ends_[i]), scratch_));
+        const std::string_view raw = doc_.Raw(value, found_ends_[i]);
+        cell.assign(found_escaped_[i] ? JsonText::Unescape(raw, scratch_) : raw);
         if (cell.size() > budget_) {
           cell = Text(value);
         } else if (secrets_ && secrets_->Within(cell)) {
@@ -127,7 +132,8 @@ class RowReader {
   const base::Secrets* secrets_;
   bool typed_ = false;  // a column has the EntryForType rule
   std::vector<size_t> found_;
-  std::vector<size_t> found_ends_;  // where each found value ends
+  std::vector<size_t> found_ends_;   // where each found value ends
+  std::vector<char> found_escaped_;  // whether each found string holds an escape
   std::vector<std::string> cells_;
   std::string scratch_;
   size_t budget_ = 0;  // bytes the cells of the current row may still take

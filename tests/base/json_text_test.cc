@@ -98,9 +98,14 @@ TEST(JsonTextTest, ReadsValuesInPlace) {
   size_t key = doc.Next(doc.End(list));
   EXPECT_EQ(doc.Decode(key, scratch), "a\xC3\xA9\n");
   std::string_view raw_key;
-  EXPECT_EQ(doc.ValueOf(key, raw_key), doc.ValueOf(key));
+  bool escaped = false;
+  EXPECT_EQ(doc.ValueOf(key, raw_key, escaped), doc.ValueOf(key));
   EXPECT_EQ(raw_key, R"(a\u00e9\n)");
+  EXPECT_TRUE(escaped);
   EXPECT_EQ(JsonText::Unescape(raw_key, scratch), "a\xC3\xA9\n");
+  EXPECT_EQ(doc.ValueOf(b, raw_key, escaped), list);
+  EXPECT_EQ(raw_key, "b");
+  EXPECT_FALSE(escaped);
   EXPECT_EQ(doc.Decode(doc.ValueOf(key), scratch), "x\"yA\xF0\x9F\x98\x80");
   EXPECT_EQ(doc.Raw(doc.ValueOf(key)), R"(x\"y\u0041\ud83d\ude00)");
   size_t c = doc.Next(doc.End(doc.ValueOf(key)));
@@ -163,7 +168,8 @@ TEST(JsonTextTest, StringsOfEveryLengthAndOffset) {
                                   "\xF0\x9F\x98\x80",
                                   "\\q",
                                   std::string(1, '\0')};
-  for (size_t before = 0; before < 18; ++before) {
+  // Past two blocks of sixteen, at every offset.
+  for (size_t before = 0; before < 40; ++before) {
     for (const auto& stopper : stoppers) {
       const std::string value = std::string(before, 'a') + stopper + std::string(before % 9, 'b');
       const std::string text = "[\"" + value + "\", \"" + value + "\"]";
@@ -175,6 +181,9 @@ TEST(JsonTextTest, StringsOfEveryLengthAndOffset) {
       size_t second = doc.Next(doc.End(first));
       EXPECT_EQ(doc.Raw(first), value) << text;
       EXPECT_EQ(doc.Raw(second), value) << text;
+      bool escaped = false;
+      EXPECT_EQ(doc.StringEnd(second, escaped), doc.End(second)) << text;
+      EXPECT_EQ(escaped, value.find('\\') != std::string::npos) << text;
       EXPECT_EQ(doc.Next(doc.End(second)), JsonText::kNpos) << text;
     }
   }
