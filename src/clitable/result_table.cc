@@ -94,6 +94,17 @@ json NumberValue(std::string_view token) {
 
 double NumberAt(const JsonText& doc, size_t pos) { return NumberValue(doc.Token(pos)).get<double>(); }
 
+// The shortest form of a number as a cell shows it. An integer of at most
+// six digits reads as itself (but "-0" is 0): no conversion needed.
+std::string ShortNumberText(std::string_view token) {
+  const std::string_view digits = token.substr(token.starts_with('-') ? 1 : 0);
+  if (!digits.empty() && digits.size() <= 6 && digits != "0" &&
+      digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    return std::string(token);
+  }
+  return base::FormatFloat(NumberValue(token).get<double>());
+}
+
 using Member = JsonText::Member;
 
 [[noreturn]] void RowTooLarge() {
@@ -230,7 +241,7 @@ void AppendValueText(const JsonText& doc, size_t pos, const std::string_view* wi
       out += Shown("false", secrets, masked);
       return;
     case JsonText::Kind::Number:
-      out += Shown(base::FormatFloat(NumberAt(doc, pos)), secrets, masked);
+      out += Shown(ShortNumberText(doc.Token(pos)), secrets, masked);
       return;
     case JsonText::Kind::Object:
       AppendObjectText(doc, pos, without, limit, secrets, out);
@@ -284,13 +295,7 @@ namespace {
 
 // Whether the text holds a byte that EscapeControls may rewrite: a control,
 // or any byte of a character outside ASCII (C1 controls, invisible characters).
-bool MayNeedEscape(std::string_view text) {
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F) return true;
-  }
-  return false;
-}
+bool MayNeedEscape(std::string_view text) { return base::PlainAsciiPrefix(text, false) != text.size(); }
 
 void EscapeCell(std::string& text) {
   if (MayNeedEscape(text)) text = base::EscapeControls(text, true);
@@ -381,7 +386,7 @@ base::Error Table::PrintStreamed(terminal::UI& ui, const RowSource& rows) {
     rows([&](std::vector<std::string>& row) {
       for (auto& text : row) EscapeCell(text);
       RowString(row.data(), line);
-      ui.Say("%s", {line});
+      ui.SayLine(line);
     });
     ui.Say("");
     return {};

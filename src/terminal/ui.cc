@@ -145,6 +145,8 @@ class TerminalUi : public UI {
     Out() << base::Sprintf(std::string(tmpl) + "\n", args);
   }
 
+  void SayLine(std::string_view line) override { Out() << line << '\n'; }
+
   void Warn(std::string_view tmpl, const base::Args& args) override {
     Out() << WarningColor(base::Sprintf(tmpl, args)) << "\n";
   }

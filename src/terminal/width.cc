@@ -48,8 +48,10 @@ bool AmbiguousIsWide() { return AmbiguousWide(); }
 
 int DisplayWidth(std::string_view text) {
   const char* encoding = WidthEncoding();
-  int width = 0;
-  for (size_t pos = 0; pos < text.size();) {
+  // Printable ASCII, the common case, a column a byte.
+  size_t pos = base::PlainAsciiPrefix(text, false);
+  int width = static_cast<int>(pos);
+  while (pos < text.size()) {
     auto byte = static_cast<unsigned char>(text[pos]);
     if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII, the common case
       ++width;

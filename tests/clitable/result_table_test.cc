@@ -65,6 +65,16 @@ TEST(CellTextTest, TextFormsOfValues) {
 }
 
 // A service answer may nest deeper than the stack could follow.
+// Numbers as written, around where a short integer stops reading as itself.
+TEST(CellTextTest, NumberTokensReadAsTheDecoderReadsThem) {
+  for (const char* token : {"0", "-0", "7", "-7", "999999", "-999999", "1000000", "-1000000", "100000", "0.0",
+                            "-0.0", "1e2", "12.50", "123456789012345678901"}) {
+    base::JsonText doc(token);
+    ASSERT_TRUE(doc.Valid()) << token;
+    EXPECT_EQ(CellText(doc, doc.Root()), display_oracle::CellText(json::parse(token))) << token;
+  }
+}
+
 TEST(CellTextTest, DeepNestingNeedsNoStack) {
   constexpr size_t kDepth = 200000;
   json lists = json::array();
