@@ -43,6 +43,17 @@ std::vector<JsonText::Member> KeptWhenRepeated(const JsonText& doc, size_t pos,
   return kept;
 }
 
+// The end of the value at `pos`; for a string also in `string_end`, with
+// whether it holds an escape, else `string_end` is npos.
+size_t ValueEnd(const JsonText& doc, size_t pos, size_t& string_end, bool& escaped) {
+  if (doc.KindAt(pos) != JsonText::Kind::String) {
+    string_end = JsonText::kNpos;
+    return doc.End(pos);
+  }
+  string_end = doc.StringEnd(pos, escaped);
+  return string_end;
+}
+
 void AppendQuoted(std::string& out, std::string_view text) {
   // Most text needs no escape at all: quoted as it is, without the library's serializer.
   // The lead bytes of the C1 controls and of the invisible characters send a
@@ -107,8 +118,8 @@ void JsonWriter::Newline(size_t depth) {
   buffer_.append(2 * depth, ' ');
 }
 
-void JsonWriter::String(std::string_view decoded) {
-  if (options_.masked && options_.masked->Within(decoded)) {
+void JsonWriter::String(std::string_view decoded, bool may_hold_secret) {
+  if (may_hold_secret && options_.masked && options_.masked->Within(decoded)) {
     AppendQuoted(buffer_, options_.masked->Mask(decoded));
   } else {
     AppendQuoted(buffer_, decoded);
@@ -151,8 +162,13 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
   std::vector<std::string_view> keys;
   std::string scratch;
   const bool indent = options_.indent;
+  const bool strings_checked = !options_.strings_free_of_secrets;
   auto lined = [&](size_t depth) { return indent && depth < kMaxIndentDepth; };
 
+  // A string's end and whether it holds an escape are known when it is
+  // written as a member or an element: it is not searched again.
+  size_t string_end = JsonText::kNpos;
+  bool string_escaped = false;
   auto start = [&](size_t at) {
     switch (doc.KindAt(at)) {
       case JsonText::Kind::Object: {
@@ -168,12 +184,15 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
         open.push_back({Position(doc.First(at)), static_cast<uint32_t>(kept.size()),
                         static_cast<uint32_t>(kept.size()), false, true});
         return;
-      case JsonText::Kind::String:
-        String(doc.Decode(at, scratch));
+      case JsonText::Kind::String: {
+        if (string_end == JsonText::kNpos) string_end = doc.StringEnd(at, string_escaped);
+        const std::string_view raw = doc.Raw(at, string_end);
+        String(string_escaped ? JsonText::Unescape(raw, scratch) : raw, strings_checked);
         return;
+      }
       case JsonText::Kind::Number:
         if (options_.masked && options_.masked->Within(doc.Token(at))) {
-          String(doc.Token(at));  // a number that echoes a secret becomes the masked text
+          String(doc.Token(at), true);  // a number that echoes a secret becomes the masked text
         } else {
           Put(doc.Token(at));  // as the service wrote it: no digit of a large id is lost
         }
@@ -199,14 +218,14 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     while (top.next != kNone) {
       size_t at = top.next;
       if (!top.object) {
-        top.next = Position(doc.Next(doc.End(at)));
+        top.next = Position(doc.Next(ValueEnd(doc, at, string_end, string_escaped)));
         child = at;
         break;
       }
       std::string_view raw_key;
       bool escaped = false;
       size_t value = doc.ValueOf(at, raw_key, escaped);
-      top.next = Position(doc.Next(doc.End(value)));
+      top.next = Position(doc.Next(ValueEnd(doc, value, string_end, string_escaped)));
       if (top.kept_end > top.kept_begin &&
           !std::binary_search(kept.begin() + top.kept_begin, kept.begin() + top.kept_end, at)) {
         continue;
@@ -227,7 +246,7 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     top.empty = false;
     if (lined(depth)) Newline(depth + 1);
     if (top.object) {
-      String(key);
+      String(key, strings_checked);
       Put(lined(depth) ? ": " : ":");
     }
     start(child);  // may grow `open`; `top` is not used afterwards

@@ -31,6 +31,9 @@ class JsonWriter {
     std::function<bool(std::string_view key)> leave_out;
     // Every decoded string, keys too, is written with these secrets masked.
     const Secrets* masked = nullptr;
+    // The text's strings and keys are known to hold none of `masked`: only
+    // its numbers are looked at.
+    bool strings_free_of_secrets = false;
   };
   static constexpr size_t kMaxIndentDepth = 64;
 
@@ -49,7 +52,8 @@ class JsonWriter {
  private:
   void Put(std::string_view text);
   void Newline(size_t depth);
-  void String(std::string_view decoded);
+  // With `may_hold_secret`, masked.
+  void String(std::string_view decoded, bool may_hold_secret);
 
   std::string& buffer_;
   Options options_;

@@ -59,6 +59,10 @@ base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape, cons
   if (!text.Valid()) return Unreadable(body, text.TooDeep());
   if (text.KindAt(text.Root()) != JsonText::Kind::Object) return NotUnderstood();
   Answer answer(std::move(text), shape);
+  // Without a backslash in the body every string and key is its own bytes
+  // between quotes, so one look at the whole body answers for all of them.
+  answer.strings_may_hold_secrets_ =
+      !secrets.Empty() && (body.find('\\') != std::string_view::npos || secrets.Within(body));
   if (shape == AnswerShape::Object) return answer;
   const JsonText& doc = answer.text_;
   answer.lists_ = doc.SortedMembers(doc.Root());

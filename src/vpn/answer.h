@@ -27,6 +27,9 @@ class Answer {
   // last of equal keys), without members whose name is key-like
   // (base::IsKeyMember); none for an object answer.
   std::span<const base::JsonText::Member> Lists() const { return lists_; }
+  // Whether a string or key of the answer may hold one of the run's
+  // secrets; when not, only its numbers need a look before they are shown.
+  bool StringsMayHoldSecrets() const { return strings_may_hold_secrets_; }
 
  private:
   friend base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape,
@@ -36,6 +39,7 @@ class Answer {
   base::JsonText text_;
   AnswerShape shape_;
   std::vector<base::JsonText::Member> lists_;
+  bool strings_may_hold_secrets_ = true;
 };
 
 // Checks the body: the decoder's message for a body that is no JSON, or the

@@ -29,8 +29,11 @@ bool Hidden(const Kind& kind, std::string_view key) {
 class RowReader {
  public:
   // Every string, name and number of a cell is masked on its own (CellText).
-  RowReader(const JsonText& doc, const Kind& kind, const base::Secrets& secrets)
-      : doc_(doc), kind_(kind), secrets_(secrets.Empty() ? nullptr : &secrets) {
+  RowReader(const Answer& answer, const Kind& kind, const base::Secrets& secrets)
+      : doc_(answer.Text()),
+        kind_(kind),
+        secrets_(secrets.Empty() ? nullptr : &secrets),
+        string_secrets_(answer.StringsMayHoldSecrets() ? secrets_ : nullptr) {
     for (const Column& column : kind.columns) typed_ = typed_ || column.rule == CellRule::EntryForType;
     found_.resize(kind.columns.size());
     found_ends_.resize(kind.columns.size());
@@ -78,8 +81,8 @@ class RowReader {
         cell.assign(found_escaped_[i] ? JsonText::Unescape(raw, scratch_) : raw);
         if (cell.size() > budget_) {
           cell = Text(value);
-        } else if (secrets_ && secrets_->Within(cell)) {
-          cell = secrets_->Mask(cell);
+        } else if (string_secrets_ && string_secrets_->Within(cell)) {
+          cell = string_secrets_->Mask(cell);
         }
       } else if (object && columns[i].rule == CellRule::ValueMember) {
         value = Member(value, kValueMember);
@@ -130,7 +133,8 @@ class RowReader {
   const JsonText& doc_;
   const Kind& kind_;
   const base::Secrets* secrets_;
-  bool typed_ = false;  // a column has the EntryForType rule
+  const base::Secrets* string_secrets_;  // none when no string of the answer may hold one
+  bool typed_ = false;                   // a column has the EntryForType rule
   std::vector<size_t> found_;
   std::vector<size_t> found_ends_;   // where each found value ends
   std::vector<char> found_escaped_;  // whether each found string holds an escape
@@ -170,7 +174,7 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
                       const base::Secrets& secrets) {
   const JsonText& doc = answer.Text();
   // The service may echo a secret anywhere; no cell may show it.
-  RowReader reader(doc, kind, secrets);
+  RowReader reader(answer, kind, secrets);
   clitable::Table table(ColumnNames(kind));
 
   if (answer.Shape() == AnswerShape::Object) {

@@ -23,6 +23,7 @@ void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, b
   options.indent = indent;
   options.leave_out = base::IsKeyMember;
   options.masked = &secrets;
+  options.strings_free_of_secrets = !answer.StringsMayHoldSecrets();
   base::JsonWriter writer(out, std::move(options));
   if (is_list) {
     writer.BeginArray();

@@ -49,6 +49,35 @@ TEST_F(JsonAnswerTest, ListsBecomeOneArrayOfTheirObjects) {
   EXPECT_EQ(Write(R"({})", AnswerShape::List, kIke).out, "[]\n");
 }
 
+// A body without a backslash and without a secret is looked at once; its
+// numbers are still read one by one, where a short secret stands whole.
+TEST_F(JsonAnswerTest, SecretsAreMaskedWhetherTheBodyHoldsThemOrNot) {
+  base::Secrets secrets;
+  secrets.Add("tok-123");
+  secrets.AddUrlPassword("http://u:77@host");
+  const struct {
+    std::string body, want;
+    bool strings_may_hold_secrets;
+  } cases[] = {
+      {R"({"ikepolicies":[{"name":"x","lifetime":{"value":77}}]})",
+       R"([{"name":"x","lifetime":{"value":"[PRIVATE DATA HIDDEN]"}}])", false},
+      {R"({"ikepolicies":[{"name":"77","tok-123":"a tok-123"}]})",
+       R"([{"name":"[PRIVATE DATA HIDDEN]","[PRIVATE DATA HIDDEN]":"a [PRIVATE DATA HIDDEN]"}])", true},
+      {R"({"ikepolicies":[{"name":"tok\u002d123","description":"\/77"}]})",
+       R"([{"name":"[PRIVATE DATA HIDDEN]","description":"/77"}])", true},
+      {R"({"ikepolicies":[{"name":"177","description":"x77"}]})", R"([{"name":"177","description":"x77"}])",
+       false},
+  };
+  for (const auto& [body, want, strings_may_hold_secrets] : cases) {
+    auto got = Write(body, AnswerShape::List, kIke, false, secrets);
+    EXPECT_EQ(got.error, "") << body;
+    EXPECT_EQ(got.out, want + "\n") << body;
+    auto answer = ReadAnswer(body, AnswerShape::List, secrets);
+    ASSERT_TRUE(answer) << body;
+    EXPECT_EQ(answer->StringsMayHoldSecrets(), strings_may_hold_secrets) << body;
+  }
+}
+
 TEST_F(JsonAnswerTest, ObjectsAreWhole) {
   // Hidden columns, lifetime objects and every subnet stay: scripts want them.
   const std::string ike =
