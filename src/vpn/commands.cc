@@ -67,7 +67,7 @@ base::Error UnencodableValue(const nlohmann::ordered_json& body, const cli::Flag
 // is the caller's to judge.
 base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http::Action& action,
                               const std::string& path, const nlohmann::ordered_json* body, const Kind& kind,
-                              AnswerShape shape) {
+                              AnswerShape shape, long expected_status) {
   // The progress line must be out before a slow exchange, even on a pipe.
   run.ui.Flush();
   auto token = BearerToken();
@@ -79,8 +79,13 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http:
   auto answer = ReadAnswer(reply->body, shape, reply->secrets);
   if (!answer) return answer.GetError();
   if (run.form == OutputForm::Json) {
+    // Only an answer the command takes for success has its document on
+    // standard output, written as it is made: nothing fails after it.
     // A deletion's answer is the object it removed: written only when the table would show it.
-    WriteJsonAnswer(run.output, *answer, kind, action.text == "DELETE", reply->secrets, run.indent);
+    if (reply->status_code == expected_status) {
+      WriteJsonAnswer(*answer, kind, action.text == "DELETE", reply->secrets, run.indent,
+                      [&](std::string_view piece) { run.ui.WriteOutput(piece); });
+    }
   } else if (auto err = ShowTable(run.ui, *answer, kind, reply->secrets)) {
     return err;
   }
@@ -140,7 +145,7 @@ base::Error RunChange(const Command& command, RunContext& run) {
   }
 
   auto status = Exchange(run, *parsed, http::Action{verb.method}, path, body ? &*body : nullptr, *kind,
-                         AnswerShape::Object);
+                         AnswerShape::Object, verb.expected_status);
   if (!status) return status.GetError();
   if (*status == verb.expected_status) {
     run.ui.Ok();
@@ -177,7 +182,7 @@ base::Error RunShow(const Command& command, RunContext& run) {
   if (!command.list) path += NameQuery(name);
 
   auto status = Exchange(run, *parsed, http::Action{"GET"}, path, nullptr, kind,
-                         command.list ? AnswerShape::List : AnswerShape::Object);
+                         command.list ? AnswerShape::List : AnswerShape::Object, 200);
   if (!status) return status.GetError();
   if (*status == 200) return {};
   return base::Error::New(

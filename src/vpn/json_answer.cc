@@ -8,17 +8,20 @@
 
 namespace vpn {
 
-void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, bool only_when_shown,
-                     const base::Secrets& secrets, bool indent) {
+void WriteJsonAnswer(const Answer& answer, const Kind& kind, bool only_when_shown,
+                     const base::Secrets& secrets, bool indent,
+                     const std::function<void(std::string_view piece)>& write) {
   using base::JsonText;
   const bool is_list = answer.Shape() == AnswerShape::List;
   if (!is_list && only_when_shown && !ObjectShown(answer, kind)) return;
 
   const JsonText& doc = answer.Text();
-  // Room for the document at once: about the answer's size compact, more
-  // with indentation; pages reserved and never written cost no memory.
+  std::string out;
+  // An object alone is written whole: room for about its size at once
+  // (more with indentation); pages reserved and never written cost nothing.
   const size_t answer_size = doc.End(answer.Root()) - answer.Root();
-  base::ReserveLarge(out, out.size() + answer_size / 8 + answer_size * (indent ? 3 : 1));
+  const size_t room = is_list ? kJsonPiece : answer_size / 8 + answer_size * (indent ? 3 : 1);
+  base::ReserveLarge(out, room + 64);
   base::JsonWriter::Options options;
   options.indent = indent;
   options.leave_out = base::IsKeyMember;
@@ -30,7 +33,12 @@ void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, b
     for (const auto& list : answer.Lists()) {
       for (size_t element = doc.First(list.value); element != JsonText::kNpos;
            element = doc.Next(doc.End(element))) {
-        if (doc.KindAt(element) == JsonText::Kind::Object) writer.Value(doc, element);
+        if (doc.KindAt(element) != JsonText::Kind::Object) continue;
+        writer.Value(doc, element);
+        if (out.size() >= kJsonPiece) {
+          write(out);
+          out.clear();
+        }
       }
     }
     writer.EndArray();
@@ -38,6 +46,7 @@ void WriteJsonAnswer(std::string& out, const Answer& answer, const Kind& kind, b
     writer.Value(doc, answer.Root());
   }
   writer.Finish();
+  write(out);
 }
 
 }  // namespace vpn

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "common/display_oracle.h"
 #include "vpn/answer.h"
@@ -30,7 +32,8 @@ class JsonAnswerTest : public vpn_test::VpnTest {
       outcome.error = answer.GetError().Message();
       return outcome;
     }
-    WriteJsonAnswer(outcome.out, *answer, kind, only_when_shown, secrets, false);
+    WriteJsonAnswer(*answer, kind, only_when_shown, secrets, false,
+                    [&](std::string_view piece) { outcome.out += piece; });
     return outcome;
   }
 };
@@ -76,6 +79,29 @@ TEST_F(JsonAnswerTest, SecretsAreMaskedWhetherTheBodyHoldsThemOrNot) {
     ASSERT_TRUE(answer) << body;
     EXPECT_EQ(answer->StringsMayHoldSecrets(), strings_may_hold_secrets) << body;
   }
+}
+
+TEST_F(JsonAnswerTest, ALargeListIsWrittenInPieces) {
+  std::string body = R"({"ikepolicies":[)";
+  for (int i = 0; i < 30000; ++i)
+    body += R"({"name":"ike-)" + std::to_string(i) + R"(","description":"a policy"},)";
+  body.back() = ']';
+  body += '}';
+  auto answer = ReadAnswer(body, AnswerShape::List, {});
+  ASSERT_TRUE(answer);
+  std::vector<std::string> pieces;
+  WriteJsonAnswer(*answer, kIke, false, {}, false,
+                  [&](std::string_view piece) { pieces.emplace_back(piece); });
+  ASSERT_GT(pieces.size(), 1u);
+  std::string whole;
+  for (const auto& piece : pieces) {
+    EXPECT_LT(piece.size(), kJsonPiece + 100);
+    whole += piece;
+  }
+  const auto document = nlohmann::json::parse(whole);
+  ASSERT_EQ(document.size(), 30000u);
+  EXPECT_EQ(document.back()["name"], "ike-29999");
+  EXPECT_EQ(whole.back(), '\n');
 }
 
 TEST_F(JsonAnswerTest, ObjectsAreWhole) {
