@@ -15,11 +15,10 @@ namespace {
 using base::JsonText;
 
 // What the cell rules read: a ValueMember object's member, and the member
-// of an object that names the entry an EntryForType cell keeps, one of two.
+// of an object that names the entry an EntryForType cell keeps, one of the
+// two gateway types.
 constexpr std::string_view kValueMember = "value";
 constexpr std::string_view kTypeMember = "type";
-constexpr std::string_view kSingleContainers = "allSingleContainers";
-constexpr std::string_view kContainerGroups = "allContainerGroups";
 
 bool Hidden(const Kind& kind, std::string_view key) {
   return std::find(kind.hidden.begin(), kind.hidden.end(), key) != kind.hidden.end();
@@ -121,12 +120,13 @@ class RowReader {
   // the entry of that name itself, alone the object without the other
   // known type's entry; whole for a type it does not know.
   std::string EntryCell(size_t entries, const std::string& type, bool in_list) {
-    if (type != kSingleContainers && type != kContainerGroups) return Text(entries);
+    if (type != kGatewaySingleContainers && type != kGatewayContainerGroups) return Text(entries);
     if (in_list) {
       size_t entry = Member(entries, type);
       return entry == JsonText::kNpos ? std::string() : Text(entry);
     }
-    std::string_view other = type == kSingleContainers ? kContainerGroups : kSingleContainers;
+    std::string_view other =
+        type == kGatewaySingleContainers ? kGatewayContainerGroups : kGatewaySingleContainers;
     return Text(entries, &other);
   }
 

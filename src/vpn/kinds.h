@@ -59,6 +59,10 @@ inline constexpr std::array<Column, 9> kConnectionColumns = {{{"name"},
 inline constexpr std::array<Column, 4> kGatewayColumns = {
     {{"name"}, {"type"}, {"gateway_ip"}, {"subnets", CellRule::EntryForType}}};
 
+// The gateway types a gateway's subnets are kept under, one entry each.
+inline constexpr std::string_view kGatewaySingleContainers = "allSingleContainers";
+inline constexpr std::string_view kGatewayContainerGroups = "allContainerGroups";
+
 // Keys of answer objects that are never shown.
 inline constexpr std::array<std::string_view, 3> kIkeFieldsHide = {"gateway_uuid", "tenant_id", "id"};
 inline constexpr std::array<std::string_view, 5> kIpsecFieldsHide = {
