@@ -178,7 +178,8 @@ base::Error ParseUrlScheme(std::string_view raw, std::string& scheme) {
   return base::Error::New("parse " + base::Quote(raw) + ": " + problem);
 }
 
-base::Expected<std::string> ServiceEndpoint(const std::string& override_value, LoginState& login) {
+base::Expected<std::string> ServiceEndpoint(const std::string& override_value,
+                                            const base::Expected<std::string>& api_endpoint) {
   if (!override_value.empty()) {
     std::string scheme;
     if (auto err = ParseUrlScheme(override_value, scheme)) return err;
@@ -189,23 +190,22 @@ base::Expected<std::string> ServiceEndpoint(const std::string& override_value, L
     if (auto err = CheckEndpointTarget(override_value)) return err;
     return override_value;
   }
-  auto api = login.ApiEndpoint();
-  if (!api) return api.GetError();
-  size_t dot = api->find('.');
-  std::string domain = dot == std::string::npos ? *api : api->substr(dot + 1);
+  if (!api_endpoint) return api_endpoint.GetError();
+  const std::string& api = *api_endpoint;
+  size_t dot = api.find('.');
+  std::string domain = dot == std::string::npos ? api : api.substr(dot + 1);
   return "https://" + std::string(base::kServiceHostLabel) + "." + domain;
 }
 
 base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool override_set,
-                                        LoginState& login) {
+                                        const base::Expected<std::string>& api_endpoint) {
   if (common.service_endpoint_given || override_set) {
     std::string base = common.service_endpoint;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base;
   }
-  auto api = login.ApiEndpoint();
-  if (!api) return api.GetError();
-  return DefaultRequestBase(*api);
+  if (!api_endpoint) return api_endpoint.GetError();
+  return DefaultRequestBase(*api_endpoint);
 }
 
 base::Expected<std::string> BearerToken() {

@@ -9,7 +9,6 @@
 #include "base/error.h"
 #include "base/expected.h"
 #include "cli/options.h"
-#include "vpn/login_state.h"
 
 namespace vpn {
 
@@ -37,14 +36,17 @@ std::string DefaultRequestBase(std::string_view api_endpoint);
 
 // The default of -service-endpoint: the checked CF_VPN_ENDPOINT
 // (`override_value`) when set, else "https://" + the service's host label +
-// the API endpoint after its first dot.
-base::Expected<std::string> ServiceEndpoint(const std::string& override_value, LoginState& login);
+// the login's API endpoint (`api_endpoint`, or the error of its read) after
+// its first dot.
+base::Expected<std::string> ServiceEndpoint(const std::string& override_value,
+                                            const base::Expected<std::string>& api_endpoint);
 
 // The base every request goes to: the service endpoint of the parsed
 // options when one was set (`override_set`: CF_VPN_ENDPOINT, or
-// -service-endpoint), without trailing slashes, else DefaultRequestBase.
+// -service-endpoint), without trailing slashes, else DefaultRequestBase of
+// the login's API endpoint.
 base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool override_set,
-                                        LoginState& login);
+                                        const base::Expected<std::string>& api_endpoint);
 
 // A fresh token from `cf oauth-token`; UNAUTHORIZED advice when there is none.
 base::Expected<std::string> BearerToken();

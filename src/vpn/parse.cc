@@ -27,7 +27,11 @@ base::Error EndpointError(const base::Error& err, const std::string& url) {
 base::Expected<Parsed> ParseCommand(const Command& command, int positional_count, cli::FlagSet& flag_set,
                                     cli::CommonOptions& common, LoginState& login, terminal::UI& ui) {
   const std::string override_value = EndpointOverride();
-  auto endpoint = ServiceEndpoint(override_value, login);
+  // Read once for the option's default and the request's base, and only
+  // when no override stands in for it.
+  base::Expected<std::string> api_endpoint = std::string();
+  if (override_value.empty()) api_endpoint = login.ApiEndpoint();
+  auto endpoint = ServiceEndpoint(override_value, api_endpoint);
   if (!endpoint && endpoint.GetError().IsPlain()) return endpoint.GetError();
   const std::string endpoint_default = endpoint ? *endpoint : std::string();
   const std::optional<std::string> usage = CommandUsage(command.name);
@@ -68,7 +72,7 @@ base::Expected<Parsed> ParseCommand(const Command& command, int positional_count
 
   auto space = login.CurrentSpace();
   if (!space) return space.GetError();
-  auto base = RequestBase(common, !override_value.empty(), login);
+  auto base = RequestBase(common, !override_value.empty(), api_endpoint);
   if (!base) return base.GetError();
   parsed.positional = std::move(positional);
   parsed.space = *space;

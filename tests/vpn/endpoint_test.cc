@@ -17,9 +17,9 @@ using vpn_test::ScopedEnv;
 class EndpointTest : public vpn_test::VpnTest {
  protected:
   // The default of -service-endpoint, CF_VPN_ENDPOINT read as a run reads it.
-  base::Expected<std::string> Endpoint() { return ServiceEndpoint(EndpointOverride(), login_); }
+  base::Expected<std::string> Endpoint() { return ServiceEndpoint(EndpointOverride(), api_endpoint_); }
 
-  vpn_test::FakeLogin login_;
+  std::string api_endpoint_ = "https://api.eu-de.zelcora.cloud";  // the login's
 };
 
 TEST(EnvVarNameTest, PrefixesTheRootCommand) {
@@ -40,7 +40,7 @@ TEST_F(EndpointTest, ServiceEndpointDerivesFromTheApiDomain) {
       {"", "https://vpn."},
   };
   for (const auto& c : cases) {
-    login_.api_endpoint = c.api;
+    api_endpoint_ = c.api;
     auto endpoint = Endpoint();
     ASSERT_TRUE(endpoint) << endpoint.GetError().Message();
     EXPECT_EQ(*endpoint, c.expected) << c.api;
@@ -152,7 +152,7 @@ TEST(DefaultRequestBaseTest, GluesThePrefixToTheApiHost) {
 
 TEST_F(EndpointTest, RequestBaseFollowsAnOverridingEndpoint) {
   cli::CommonOptions common;
-  auto base = [&] { return *RequestBase(common, !EndpointOverride().empty(), login_); };
+  auto base = [&] { return *RequestBase(common, !EndpointOverride().empty(), api_endpoint_); };
   EXPECT_EQ(base(), "https://vpn-api.eu-de.zelcora.cloud:443");
 
   common.service_endpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer

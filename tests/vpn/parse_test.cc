@@ -229,6 +229,29 @@ TEST_F(ParseTest, GivenServiceEndpointIsRemembered) {
   EXPECT_EQ(parsed->request_base, "http://127.0.0.1:8080");
 }
 
+// The default of -service-endpoint and the request's base come from one
+// read of the login's API endpoint, which an override makes needless.
+TEST_F(ParseTest, TheApiEndpointIsReadOnceAndOnlyWithoutAnOverride) {
+  struct Case {
+    const char* override_value;
+    std::vector<std::string> line;
+    int reads;
+  };
+  const Case cases[] = {
+      {nullptr, {"ikes"}, 1},
+      {nullptr, {"ikes", "-service-endpoint", "http://127.0.0.1:8080"}, 1},
+      {"http://localhost:7000", {"ikes"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.back());
+    ScopedEnv env("CF_VPN_ENDPOINT", c.override_value);
+    login_.api_endpoint_reads = 0;
+    auto parsed = Parse(c.line, 0);
+    ASSERT_TRUE(parsed) << parsed.GetError().Message();
+    EXPECT_EQ(login_.api_endpoint_reads, c.reads);
+  }
+}
+
 TEST_F(ParseTest, VerboseSwitchesTheTraceOnWhenItWasOff) {
   trace::SetLogger(nullptr);
   ASSERT_TRUE(Parse({"ikes", "-v=false"}, 0));

@@ -46,8 +46,12 @@ class FakeLogin : public vpn::LoginState {
  public:
   std::string api_endpoint = "https://api.eu-de.zelcora.cloud";
   vpn::SpaceRef space{"space-guid-1", "dev"};
+  int api_endpoint_reads = 0;
 
-  base::Expected<std::string> ApiEndpoint() override { return api_endpoint; }
+  base::Expected<std::string> ApiEndpoint() override {
+    ++api_endpoint_reads;
+    return api_endpoint;
+  }
   base::Expected<vpn::SpaceRef> CurrentSpace() override { return space; }
 };
 
