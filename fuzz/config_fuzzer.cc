@@ -172,11 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (selector & 4) {
-    auto context = hostkit::NewPluginContext("vpn");
+    auto context = hostkit::NewPluginContext("vpn", runtime::ResolveHomeDirs());
     ReadContext(*context);
   } else {
     int reported = 0;
-    auto config = runtime::NewCoreConfig([&](const base::Error& err) {
+    auto config = runtime::NewCoreConfig(runtime::ResolveHomeDirs(), [&](const base::Error& err) {
       if (!err) fuzz::Violation("an empty error reached the handler");
       ++reported;
     });

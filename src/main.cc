@@ -7,6 +7,7 @@
 #include "cli/options.h"
 #include "hostkit/plugin.h"
 #include "i18n/translate.h"
+#include "runtime/files.h"
 #include "runtime/host_config.h"
 #include "terminal/color.h"
 #include "terminal/std_streams.h"
@@ -22,15 +23,18 @@ int main(int argc, char** argv) {
   const vpn::OutputChoice output = vpn::ReadOutputForm();
   terminal::InitColors(output.MessagesOnStandardError() ? 2 : 1);
   terminal::InitWidth();
+  // The home directory is looked up once: the locale's read, the context
+  // over the host's files and the masking of cf's trace all use this.
+  const runtime::HomeDirs home = runtime::ResolveHomeDirs();
   {
     // Its own configuration object, used for the locale only; errors are ignored.
-    auto config = runtime::NewCoreConfig([](const base::Error&) {});
+    auto config = runtime::NewCoreConfig(home, [](const base::Error&) {});
     i18n::SetT(i18n::Init(config->Locale(), i18n::SystemLocaleDetector()));
   }
   cli::InitOptionTexts();
 
-  vpn::MultiCmd plugin(output);
-  int status = hostkit::Start(plugin, std::vector<std::string>(argv, argv + argc), terminal::Stdout());
+  vpn::MultiCmd plugin(output, home.cf_file);
+  int status = hostkit::Start(plugin, std::vector<std::string>(argv, argv + argc), terminal::Stdout(), home);
   // The one end of every run. A list saved to a full disk, or metadata sent
   // to a closed pipe, is no success.
   if (std::string lost = terminal::FlushStdout(); !lost.empty()) {

@@ -15,10 +15,8 @@ std::string PathOrNone(const base::Expected<std::string>& path) { return path ? 
 // Everything a command knows of the host, fetched afresh on every call.
 class HostContext : public PluginContext {
  public:
-  // The home directory is looked up once, for the plug-in's directory and
-  // both configuration files alike.
-  explicit HostContext(const std::string& plugin_name)
-      : HostContext(plugin_name, runtime::ResolveHomeDirs()) {}
+  // The run's one look-up of the home directory serves the plug-in's
+  // directory and both configuration files alike.
   HostContext(const std::string& plugin_name, const runtime::HomeDirs& dirs)
       : plugin_path_(PathOrNone(runtime::PluginDir(dirs.host_dir, plugin_name))),
         plugin_config_(std::make_unique<PluginConfigImpl>(
@@ -70,8 +68,9 @@ class HostContext : public PluginContext {
 
 }  // namespace
 
-std::unique_ptr<PluginContext> NewPluginContext(const std::string& plugin_name) {
-  return std::make_unique<HostContext>(plugin_name);
+std::unique_ptr<PluginContext> NewPluginContext(const std::string& plugin_name,
+                                                const runtime::HomeDirs& dirs) {
+  return std::make_unique<HostContext>(plugin_name, dirs);
 }
 
 }  // namespace hostkit

@@ -7,6 +7,7 @@
 
 #include "hostkit/settings.h"
 #include "runtime/cf_config.h"
+#include "runtime/files.h"
 #include "runtime/records.h"
 
 namespace hostkit {
@@ -46,7 +47,9 @@ class PluginContext {
   virtual std::string Username() = 0;
 };
 
-// A context for the plug-in `plugin_name`; loads nothing yet.
-std::unique_ptr<PluginContext> NewPluginContext(const std::string& plugin_name);
+// A context for the plug-in `plugin_name` over the files of `dirs`; loads
+// nothing yet.
+std::unique_ptr<PluginContext> NewPluginContext(const std::string& plugin_name,
+                                                const runtime::HomeDirs& dirs);
 
 }  // namespace hostkit

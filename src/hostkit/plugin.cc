@@ -94,14 +94,15 @@ std::string MetadataJson(const PluginMetadata& metadata) {
   return out;
 }
 
-int Start(Plugin& plugin, const std::vector<std::string>& argv, std::ostream& out) {
+int Start(Plugin& plugin, const std::vector<std::string>& argv, std::ostream& out,
+          const runtime::HomeDirs& dirs) {
   PluginMetadata metadata = plugin.GetMetadata();
   if (argv.size() == 2 && argv[1] == "SendMetadata") {
     // The caller flushes, and learns there whether the host got it all.
     out << MetadataJson(metadata);
     return 0;
   }
-  auto context = NewPluginContext(metadata.name);
+  auto context = NewPluginContext(metadata.name, dirs);
   std::vector<std::string> command_line;
   if (!argv.empty()) command_line.assign(argv.begin() + 1, argv.end());
   return plugin.Run(*context, command_line);

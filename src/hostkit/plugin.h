@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostkit/context.h"
+#include "runtime/files.h"
 
 namespace hostkit {
 
@@ -59,8 +60,9 @@ class Plugin {
 };
 
 // Metadata mode for exactly {program, "SendMetadata"}: writes the metadata
-// JSON to `out` (unflushed) and returns 0. Otherwise builds the context,
-// runs the command line and returns Run's status.
-int Start(Plugin& plugin, const std::vector<std::string>& argv, std::ostream& out);
+// JSON to `out` (unflushed) and returns 0. Otherwise builds the context over
+// the files of `dirs`, runs the command line and returns Run's status.
+int Start(Plugin& plugin, const std::vector<std::string>& argv, std::ostream& out,
+          const runtime::HomeDirs& dirs);
 
 }  // namespace hostkit

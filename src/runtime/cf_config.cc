@@ -97,8 +97,6 @@ Json SpaceJson(const SpaceFields& space) {
 CFConfig::CFConfig(base::Expected<std::string> path, ErrorHandler on_error)
     : path_(path ? *path : std::string()), on_error_(std::move(on_error)), blocked_(path.GetError()) {}
 
-base::Expected<std::string> CFConfig::DefaultPath() { return ResolveHomeDirs().cf_file; }
-
 // Runs once; returns the error to report, which the caller hands over after
 // the guard so that a throwing handler cannot make the load run again.
 base::Error CFConfig::LoadFile() {

@@ -17,16 +17,13 @@ namespace runtime {
 // Where a configuration file's read or write failure goes; none drops it.
 using ErrorHandler = std::function<void(const base::Error&)>;
 
-// Reads CF_HOME/.cf/config.json (or the home directory's) once, on first
-// use. Keys match without regard to case; a file whose ConfigVersion is not
-// 3, a missing file and an undecodable one all read as empty. Safe for use
+// Reads the Cloud Foundry file (HomeDirs::cf_file) once, on first use. Keys match without regard to case; a
+// file whose ConfigVersion is not 3, a missing file and an undecodable one all read as empty. Safe for use
 // from several threads; the handler may run while the lock is held.
 class CFConfig {
  public:
   // Without a path (no home directory), every read reports the error.
   CFConfig(base::Expected<std::string> path, ErrorHandler on_error);
-  // The default file: CF_HOME (when non-empty, else the home directory)/.cf/config.json
-  static base::Expected<std::string> DefaultPath();
 
   std::string AccessToken();
   std::string ApiEndpoint();  // "Target"

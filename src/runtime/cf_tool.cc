@@ -218,9 +218,9 @@ void AddMemberValues(const std::string& text, const std::string& lower,
 
 // cf's own trace shows the tokens it sent and received: whatever follows
 // "bearer", an Authorization or a cookie header, a token, password or client
-// secret member or form field, and the tokens of the Cloud Foundry file, are
-// masked wherever they stand.
-std::string MaskCfTrace(const std::string& text) {
+// secret member or form field, and the tokens of the Cloud Foundry file
+// `cf_file`, are masked wherever they stand.
+std::string MaskCfTrace(const std::string& text, const base::Expected<std::string>& cf_file) {
   FoundValues found;
   const std::string lower = base::Lower(text);
   AddValuesAfter(text, lower, {"bearer "}, " \t\r\n\"',;&", found);
@@ -229,7 +229,8 @@ std::string MaskCfTrace(const std::string& text) {
                   found);
   AddValuesAfter(text, lower, {"access_token=", "refresh_token=", "id_token=", "password=", "client_secret="},
                  "& \t\r\n", found);
-  CFConfig file(CFConfig::DefaultPath(), nullptr);
+  // Read after cf ran: a token it refreshed is the one its trace shows.
+  CFConfig file(cf_file, nullptr);
   std::string access = file.AccessToken();
   found.secrets.Add(access.starts_with("bearer ") ? std::string_view(access).substr(7)
                                                   : std::string_view(access));
@@ -238,12 +239,12 @@ std::string MaskCfTrace(const std::string& text) {
 }
 
 // Appends cf's own trace to the trace log and removes the file.
-void DumpTrace(const std::string& path) {
+void DumpTrace(const std::string& path, const base::Expected<std::string>& cf_file) {
   std::string content;
   if (ReadWholeFile(path, content)) {
     trace::Logger().Print(kDumpFailed);
   } else {
-    trace::Logger().Print(MaskCfTrace(content));
+    trace::Logger().Print(MaskCfTrace(content, cf_file));
   }
   ::unlink(path.c_str());
 }
@@ -266,8 +267,8 @@ int CompareSegments(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_sink,
-                     std::ostream& stderr_sink) {
+base::Error InvokeCF(const std::vector<std::string>& args, const base::Expected<std::string>& cf_file,
+                     std::ostream& stdout_sink, std::ostream& stderr_sink) {
   const std::string setting = base::Lower(base::Env("ZELCORA_TRACE"));
   std::string trace_path;
   std::optional<TempFileGuard> guard;
@@ -285,7 +286,7 @@ base::Error InvokeCF(const std::vector<std::string>& args, std::ostream& stdout_
 
   base::Error err =
       RunCF(args, ChildEnvironment(cf_trace, terminal::ColorsEnabled()), stdout_sink, stderr_sink);
-  if (!trace_path.empty()) DumpTrace(trace_path);
+  if (!trace_path.empty()) DumpTrace(trace_path, cf_file);
   return err;
 }
 

@@ -129,19 +129,9 @@ HomeDirs ResolveHomeDirs() {
   return HomeDirs{below(zelcora_home, {".zelcora"}), below(cf_home, {".cf", "config.json"})};
 }
 
-base::Expected<std::string> ConfigDir() { return ResolveHomeDirs().host_dir; }
-
-base::Expected<std::string> ConfigFilePath() { return Below(ConfigDir(), "config.json"); }
-
-base::Expected<std::string> PluginRepoDir() { return Below(ConfigDir(), "plugins"); }
-
 base::Expected<std::string> PluginDir(const base::Expected<std::string>& host_dir,
                                       const std::string& plugin_name) {
   return Below(Below(host_dir, "plugins"), plugin_name);
-}
-
-base::Expected<std::string> PluginDir(const std::string& plugin_name) {
-  return PluginDir(ConfigDir(), plugin_name);
 }
 
 std::string DecodeErrorMessage(const nlohmann::json::exception& e) {

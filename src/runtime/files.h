@@ -21,24 +21,17 @@ base::Expected<std::string> UserHomeDir();
 // Where a run's host directory and Cloud Foundry file are, from one look-up
 // of the home directory, so both always agree: ZELCORA_HOME and CF_HOME when
 // set and non-empty, else the home directory. Each is an error when it
-// needs a home directory and there is none.
+// needs a home directory and there is none. A run resolves them once, at its
+// start, and hands them to whatever reads those files.
 struct HomeDirs {
   base::Expected<std::string> host_dir;  // (ZELCORA_HOME, or the home directory)/.zelcora
   base::Expected<std::string> cf_file;   // (CF_HOME, or the home directory)/.cf/config.json
 };
 HomeDirs ResolveHomeDirs();
 
-// ResolveHomeDirs().host_dir
-base::Expected<std::string> ConfigDir();
-// ConfigDir()/config.json
-base::Expected<std::string> ConfigFilePath();
-// ConfigDir()/plugins
-base::Expected<std::string> PluginRepoDir();
 // `host_dir`/plugins/pluginName
 base::Expected<std::string> PluginDir(const base::Expected<std::string>& host_dir,
                                       const std::string& plugin_name);
-// PluginRepoDir()/pluginName
-base::Expected<std::string> PluginDir(const std::string& plugin_name);
 
 // Joins the non-empty parts with "/" and normalises the result.
 std::string JoinPath(std::initializer_list<std::string> parts);

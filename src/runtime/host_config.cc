@@ -126,14 +126,6 @@ std::unique_ptr<CoreConfig> NewCoreConfig(const HomeDirs& dirs, ErrorHandler err
   return std::make_unique<CoreConfig>(std::move(path), dirs.cf_file, std::move(err_handler));
 }
 
-std::unique_ptr<CoreConfig> NewCoreConfig(ErrorHandler err_handler) {
-  return NewCoreConfig(ResolveHomeDirs(), std::move(err_handler));
-}
-
-std::unique_ptr<CoreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler err_handler) {
-  return std::make_unique<CoreConfig>(path, CFConfig::DefaultPath(), std::move(err_handler));
-}
-
 // Runs once, under whichever lock the first caller holds.
 base::Error CoreConfig::LoadFile() {
   if (blocked_) return blocked_;

@@ -100,9 +100,6 @@ class CoreConfig {
 
 // Over the files of `dirs`: host_dir/config.json and cf_file.
 std::unique_ptr<CoreConfig> NewCoreConfig(const HomeDirs& dirs, ErrorHandler err_handler);
-// The same over ResolveHomeDirs().
-std::unique_ptr<CoreConfig> NewCoreConfig(ErrorHandler err_handler);
-std::unique_ptr<CoreConfig> NewCoreConfigFromPath(const std::string& path, ErrorHandler err_handler);
 
 // The read-only view the host's contract names: the same object, whose
 // setters a reader leaves alone.

@@ -70,7 +70,7 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http:
                               AnswerShape shape, long expected_status) {
   // The progress line must be out before a slow exchange, even on a pipe.
   run.ui.Flush();
-  auto token = BearerToken();
+  auto token = BearerToken(run.cf_file);
   if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
   auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, parsed.time_limit}, action,
                            path, body);

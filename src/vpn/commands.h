@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "terminal/ui.h"
 #include "vpn/command.h"
 #include "vpn/login_state.h"
@@ -18,6 +19,7 @@ namespace vpn {
 struct RunContext {
   terminal::UI& ui;  // every message of the run goes through it
   LoginState& login;
+  base::Expected<std::string> cf_file;  // the Cloud Foundry file, whose tokens cf's trace must not show
   OutputForm form = OutputForm::Table;
   bool indent = false;  // the JSON form indented (standard output is a terminal)
   // What goes to standard output when the run succeeds: the JSON document,

@@ -208,14 +208,14 @@ base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool o
   return DefaultRequestBase(*api_endpoint);
 }
 
-base::Expected<std::string> BearerToken() {
+base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_file) {
   std::ostringstream out;
   std::ostringstream err;
   auto unauthorized = [] {
     return base::Error::New(i18n::T("UNAUTHORIZED. Use '{{.Cmd}}' to login.",
                                     {{"Cmd", terminal::CommandColor("zelcora login")}}));
   };
-  if (auto run_err = runtime::InvokeCF({"oauth-token"}, out, err)) {
+  if (auto run_err = runtime::InvokeCF({"oauth-token"}, cf_file, out, err)) {
     // The user sees the usual advice; the trace keeps what really went wrong.
     trace::Logger().Print("cf oauth-token: " + run_err.Message());
     return unauthorized();

@@ -49,6 +49,7 @@ base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool o
                                         const base::Expected<std::string>& api_endpoint);
 
 // A fresh token from `cf oauth-token`; UNAUTHORIZED advice when there is none.
-base::Expected<std::string> BearerToken();
+// `cf_file` is the Cloud Foundry file, whose tokens cf's trace must not show.
+base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_file);
 
 }  // namespace vpn

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/expected.h"
 #include "hostkit/plugin.h"
 #include "vpn/output_form.h"
 
@@ -14,7 +15,10 @@ namespace vpn {
 
 class MultiCmd : public hostkit::Plugin {
  public:
-  explicit MultiCmd(OutputChoice output = ReadOutputForm()) : output_(std::move(output)) {}
+  // Both are resolved once at the start of the process: the output form, and
+  // the Cloud Foundry file whose tokens cf's trace must not show.
+  MultiCmd(OutputChoice output, base::Expected<std::string> cf_file)
+      : output_(std::move(output)), cf_file_(std::move(cf_file)) {}
 
   hostkit::PluginMetadata GetMetadata() override;
   // Runs one command line; returns its exit status.
@@ -22,6 +26,7 @@ class MultiCmd : public hostkit::Plugin {
 
  private:
   OutputChoice output_;
+  base::Expected<std::string> cf_file_;
 };
 
 }  // namespace vpn

@@ -20,10 +20,10 @@ base::Error Execute(const std::vector<std::string>& command_line, RunContext& ru
 }  // namespace
 
 int RunCommand(LoginState& login, const std::vector<std::string>& command_line, const OutputChoice& output,
-               terminal::UI* ui) {
+               const base::Expected<std::string>& cf_file, terminal::UI* ui) {
   // With the JSON form standard output holds the document alone: every message goes to standard error.
   if (!ui) ui = output.MessagesOnStandardError() ? &terminal::StdErrUI() : &terminal::StdUI();
-  RunContext run{*ui, login, output.form, isatty(STDOUT_FILENO) == 1, {}};
+  RunContext run{*ui, login, cf_file, output.form, isatty(STDOUT_FILENO) == 1, {}};
   base::Error err = output.error;
   if (!err) {
     try {

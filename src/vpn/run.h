@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/expected.h"
 #include "terminal/ui.h"
 #include "vpn/login_state.h"
 #include "vpn/output_form.h"
@@ -13,9 +14,10 @@
 namespace vpn {
 
 // Runs one command line as the host gives it ("ike-create", "NAME", ...) and
-// returns the exit status. Messages go through `ui` when given, else the
-// standard UI that the output form picks.
+// returns the exit status. `cf_file` is the Cloud Foundry file of the run's
+// home directories. Messages go through `ui` when given, else the standard
+// UI that the output form picks.
 int RunCommand(LoginState& login, const std::vector<std::string>& command_line, const OutputChoice& output,
-               terminal::UI* ui = nullptr);
+               const base::Expected<std::string>& cf_file, terminal::UI* ui = nullptr);
 
 }  // namespace vpn

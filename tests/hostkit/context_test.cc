@@ -14,10 +14,15 @@ using runtime_test::HomeTest;
 using runtime_test::ReadFile;
 using runtime_test::WriteFile;
 
-using ContextTest = HomeTest;
+class ContextTest : public HomeTest {
+ protected:
+  static std::unique_ptr<PluginContext> NewContext(const std::string& plugin_name) {
+    return NewPluginContext(plugin_name, runtime::ResolveHomeDirs());
+  }
+};
 
 TEST_F(ContextTest, PluginDirectoryAndItsSettingsStore) {
-  auto context = NewPluginContext("P");
+  auto context = NewContext("P");
   const std::string dir = Root() + "/zhome/.zelcora/plugins/P";
   EXPECT_EQ(context->PluginDirectory(), dir);
   EXPECT_FALSE(std::filesystem::exists(Root() + "/zhome"));  // nothing loaded yet
@@ -29,7 +34,7 @@ TEST_F(ContextTest, PluginDirectoryAndItsSettingsStore) {
 }
 
 TEST_F(ContextTest, NoLoginGivesEmptyValuesWithoutError) {
-  auto context = NewPluginContext("vpn");
+  auto context = NewContext("vpn");
   EXPECT_FALSE(context->IsLoggedIn());
   EXPECT_EQ(context->AccessToken(), "");
   EXPECT_EQ(context->Username(), "");
@@ -42,7 +47,7 @@ TEST_F(ContextTest, LoginStateComesFromTheCloudFoundryFile) {
     "OrganizationFields": {"Guid": "o", "Name": "org", "QuotaDefinition": {"name": "q", "memory_limit": 10,
       "instance_memory_limit": 20, "total_routes": 30, "total_services": 40, "non_basic_services_allowed": true}},
     "SpaceFields": {"Guid": "s", "Name": "dev", "AllowSSH": true}})");
-  auto context = NewPluginContext("vpn");
+  auto context = NewContext("vpn");
   EXPECT_EQ(context->ApiEndpoint(), "https://api.example.com");
   EXPECT_TRUE(context->HasAPIEndpoint());
   EXPECT_EQ(context->CurrentSpace(), (Space{"s", "dev", false}));  // AllowSSH is never passed on
@@ -56,7 +61,7 @@ TEST_F(ContextTest, ConfigurationErrorsReachTheHandler) {
   WriteFile(HostFile(), "{oops");
   const std::string prefix = "Configuration error: parse error at line 1, column 2";
 
-  auto by_default = NewPluginContext("vpn");
+  auto by_default = NewContext("vpn");
   try {
     by_default->Locale();
     ADD_FAILURE() << "no abort";
@@ -64,11 +69,11 @@ TEST_F(ContextTest, ConfigurationErrorsReachTheHandler) {
     EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
   }
 
-  auto silenced = NewPluginContext("vpn");
+  auto silenced = NewContext("vpn");
   silenced->SetErrorHandler(nullptr);
   EXPECT_EQ(silenced->Locale(), "");
 
-  auto collecting = NewPluginContext("vpn");
+  auto collecting = NewContext("vpn");
   std::vector<std::string> seen;
   collecting->SetErrorHandler([&](const base::Error& e) { seen.push_back(e.Message()); });
   EXPECT_EQ(collecting->Locale(), "");

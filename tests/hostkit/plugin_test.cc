@@ -61,16 +61,21 @@ class FakePlugin : public Plugin {
   }
   int Run(PluginContext& context, const std::vector<std::string>& args) override {
     runs.push_back(args);
+    plugin_directory = context.PluginDirectory();
     return status;
   }
   std::vector<std::vector<std::string>> runs;
+  std::string plugin_directory;
   int status = 3;
 };
+
+// The run's home directories as start-up resolved them.
+const runtime::HomeDirs kDirs{std::string("/h/.zelcora"), std::string("/c/.cf/config.json")};
 
 TEST(StartTest, MetadataGoesToTheGivenStream) {
   FakePlugin plugin;
   std::ostringstream out;
-  EXPECT_EQ(Start(plugin, {"prog", "SendMetadata"}, out), 0);
+  EXPECT_EQ(Start(plugin, {"prog", "SendMetadata"}, out, kDirs), 0);
   EXPECT_EQ(out.str(), MetadataJson(plugin.GetMetadata()));
   EXPECT_TRUE(plugin.runs.empty());
 }
@@ -90,9 +95,11 @@ TEST(StartTest, AnyOtherCommandLineRunsAndGivesItsStatus) {
   for (const Case& c : cases) {
     FakePlugin plugin;
     std::ostringstream out;
-    EXPECT_EQ(Start(plugin, c.argv, out), 3);
+    EXPECT_EQ(Start(plugin, c.argv, out, kDirs), 3);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(plugin.runs, std::vector<std::vector<std::string>>{c.args});
+    // The context is over the directories it was given.
+    EXPECT_EQ(plugin.plugin_directory, "/h/.zelcora/plugins/fake");
   }
 }
 

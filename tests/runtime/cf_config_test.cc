@@ -19,16 +19,16 @@ using runtime_test::WriteFile;
 class CFConfigTest : public HomeTest {
  protected:
   std::unique_ptr<CFConfig> Make() {
-    return std::make_unique<CFConfig>(CFConfig::DefaultPath(),
+    return std::make_unique<CFConfig>(ResolveHomeDirs().cf_file,
                                       [this](const base::Error& e) { errors_.push_back(e.Message()); });
   }
   std::vector<std::string> errors_;
 };
 
-TEST_F(CFConfigTest, DefaultPathUsesCfHomeWhenSet) {
-  EXPECT_EQ(*CFConfig::DefaultPath(), CfFile());
+TEST_F(CFConfigTest, TheFileIsUnderCfHomeWhenSet) {
+  EXPECT_EQ(*ResolveHomeDirs().cf_file, CfFile());
   ScopedEnv empty("CF_HOME", "");
-  EXPECT_EQ(*CFConfig::DefaultPath(), Root() + "/home/.cf/config.json");
+  EXPECT_EQ(*ResolveHomeDirs().cf_file, Root() + "/home/.cf/config.json");
 }
 
 TEST_F(CFConfigTest, WithoutAPathEveryReadReportsWhyAndNothingIsWritten) {

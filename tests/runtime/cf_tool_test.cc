@@ -80,7 +80,7 @@ printf '\n'
 printf 'to stderr\n' >&2
 if [ -n "$STUB_ENV" ]; then { echo; env; } > "$STUB_ENV"; fi
 case "$CF_TRACE" in
-  /*) printf 'REQUEST: cf trace\n' > "$CF_TRACE"; printf '%s' "$CF_TRACE" > "$STUB_RECORD"
+  /*) printf 'REQUEST: cf trace%s\n' "$STUB_TRACE_TAIL" > "$CF_TRACE"; printf '%s' "$CF_TRACE" > "$STUB_RECORD"
       if [ -n "$STUB_RM" ]; then rm -f "$CF_TRACE"; fi ;;
 esac
 if [ -n "$STUB_BIG" ]; then
@@ -95,7 +95,7 @@ exit ${STUB_EXIT:-0}
   }
   ~InvokeCFTest() override { trace::SetLogger(std::make_unique<trace::NullLogger>()); }
 
-  base::Error Run(const std::vector<std::string>& args) { return InvokeCF(args, out_, err_); }
+  base::Error Run(const std::vector<std::string>& args) { return InvokeCF(args, CfFile(), out_, err_); }
 
   std::string bin_, tmp_;
   ScopedEnv path_, tmpdir_, trace_, color_, exit_, record_;
@@ -174,6 +174,28 @@ TEST_F(InvokeCFTest, TraceFileIsDumpedAndRemovedAlsoOnFailure) {
     EXPECT_FALSE(FileExists(used));
     EXPECT_EQ(prints_, std::vector<std::string>{"REQUEST: cf trace\n"});
     EXPECT_TRUE(Entries(tmp_).empty());
+  }
+}
+
+// The tokens of the Cloud Foundry file it is given are masked in cf's trace;
+// without a file there is nothing of one to mask.
+TEST_F(InvokeCFTest, TheTokensOfTheGivenCfFileAreMaskedInTheTrace) {
+  WriteFile(CfFile(), R"({"ConfigVersion": 3, "AccessToken": "bearer tok-A1", "RefreshToken": "ref-B2"})");
+  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  ScopedEnv tail("STUB_TRACE_TAIL", " access tok-A1, refresh ref-B2");
+  struct Case {
+    base::Expected<std::string> cf_file;
+    std::string trace;
+  };
+  const Case cases[] = {
+      {CfFile(), "REQUEST: cf trace access [PRIVATE DATA HIDDEN], refresh [PRIVATE DATA HIDDEN]\n"},
+      {base::Error::New("no home directory"), "REQUEST: cf trace access tok-A1, refresh ref-B2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    prints_.clear();
+    ASSERT_FALSE(InvokeCF({}, c.cf_file, out_, err_));
+    EXPECT_EQ(prints_, std::vector<std::string>{c.trace});
   }
 }
 

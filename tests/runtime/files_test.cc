@@ -51,10 +51,9 @@ TEST(DirectoriesTest, FollowTheEnvironment) {
     ScopedEnv z("ZELCORA_HOME", c.zelcora_home), d("HOMEDRIVE", c.home_drive), p("HOMEPATH", c.home_path),
         u("USERPROFILE", c.user_profile), h("HOME", c.home);
     SCOPED_TRACE(c.config_dir);
-    EXPECT_EQ(*ConfigDir(), c.config_dir);
-    EXPECT_EQ(*ConfigFilePath(), c.config_dir + "/config.json");
-    EXPECT_EQ(*PluginRepoDir(), c.config_dir + "/plugins");
-    EXPECT_EQ(*PluginDir("P"), c.config_dir + "/plugins/P");
+    const HomeDirs dirs = ResolveHomeDirs();
+    EXPECT_EQ(*dirs.host_dir, c.config_dir);
+    EXPECT_EQ(*PluginDir(dirs.host_dir, "P"), c.config_dir + "/plugins/P");
   }
 }
 

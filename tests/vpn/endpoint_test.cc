@@ -208,7 +208,7 @@ TEST_F(EndpointTest, BearerTokenComesFromCf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     StubCf cf(c.script);
-    auto token = BearerToken();
+    auto token = BearerToken(vpn_test::NoCfFile());
     if (c.token) {
       ASSERT_TRUE(token) << token.GetError().Message();
       EXPECT_EQ(*token, c.token);
@@ -223,7 +223,7 @@ TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
   StubCf cf("exit 1");
-  base::Error err = BearerToken().GetError();
+  base::Error err = BearerToken(vpn_test::NoCfFile()).GetError();
   EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use '" + terminal::CommandColor("zelcora login") + "' to login.");
   EXPECT_NE(err.Message().find("\x1B["), std::string::npos);
   ::unsetenv("ZELCORA_COLOR");

@@ -36,7 +36,7 @@ class DispatchTest : public vpn_test::VpnTest {
   }
 
   ReportingContext context_;
-  MultiCmd cmd_;
+  MultiCmd cmd_{ReadOutputForm(), vpn_test::NoCfFile()};
 };
 
 TEST_F(DispatchTest, RunEndsEveryFailureWithItsStatus) {
@@ -131,7 +131,7 @@ class FamilyTest : public vpn_test::VpnTest {
   vpn_test::FakeLogin login_;
   std::ostringstream out_;
   std::unique_ptr<terminal::UI> ui_ = terminal::NewUI(std::cin, out_);
-  RunContext run_{*ui_, login_, OutputForm::Table, false, {}};
+  RunContext run_{*ui_, login_, vpn_test::NoCfFile(), OutputForm::Table, false, {}};
 };
 
 TEST_F(FamilyTest, ParseErrorsAreWrapped) {

@@ -223,7 +223,7 @@ class RequestTest : public vpn_test::VpnTest {
                const ordered_json* data = nullptr, AnswerShape shape = AnswerShape::Object,
                const std::string& type_word = "ike", bool decode = true) {
     Outcome o;
-    auto token = BearerToken();
+    auto token = BearerToken(vpn_test::NoCfFile());
     if (!token) {
       ADD_FAILURE() << token.GetError().Message();
       return o;
@@ -250,7 +250,7 @@ class RequestTest : public vpn_test::VpnTest {
     vpn_test::ScopedEnv endpoint("CF_VPN_ENDPOINT", base.c_str());
     std::ostringstream out;
     auto ui = terminal::NewUI(std::cin, out);
-    int status = RunCommand(login_, command_line, ReadOutputForm(), ui.get());
+    int status = RunCommand(login_, command_line, ReadOutputForm(), vpn_test::NoCfFile(), ui.get());
     return {status, out.str()};
   }
 

@@ -55,6 +55,9 @@ class FakeLogin : public vpn::LoginState {
   base::Expected<vpn::SpaceRef> CurrentSpace() override { return space; }
 };
 
+// No Cloud Foundry file: the tests' stand-ins for cf trace no token of one.
+inline base::Expected<std::string> NoCfFile() { return base::Error::New("no home directory"); }
+
 // A neutral environment: no trace, no colour, no endpoint override, the
 // table form.
 class VpnTest : public ::testing::Test {
