@@ -23,7 +23,8 @@ runs=${RUNS:-5}
 . "$src/bench/lib.sh"
 
 # Fixed seed: every run of the script serves the same bytes.
-/usr/bin/python3 - "$work/answer" <<'PY'
+mkdir -p "$work/static"
+/usr/bin/python3 - "$work/static/ikes" <<'PY'
 import json, random, sys, uuid
 rng = random.Random(19)
 def uid():
@@ -44,33 +45,10 @@ def ike(i):
 with open(sys.argv[1], "w") as f:
     json.dump({"ikepolicies": [ike(i) for i in range(100000)]}, f)
 PY
-size=$(stat -c %s "$work/answer")
+size=$(stat -c %s "$work/static/ikes")
 
-# The answer is read once and kept in memory, so a request costs the server
-# no more than writing it to the socket.
-cat >"$work/serve.py" <<'PY'
-import http.server, sys
-body = open(sys.argv[1], "rb").read()
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        if self.path != "/v3/vpns/ikepolicies":
-            self.send_error(404)
-            return
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-PY
-coproc SERVER { exec /usr/bin/python3 "$work/serve.py" "$work/answer"; }
-pids+=("$SERVER_PID")
-read -r port <&"${SERVER[0]}"
-export CF_VPN_ENDPOINT="http://127.0.0.1:$port"
+serve_static "$work/static"
+export CF_VPN_ENDPOINT="http://127.0.0.1:$port/ikes"
 url="$CF_VPN_ENDPOINT/v3/vpns/ikepolicies"
 
 cat >"$work/jq-table.sh" <<EOF2

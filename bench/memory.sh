@@ -44,35 +44,7 @@ with gzip.open(f"{d}/empty66mb-gzip.gz", "wb", compresslevel=9) as f:
     f.write(('{"ikepolicies":[' + ",".join(["{}"] * n) + "]}").encode())
 PY
 
-cat >"$work/serve.py" <<'PY'
-import http.server, os, sys
-root = sys.argv[1]
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        name = self.path.strip("/").split("/")[0]
-        path, gz = os.path.join(root, name), os.path.join(root, name + ".gz")
-        if os.path.exists(gz):
-            path = gz
-        if not os.path.exists(path):
-            self.send_error(404)
-            return
-        body = open(path, "rb").read()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        if path == gz:
-            self.send_header("Content-Encoding", "gzip")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-PY
-coproc SERVER { exec /usr/bin/python3 "$work/serve.py" "$work/static"; }
-pids+=("$SERVER_PID")
-read -r port <&"${SERVER[0]}"
+serve_static "$work/static"
 base="http://127.0.0.1:$port"
 
 # Peak resident KiB and exit status of one run, capped at 6 GiB.
