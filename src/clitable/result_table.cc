@@ -297,8 +297,12 @@ namespace {
 // or any byte of a character outside ASCII (C1 controls, invisible characters).
 bool MayNeedEscape(std::string_view text) { return base::PlainAsciiPrefix(text, false) != text.size(); }
 
-void EscapeCell(std::string& text) {
-  if (MayNeedEscape(text)) text = base::EscapeControls(text, true);
+// Escapes the cell in place; returns its width in columns. Plain ASCII,
+// the common case, is looked at once for both.
+int EscapedCellWidth(std::string& text) {
+  if (!MayNeedEscape(text)) return static_cast<int>(text.size());
+  text = base::EscapeControls(text, true);
+  return terminal::DisplayWidth(text);
 }
 
 }  // namespace
@@ -316,8 +320,7 @@ Table::Table(std::vector<std::string> fields) : fields_(std::move(fields)) {
 
 void Table::Measure(std::vector<std::string>& row) {
   for (size_t i = 0; i < fields_.size(); ++i) {
-    EscapeCell(row[i]);
-    int cell_width = terminal::DisplayWidth(row[i]);
+    const int cell_width = EscapedCellWidth(row[i]);
     int width = std::max(cell_width, name_widths_[i]) + 2;
     int& size = field_sizes_[width_of_[i]];
     size = std::max(size, width);
@@ -327,17 +330,20 @@ void Table::Measure(std::vector<std::string>& row) {
   }
 }
 
-void Table::FieldString(size_t field, std::string_view value, std::string& line) const {
+void Table::FieldString(size_t field, std::string_view value, int value_width, std::string& line) const {
   int size = field_sizes_[width_of_[field]];
   line += value;
   line += ' ';
-  int width = terminal::DisplayWidth(value) + 1;
+  int width = value_width + 1;
   if (size > width) line.append(static_cast<size_t>(size - width), ' ');
 }
 
-void Table::RowString(const std::string* row, std::string& line) const {
+void Table::RowString(std::vector<std::string>& row, std::string& line) const {
   line.clear();
-  for (size_t i = 0; i < fields_.size(); ++i) FieldString(i, row[i], line);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const int width = EscapedCellWidth(row[i]);
+    FieldString(i, row[i], width, line);
+  }
 }
 
 std::string Table::GetHead() const {
@@ -345,7 +351,8 @@ std::string Table::GetHead() const {
   const bool bold = !terminal::PlainText();
   std::string line = bold ? "\x1B[1m" : "";
   for (size_t i = 0; i < fields_.size(); ++i) {
-    FieldString(i, base::EscapeControls(Heading(fields_[i]), true), line);
+    const std::string heading = base::EscapeControls(Heading(fields_[i]), true);
+    FieldString(i, heading, terminal::DisplayWidth(heading), line);
   }
   if (bold) line += "\x1B[0m";
   std::replace(line.begin(), line.end(), '_', ' ');
@@ -384,8 +391,7 @@ base::Error Table::PrintStreamed(terminal::UI& ui, const RowSource& rows) {
     PrintHead(ui);
     std::string line;
     rows([&](std::vector<std::string>& row) {
-      for (auto& text : row) EscapeCell(text);
-      RowString(row.data(), line);
+      RowString(row, line);
       ui.SayLine(line);
     });
     ui.Say("");

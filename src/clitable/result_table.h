@@ -53,9 +53,10 @@ class Table {
   // Escapes the cells in place and widens the columns.
   void Measure(std::vector<std::string>& cells);
   void PrintHead(terminal::UI& ui) const;
-  // The line of one row (cells escaped), built in `line`.
-  void RowString(const std::string* cells, std::string& line) const;
-  void FieldString(size_t field, std::string_view value, std::string& line) const;
+  // The line of one row, its cells escaped in place, built in `line`.
+  void RowString(std::vector<std::string>& cells, std::string& line) const;
+  // A cell's text and padding; `value_width` is its width in columns.
+  void FieldString(size_t field, std::string_view value, int value_width, std::string& line) const;
 
   std::vector<std::string> fields_;
   // Fields of the same name share one width: the index of the first.

@@ -40,32 +40,26 @@ class RowReader {
     cells_.resize(kind.columns.size());
   }
 
+  // A table reads its rows twice, to measure and to print: each reading
+  // after the first takes where the cells stand from the first instead of
+  // reading every key again.
+  void StartReading() {
+    replaying_ = readings_++ > 0;
+    row_ = 0;
+  }
+
   // The cells of the object at `pos`, an element of a list answer or not;
   // `end` is set to the position after the object.
   std::vector<std::string>& Cells(size_t pos, bool in_list, size_t& end) {
     const std::span<const Column> columns = kind_.columns;
-    std::fill(found_.begin(), found_.end(), JsonText::kNpos);
     budget_ = clitable::kMaxRowBytes;
     size_t type = JsonText::kNpos;
-    size_t last = pos + 1;
-    for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
-      std::string_view raw_name;
-      bool escaped = false;
-      size_t value = doc_.ValueOf(key, raw_name, escaped);
-      std::string_view name = escaped ? JsonText::Unescape(raw_name, scratch_) : raw_name;
-      escaped = false;
-      last = doc_.KindAt(value) == JsonText::Kind::String ? doc_.StringEnd(value, escaped) : doc_.End(value);
-      for (size_t i = 0; i < columns.size(); ++i) {
-        if (name == columns[i].name) {
-          found_[i] = value;
-          found_ends_[i] = last;
-          found_escaped_[i] = escaped;
-        }
-      }
-      if (typed_ && name == kTypeMember) type = value;
-      key = doc_.Next(last);
+    if (replaying_) {
+      type = Replay(end);
+    } else {
+      type = Find(pos, end);
+      Keep(type, end);
     }
-    end = doc_.EndAfterLast(last);
     for (size_t i = 0; i < columns.size(); ++i) {
       size_t value = found_[i];
       std::string& cell = cells_[i];
@@ -100,6 +94,62 @@ class RowReader {
   }
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // Reads the members of the object at `pos`: the value of each column in
+  // found_ (a string's end too), the end of the object in `end`; returns
+  // the value of the type member.
+  size_t Find(size_t pos, size_t& end) {
+    const std::span<const Column> columns = kind_.columns;
+    std::fill(found_.begin(), found_.end(), JsonText::kNpos);
+    size_t type = JsonText::kNpos;
+    size_t last = pos + 1;
+    for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
+      std::string_view raw_name;
+      bool escaped = false;
+      size_t value = doc_.ValueOf(key, raw_name, escaped);
+      std::string_view name = escaped ? JsonText::Unescape(raw_name, scratch_) : raw_name;
+      escaped = false;
+      last = doc_.KindAt(value) == JsonText::Kind::String ? doc_.StringEnd(value, escaped) : doc_.End(value);
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (name == columns[i].name) {
+          found_[i] = value;
+          found_ends_[i] = last;
+          found_escaped_[i] = escaped;
+        }
+      }
+      if (typed_ && name == kTypeMember) type = value;
+      key = doc_.Next(last);
+    }
+    end = doc_.EndAfterLast(last);
+    return type;
+  }
+
+  // Keeps what Find found (positions fit 32 bits in a checked text).
+  void Keep(size_t type, size_t end) {
+    auto position = [](size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); };
+    for (size_t value : found_) kept_.push_back(position(value));
+    kept_.push_back(position(type));
+    kept_.push_back(position(end));
+  }
+
+  // What Find found in the first reading for the next row; a string's end
+  // is found again from its start.
+  size_t Replay(size_t& end) {
+    const size_t columns = found_.size();
+    const uint32_t* row = kept_.data() + row_++ * (columns + 2);
+    auto position = [](uint32_t at) { return at == kNone ? JsonText::kNpos : size_t{at}; };
+    for (size_t i = 0; i < columns; ++i) {
+      found_[i] = position(row[i]);
+      if (found_[i] == JsonText::kNpos || doc_.KindAt(found_[i]) != JsonText::Kind::String) continue;
+      bool escaped = false;
+      found_ends_[i] = doc_.StringEnd(found_[i], escaped);
+      found_escaped_[i] = escaped;
+    }
+    end = position(row[columns + 1]);
+    return position(row[columns]);
+  }
+
   // The last value of `name` in the object at `pos`, or npos.
   size_t Member(size_t pos, std::string_view name) {
     size_t found = JsonText::kNpos;
@@ -140,7 +190,11 @@ class RowReader {
   std::vector<char> found_escaped_;  // whether each found string holds an escape
   std::vector<std::string> cells_;
   std::string scratch_;
-  size_t budget_ = 0;  // bytes the cells of the current row may still take
+  size_t budget_ = 0;           // bytes the cells of the current row may still take
+  std::vector<uint32_t> kept_;  // per row of the first reading: found_, the type's value, the end
+  size_t readings_ = 0;
+  bool replaying_ = false;
+  size_t row_ = 0;  // the next row to replay
 };
 
 std::vector<std::string> ColumnNames(const Kind& kind) {
@@ -180,12 +234,14 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
   if (answer.Shape() == AnswerShape::Object) {
     if (!ObjectShown(answer, kind)) return {};
     return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
+      reader.StartReading();
       size_t end = 0;
       sink(reader.Cells(answer.Root(), false, end));
     });
   }
   if (answer.Lists().empty()) return {};
   return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
+    reader.StartReading();
     for (const auto& list : answer.Lists()) {
       // A row is made of an object's entries; other elements have none.
       for (size_t element = doc.First(list.value), end = 0; element != JsonText::kNpos;
