@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/json_escape.h"
 #include "base/strings.h"
 
 #if defined(__SSE2__)
@@ -17,18 +18,6 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The four hex digits at s[pos..pos+4), or -1.
-int Hex4(std::string_view s, size_t pos) {
-  if (pos + 4 > s.size()) return -1;
-  int v = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    int h = HexDigitValue(s[pos + i]);
-    if (h < 0) return -1;
-    v = v * 16 + h;
-  }
-  return v;
-}
 
 constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
 
@@ -127,24 +116,11 @@ size_t ScanString(std::string_view s, size_t pos) {
       pos += len;
       continue;
     }
-    // An escape.
-    if (pos + 1 >= n) return JsonText::kNpos;
-    char e = s[pos + 1];
-    if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
-      pos += 2;
-      continue;
-    }
-    if (e != 'u') return JsonText::kNpos;
-    int cp = Hex4(s, pos + 2);
-    if (cp < 0) return JsonText::kNpos;
-    pos += 6;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return JsonText::kNpos;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (pos + 1 >= n || s[pos] != '\\' || s[pos + 1] != 'u') return JsonText::kNpos;
-      int low = Hex4(s, pos + 2);
-      if (low < 0xDC00 || low > 0xDFFF) return JsonText::kNpos;
-      pos += 6;
-    }
+    // An escape; a surrogate stands only in a pair.
+    char32_t unit = 0;
+    const size_t length = DecodeJsonEscape(s, pos, unit);
+    if (length == 0 || (length == 6 && unit >= 0xD800 && unit <= 0xDFFF)) return JsonText::kNpos;
+    pos += length;
   }
   return JsonText::kNpos;
 }
@@ -424,38 +400,11 @@ std::string_view JsonText::Unescape(std::string_view raw, std::string& out) {
       i = next;
       continue;
     }
-    char e = raw[i + 1];
-    i += 2;
-    switch (e) {
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'u': {
-        uint32_t cp = static_cast<uint32_t>(Hex4(raw, i));
-        i += 4;
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-          uint32_t low = static_cast<uint32_t>(Hex4(raw, i + 2));
-          i += 6;
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        }
-        AppendUtf8(out, cp);
-        break;
-      }
-      default:  // " \ /
-        out += e;
-    }
+    // A backslash that starts no escape (never in a checked text) stays.
+    char32_t unit = '\\';
+    const size_t length = DecodeJsonEscape(raw, i, unit);
+    AppendUtf8(out, unit);
+    i += length > 0 ? length : 1;
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "base/json_escape.h"
 #include "base/json_walk.h"
 #include "base/strings.h"
 
@@ -63,39 +64,11 @@ size_t RawUnit(std::string_view text, size_t pos, char32_t& unit) {
   return 1;
 }
 
-// The value of four hex digits at text[pos], or -1.
-long Hex4(std::string_view text, size_t pos) {
-  if (pos + 4 > text.size()) return -1;
-  long value = 0;
-  for (size_t i = pos; i < pos + 4; ++i) {
-    const int digit = HexDigitValue(text[i]);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
-// The unit at text[pos] with a JSON escape decoded, and its length in bytes.
+// The unit at text[pos] with a JSON escape decoded, and its length in bytes;
+// a backslash that starts no escape is a unit of its own.
 size_t EscapedUnit(std::string_view text, size_t pos, char32_t& unit) {
-  if (text[pos] != '\\' || pos + 1 == text.size()) return RawUnit(text, pos, unit);
-  constexpr std::string_view kNamed = "\"\"\\\\//b\bf\fn\nr\rt\t";  // pairs: the escape, its character
-  const char e = text[pos + 1];
-  for (size_t i = 0; i < kNamed.size(); i += 2) {
-    if (kNamed[i] == e) {
-      unit = static_cast<unsigned char>(kNamed[i + 1]);
-      return 2;
-    }
-  }
-  if (const long high = e == 'u' ? Hex4(text, pos + 2) : -1; high >= 0) {
-    if (high >= 0xD800 && high <= 0xDBFF && text.substr(pos + 6, 2) == "\\u") {
-      if (const long low = Hex4(text, pos + 8); low >= 0xDC00 && low <= 0xDFFF) {
-        unit = static_cast<char32_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
-        return 12;
-      }
-    }
-    unit = static_cast<char32_t>(high);
-    return 6;
-  }
+  if (text[pos] != '\\') return RawUnit(text, pos, unit);
+  if (const size_t length = DecodeJsonEscape(text, pos, unit); length > 0) return length;
   unit = '\\';
   return 1;
 }

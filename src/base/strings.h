@@ -25,7 +25,7 @@ std::vector<std::string> Split(std::string_view text, char separator);
 std::vector<std::string_view> SplitViews(std::string_view text, char separator);
 
 // The value of a hex digit in either case, or -1.
-inline int HexDigitValue(char c) {
+constexpr int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
