@@ -3,6 +3,7 @@
 // errors, and the escapes that keep control bytes off a terminal.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,26 +84,75 @@ inline int ControlAt(std::string_view text, size_t pos) {
   return next >= 0x80 && next <= 0x9F ? next : -1;
 }
 
+// The code points from `first` to `last`, both included.
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+// The C1 controls, U+0080-U+009F.
+inline constexpr CodeRange kC1Controls = {0x80, 0x9F};
+
 // Characters that show nothing of their own or change how the text around
 // them looks: Unicode's default-ignorable code points (direction marks,
 // overrides and isolates, zero-width and other format characters, the soft
 // hyphen, fillers, variation selectors, the tag characters) and the line
 // and paragraph separators. Tables and the JSON form show them escaped, so
-// that one name cannot pass for another.
-inline bool InvisibleCharacter(char32_t c) {
-  if (c < 0xAD) return false;
-  return c == 0xAD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) ||
-         (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
-         (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
-         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+// that one name cannot pass for another. In ascending order.
+inline constexpr CodeRange kInvisibleRanges[] = {
+    {0xAD, 0xAD},       {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+// InvisibleCharacter stops at the first range that starts after the character.
+static_assert(
+    [] {
+      for (size_t i = 0; i < std::size(kInvisibleRanges); ++i) {
+        const CodeRange& range = kInvisibleRanges[i];
+        if (range.first > range.last || (i > 0 && range.first <= kInvisibleRanges[i - 1].last)) return false;
+      }
+      return true;
+    }(),
+    "kInvisibleRanges ascends and no two overlap");
+
+// Whether `c` is one of kInvisibleRanges.
+constexpr bool InvisibleCharacter(char32_t c) {
+  for (const CodeRange& range : kInvisibleRanges) {
+    if (c < range.first) return false;
+    if (c <= range.last) return true;
+  }
+  return false;
 }
+
+// The first byte of the UTF-8 form of `c`.
+constexpr unsigned char Utf8LeadByte(char32_t c) {
+  return static_cast<unsigned char>(c < 0x80      ? c
+                                    : c < 0x800   ? 0xC0 | (c >> 6)
+                                    : c < 0x10000 ? 0xE0 | (c >> 12)
+                                                  : 0xF0 | (c >> 18));
+}
+
+// One bit by byte: whether it leads the UTF-8 form of a C1 control or of an
+// invisible character, made from the ranges when this compiles.
+inline constexpr std::array<uint64_t, 4> kInvisibleLeads = [] {
+  std::array<uint64_t, 4> leads{};
+  auto add = [&leads](const CodeRange& range) {
+    for (char32_t c = range.first; c <= range.last; ++c) {
+      const unsigned char lead = Utf8LeadByte(c);
+      leads[lead >> 6] |= uint64_t{1} << (lead & 63);
+    }
+  };
+  add(kC1Controls);
+  for (const CodeRange& range : kInvisibleRanges) add(range);
+  return leads;
+}();
 
 // Whether `lead` is the first byte of the UTF-8 form of a C1 control or of
 // an invisible character: text without any of them needs neither escaped.
-inline bool MayStartInvisible(unsigned char lead) {
-  return lead == 0xC2 || lead == 0xCD || lead == 0xD8 || lead == 0xE1 || lead == 0xE2 || lead == 0xE3 ||
-         lead == 0xEF || lead == 0xF0 || lead == 0xF3;
+constexpr bool MayStartInvisible(unsigned char lead) {
+  return (kInvisibleLeads[lead >> 6] >> (lead & 63)) & 1;
 }
 
 // Appends `prefix` and `code` in `digits` lower-case hex digits: the one way

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
+
 namespace base {
 namespace {
 
@@ -72,15 +74,15 @@ TEST(EscapeControlsTest, ControlsBecomeVisible) {
   }
 }
 
-TEST(InvisibleCharacterTest, EveryOneIsFoundByItsLeadByte) {
+TEST(InvisibleCharacterTest, ExactlyTheLeadBytesOfTheCharactersToEscapeAreFlagged) {
+  std::bitset<256> leads;
   for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     if (c > 0x9F && !InvisibleCharacter(c)) continue;
-    const auto lead = static_cast<unsigned char>(c < 0x800     ? 0xC0 | (c >> 6)
-                                                 : c < 0x10000 ? 0xE0 | (c >> 12)
-                                                               : 0xF0 | (c >> 18));
-    EXPECT_TRUE(MayStartInvisible(lead)) << std::hex << static_cast<uint32_t>(c);
+    leads.set(c < 0x800 ? 0xC0 | (c >> 6) : c < 0x10000 ? 0xE0 | (c >> 12) : 0xF0 | (c >> 18));
   }
+  for (size_t lead = 0; lead < leads.size(); ++lead)
+    EXPECT_EQ(MayStartInvisible(static_cast<unsigned char>(lead)), leads[lead]) << std::hex << lead;
 }
 
 TEST(DecodeUtf8Test, WellFormedSequencesOnly) {
