@@ -36,28 +36,32 @@ TEST(FatalSignalsDeathTest, EachSignalRunsTheCleanupsOnceThenEndsTheProcessByIts
   }
 }
 
-TEST(FatalSignalsDeathTest, AnIgnoredSignalStaysIgnored) {
-  EXPECT_EXIT(
-      {
-        ::signal(SIGHUP, SIG_IGN);
-        OnFatalSignal(First);
-        ::raise(SIGHUP);
-        ::_exit(3);
-      },
-      ::testing::ExitedWithCode(3), "^$");
-}
-
 void Own(int) { Say("own\n", 4); }
 
-TEST(FatalSignalsDeathTest, ASignalWithAHandlerKeepsIt) {
-  EXPECT_EXIT(
-      {
-        ::signal(SIGALRM, Own);
-        OnFatalSignal(First);
-        ::raise(SIGALRM);
-        ::_exit(3);
-      },
-      ::testing::ExitedWithCode(3), "^own\n$");
+// A signal the user ignores, or one with a handler already (a fuzzing
+// harness's alarm), keeps what it had: no cleanup runs, the process goes on.
+TEST(FatalSignalsDeathTest, AnIgnoredOrHandledSignalKeepsWhatItHad) {
+  struct Case {
+    const char* name;
+    int signal;
+    void (*disposition)(int);
+    const char* output;
+  };
+  const Case cases[] = {
+      {"ignored", SIGHUP, SIG_IGN, "^$"},
+      {"handled", SIGALRM, Own, "^own\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          ::signal(c.signal, c.disposition);
+          OnFatalSignal(First);
+          ::raise(c.signal);
+          ::_exit(3);
+        },
+        ::testing::ExitedWithCode(3), c.output);
+  }
 }
 
 TEST(FatalSignalsDeathTest, AHeldSignalIsHandledWhenReleased) {
