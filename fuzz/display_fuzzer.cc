@@ -147,7 +147,7 @@ void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const vpn::K
   auto checked = vpn::ReadAnswer(body, shape, {});
   if (!checked) return;
   std::string out;
-  vpn::WriteJsonAnswer(out, *checked, kind, false, {}, indent);
+  vpn::WriteJsonAnswer(*checked, kind, false, {}, indent, [&](std::string_view piece) { out += piece; });
   if (out.empty() || out.back() != '\n') fuzz::Violation("JSON form without its closing newline");
   CheckNoInvisible(out, "the JSON form");
   for (size_t i = 0; i < out.size(); ++i) {
@@ -186,6 +186,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// Secrets taken from the body itself, a long one and a short one: an answer
+// found free of them at one look shows what it shows when every string is
+// looked at one by one, in the table and in the JSON form.
+void CheckSecretsShortcut(const std::string& body, vpn::AnswerShape shape, const vpn::Kind& kind) {
+  if (body.size() < 8) return;
+  base::Secrets secrets;
+  secrets.Add(body.substr(body.size() / 3, 4 + body.size() % 5));
+  secrets.AddUrlPassword("http://u:" + body.substr(body.size() / 2, 2) + "@host");
+  auto checked = vpn::ReadAnswer(body, shape, secrets);
+  if (!checked) return;
+  auto long_way = *checked;
+  long_way.LookAtEveryString();
+  auto table = [&](const vpn::Answer& answer) {
+    return Captured([&](terminal::UI& ui) { return vpn::ShowTable(ui, answer, kind, secrets); });
+  };
+  auto json_form = [&](const vpn::Answer& answer) {
+    std::string out;
+    vpn::WriteJsonAnswer(answer, kind, false, secrets, false, [&](std::string_view piece) { out += piece; });
+    return out;
+  };
+  if (table(*checked) != table(long_way)) fuzz::Violation("the secrets shortcut changes the table");
+  if (json_form(*checked) != json_form(long_way))
+    fuzz::Violation("the secrets shortcut changes the JSON form");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0];
@@ -207,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (in_place.second.empty()) CheckNoControls(in_place.first);
     CheckJsonForm(body, shape, kind, (selector & 0x40) != 0);
+    CheckSecretsShortcut(body, shape, kind);
   }
 
   json answer;

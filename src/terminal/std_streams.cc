@@ -1,5 +1,7 @@
 #include "terminal/std_streams.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +92,11 @@ std::string FlushStdout() {
 }
 
 // Never destroyed: code running at exit may still print.
+void BufferStdout() {
+  static char buffer[size_t{64} << 10];
+  if (isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
 std::ostream& Stdout() {
   static std::ostream* out = new std::ostream(new StdioBuf(stdout));
   return *out;

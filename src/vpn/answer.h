@@ -30,6 +30,9 @@ class Answer {
   // Whether a string or key of the answer may hold one of the run's
   // secrets; when not, only its numbers need a look before they are shown.
   bool StringsMayHoldSecrets() const { return strings_may_hold_secrets_; }
+  // Every string is looked at one by one, as when it may: for checks that
+  // the shortcut above shows what the long way shows.
+  void LookAtEveryString() { strings_may_hold_secrets_ = true; }
 
  private:
   friend base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape,
