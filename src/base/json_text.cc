@@ -87,6 +87,15 @@ size_t QuoteOrBackslash(const char* data, size_t pos, size_t n) {
 // At least the number of '{' and '[' in `s`, counted a word at a time.
 size_t OpeningBracketsAtMost(std::string_view s) {
   size_t count = 0, at = 0;
+#if defined(__SSE2__)
+  const __m128i brace = _mm_set1_epi8('{'), bracket = _mm_set1_epi8('[');
+  for (; at + 16 <= s.size(); at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, brace), _mm_cmpeq_epi8(block, bracket))));
+    if (mask != 0) count += static_cast<size_t>(__builtin_popcount(mask));  // brackets are rare
+  }
+#endif
   for (; at + 8 <= s.size(); at += 8) {
     const uint64_t w = Word(s.data() + at);
     count += static_cast<size_t>((((BytesEqual(w, '{') | BytesEqual(w, '[')) >> 7) * kOnes) >> 56);

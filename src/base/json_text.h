@@ -47,6 +47,15 @@ class JsonText {
   // The same, with the key as written (as Raw gives it) in `raw_key` and
   // whether it holds an escape: the key is read once for all three.
   size_t ValueOf(size_t key, std::string_view& raw_key, bool& escaped) const;
+  // Whether the key at `key` is written exactly `raw`, which holds no
+  // backslash; then ValueAfterKey finds its value without a search.
+  bool KeyIs(size_t key, std::string_view raw) const {
+    return text_.size() - key > raw.size() + 1 && text_.compare(key + 1, raw.size(), raw) == 0 &&
+           text_[key + 1 + raw.size()] == '"';
+  }
+  size_t ValueAfterKey(size_t key, size_t raw_size) const {
+    return SkipSpace(SkipSpace(key + raw_size + 2) + 1);
+  }
   // End for the string at `pos`, telling whether it holds an escape (when
   // not, Raw is its decoded text).
   size_t StringEnd(size_t pos, bool& escaped) const;

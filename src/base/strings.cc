@@ -145,13 +145,21 @@ size_t PlainAsciiPrefix(std::string_view text, bool json_quoted) {
   const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
   const __m128i quote = _mm_set1_epi8(json_quoted ? '"' : 0x7F);
   const __m128i backslash = _mm_set1_epi8(json_quoted ? '\\' : 0x7F);
-  for (; pos + 16 <= n; pos += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+  auto first_stop = [&](const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i stop =
         _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del)),
                      _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
-      return pos + static_cast<size_t>(__builtin_ctz(mask));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+  };
+  for (; pos + 16 <= n; pos += 16) {
+    if (const unsigned mask = first_stop(data + pos)) return pos + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  if (pos < n && n >= 16) {
+    // The last sixteen bytes, the first of them looked at already.
+    const size_t start = n - 16;
+    const unsigned mask = first_stop(data + start) >> (pos - start);
+    return mask ? pos + static_cast<size_t>(__builtin_ctz(mask)) : n;
   }
 #endif
   for (; pos < n; ++pos) {

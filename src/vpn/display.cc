@@ -33,7 +33,10 @@ class RowReader {
         kind_(kind),
         secrets_(secrets.Empty() ? nullptr : &secrets),
         string_secrets_(answer.StringsMayHoldSecrets() ? secrets_ : nullptr) {
-    for (const Column& column : kind.columns) typed_ = typed_ || column.rule == CellRule::EntryForType;
+    for (const Column& column : kind.columns) {
+      typed_ = typed_ || column.rule == CellRule::EntryForType;
+      hidden_.push_back(Hidden(kind, column.name));
+    }
     found_.resize(kind.columns.size());
     found_ends_.resize(kind.columns.size());
     found_escaped_.resize(kind.columns.size());
@@ -64,7 +67,7 @@ class RowReader {
       size_t value = found_[i];
       std::string& cell = cells_[i];
       cell.clear();
-      if (value == JsonText::kNpos || Hidden(kind_, columns[i].name)) continue;
+      if (value == JsonText::kNpos || hidden_[i]) continue;
       const JsonText::Kind value_kind = doc_.KindAt(value);
       const bool object = value_kind == JsonText::Kind::Object;
       if (value_kind == JsonText::Kind::String) {
@@ -95,6 +98,14 @@ class RowReader {
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
+  // Keys remembered by their place in a row: the first few, where a row's
+  // columns are.
+  static constexpr size_t kKnownKeys = 64;
+  struct KnownKey {
+    std::string raw;              // as written, without a backslash
+    std::vector<size_t> columns;  // the columns it fills
+    bool type = false;            // it names the object's type
+  };
 
   // Reads the members of the object at `pos`: the value of each column in
   // found_ (a string's end too), the end of the object in `end`; returns
@@ -104,21 +115,40 @@ class RowReader {
     std::fill(found_.begin(), found_.end(), JsonText::kNpos);
     size_t type = JsonText::kNpos;
     size_t last = pos + 1;
-    for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
-      std::string_view raw_name;
-      bool escaped = false;
-      size_t value = doc_.ValueOf(key, raw_name, escaped);
-      std::string_view name = escaped ? JsonText::Unescape(raw_name, scratch_) : raw_name;
-      escaped = false;
-      last = doc_.KindAt(value) == JsonText::Kind::String ? doc_.StringEnd(value, escaped) : doc_.End(value);
-      for (size_t i = 0; i < columns.size(); ++i) {
-        if (name == columns[i].name) {
-          found_[i] = value;
-          found_ends_[i] = last;
-          found_escaped_[i] = escaped;
+    size_t index = 0;  // of the member in the object
+    for (size_t key = doc_.First(pos); key != JsonText::kNpos; ++index) {
+      // The rows of a list mostly spell their keys alike, in one order: the
+      // key the last row had at this place is tried first.
+      KnownKey fresh;
+      const KnownKey* known = index < known_.size() ? &known_[index] : nullptr;
+      size_t value = 0;
+      if (known && doc_.KeyIs(key, known->raw)) {
+        value = doc_.ValueAfterKey(key, known->raw.size());
+      } else {
+        std::string_view raw_name;
+        bool escaped = false;
+        value = doc_.ValueOf(key, raw_name, escaped);
+        std::string_view name = escaped ? JsonText::Unescape(raw_name, scratch_) : raw_name;
+        for (size_t i = 0; i < columns.size(); ++i) {
+          if (name == columns[i].name) fresh.columns.push_back(i);
+        }
+        fresh.type = typed_ && name == kTypeMember;
+        known = &fresh;
+        if (!escaped && index < kKnownKeys) {
+          fresh.raw = raw_name;
+          if (index >= known_.size()) known_.resize(index + 1);
+          known_[index] = std::move(fresh);
+          known = &known_[index];
         }
       }
-      if (typed_ && name == kTypeMember) type = value;
+      bool escaped = false;
+      last = doc_.KindAt(value) == JsonText::Kind::String ? doc_.StringEnd(value, escaped) : doc_.End(value);
+      for (size_t i : known->columns) {
+        found_[i] = value;
+        found_ends_[i] = last;
+        found_escaped_[i] = escaped;
+      }
+      if (known->type) type = value;
       key = doc_.Next(last);
     }
     end = doc_.EndAfterLast(last);
@@ -185,13 +215,15 @@ class RowReader {
   const base::Secrets* secrets_;
   const base::Secrets* string_secrets_;  // none when no string of the answer may hold one
   bool typed_ = false;                   // a column has the EntryForType rule
+  std::vector<char> hidden_;             // per column: the kind hides it
   std::vector<size_t> found_;
   std::vector<size_t> found_ends_;   // where each found value ends
   std::vector<char> found_escaped_;  // whether each found string holds an escape
   std::vector<std::string> cells_;
   std::string scratch_;
-  size_t budget_ = 0;           // bytes the cells of the current row may still take
-  std::vector<uint32_t> kept_;  // per row of the first reading: found_, the type's value, the end
+  size_t budget_ = 0;            // bytes the cells of the current row may still take
+  std::vector<KnownKey> known_;  // by place in the last row read
+  std::vector<uint32_t> kept_;   // per row of the first reading: found_, the type's value, the end
   size_t readings_ = 0;
   bool replaying_ = false;
   size_t row_ = 0;  // the next row to replay
