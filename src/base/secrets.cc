@@ -143,6 +143,10 @@ bool IsKeyMember(std::string_view name) {
   // Both start with the only 'p' they hold, so a mismatch starts over at
   // that letter alone: one pass with no look-back.
   constexpr std::string_view kPsk = "psk", kPreshared = "preshared";
+  // Most names hold no 'p' at all: one quick look.
+  bool any_p = false;
+  for (char c : name) any_p = any_p || (c | 0x20) == 'p';
+  if (!any_p) return false;
   size_t psk = 0, preshared = 0;
   for (char c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

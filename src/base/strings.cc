@@ -3,6 +3,7 @@
 #include <unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -136,6 +137,17 @@ std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
   return out;
 }
 
+namespace {
+
+constexpr std::array<bool, 256> PlainBytes(bool json_quoted) {
+  std::array<bool, 256> plain{};
+  for (size_t c = 0x20; c < 0x7F; ++c) plain[c] = !(json_quoted && (c == '"' || c == '\\'));
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainAscii = PlainBytes(false), kPlainInJson = PlainBytes(true);
+
+}  // namespace
+
 size_t PlainAsciiPrefix(std::string_view text, bool json_quoted) {
   const char* data = text.data();
   const size_t n = text.size();
@@ -162,10 +174,9 @@ size_t PlainAsciiPrefix(std::string_view text, bool json_quoted) {
     return mask ? pos + static_cast<size_t>(__builtin_ctz(mask)) : n;
   }
 #endif
-  for (; pos < n; ++pos) {
-    const auto c = static_cast<unsigned char>(data[pos]);
-    if (c < 0x20 || c >= 0x7F || (json_quoted && (c == '"' || c == '\\'))) break;
-  }
+  // Short texts, a byte at a time from a table.
+  const auto& plain = json_quoted ? kPlainInJson : kPlainAscii;
+  while (pos < n && plain[static_cast<unsigned char>(data[pos])]) ++pos;
   return pos;
 }
 
