@@ -13,33 +13,22 @@ constexpr uint32_t kNone = UINT32_MAX;
 
 uint32_t Position(size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); }
 
-// Objects this small are checked for a repeated key pair by pair, which
-// costs less than sorting their keys.
+// Objects this small are checked for a repeated key pair by pair as they
+// are written; a larger one, or one with a key written with escapes, is
+// written again through its sorted members.
 constexpr size_t kPairwiseMembers = 32;
 
-// The members a reader keeps of the object at `pos` (sorted by key) when
-// it repeats a key; empty when every key is its own. Keys written with
-// escapes are compared decoded, through the sorted members.
-std::vector<JsonText::Member> KeptWhenRepeated(const JsonText& doc, size_t pos,
-                                               std::vector<std::string_view>& keys) {
-  keys.clear();
-  bool escaped = false;
-  for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
-    std::string_view raw_key;
-    bool key_escaped = false;
-    const size_t value = doc.ValueOf(key, raw_key, key_escaped);
-    keys.push_back(raw_key);
-    escaped = escaped || key_escaped;
-    key = doc.Next(doc.End(value));
-  }
-  if (keys.size() < 2) return {};
-  bool repeated = escaped || keys.size() > kPairwiseMembers;
-  for (size_t i = 0; !repeated && i < keys.size(); ++i) {
-    for (size_t j = i + 1; !repeated && j < keys.size(); ++j) repeated = keys[i] == keys[j];
-  }
-  if (!repeated) return {};
-  std::vector<JsonText::Member> kept = doc.SortedMembers(pos);
-  if (kept.size() == keys.size()) kept.clear();
+// The keys a reader keeps of the object at `pos` when it repeats one (the
+// last of equal keys, in key order); empty when every key is its own.
+std::vector<uint32_t> KeptKeys(const JsonText& doc, size_t pos) {
+  std::vector<JsonText::Member> sorted = doc.SortedMembers(pos);
+  size_t members = 0;
+  for (size_t key = doc.First(pos); key != JsonText::kNpos; ++members)
+    key = doc.Next(doc.End(doc.ValueOf(key)));
+  std::vector<uint32_t> kept;
+  if (sorted.size() == members) return kept;
+  for (const auto& member : sorted) kept.push_back(member.key);
+  std::sort(kept.begin(), kept.end());
   return kept;
 }
 
@@ -126,6 +115,19 @@ void JsonWriter::String(std::string_view decoded, bool may_hold_secret) {
   }
 }
 
+bool JsonWriter::LeftOut(std::string_view key) {
+  // The objects of a list repeat their keys: each is asked about once.
+  const size_t slot =
+      (key.size() * 31 + (key.empty() ? 0 : static_cast<unsigned char>(key.back()))) % kKnownKeys;
+  KnownKey& known = known_keys_[slot];
+  if (!known.asked || known.key != key) {
+    known.key.assign(key);
+    known.left_out = options_.leave_out(key);
+    known.asked = true;
+  }
+  return known.left_out;
+}
+
 void JsonWriter::BeginArray() {
   Put("[");
   in_array_ = true;
@@ -152,14 +154,25 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
   // Small frames: an answer may nest millions of levels deep.
   struct Frame {
     uint32_t next;  // the next key or element, kNone at the end
+    // Objects written with their kept keys: those keys in kept[kept_begin,
+    // kept_end) (none when it repeats none). Objects written as read: the
+    // object's position and the output's size just after its "{".
     uint32_t kept_begin;
-    uint32_t kept_end;  // objects with a repeated key: their kept keys in kept[kept_begin, kept_end)
+    uint32_t kept_end;
+    uint8_t keys;  // objects written as read from their second key on: their keys so far, the last in `keys`
     bool object;
-    bool empty;  // nothing written inside yet
+    bool empty;           // nothing written inside yet
+    bool sorted = false;  // an object written with its kept keys
+  };
+  // The keys of the objects written as read that are open, as written
+  // (position and size), each object's after its parent's.
+  struct KeyAt {
+    uint32_t pos;
+    uint32_t size;
   };
   std::vector<Frame> open;
   std::vector<uint32_t> kept;
-  std::vector<std::string_view> keys;
+  std::vector<KeyAt> keys;
   std::string scratch;
   const bool indent = options_.indent;
   const bool strings_checked = !options_.strings_free_of_secrets;
@@ -173,16 +186,22 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     switch (doc.KindAt(at)) {
       case JsonText::Kind::Object: {
         Put("{");
-        auto begin = static_cast<uint32_t>(kept.size());
-        for (const auto& member : KeptWhenRepeated(doc, at, keys)) kept.push_back(member.key);
-        std::sort(kept.begin() + begin, kept.end());
-        open.push_back({Position(doc.First(at)), begin, static_cast<uint32_t>(kept.size()), true, true});
+        if (buffer_.size() < kNone) {
+          // Written as read; only a repeated key sends it back to be written again.
+          open.push_back({Position(doc.First(at)), static_cast<uint32_t>(at),
+                          static_cast<uint32_t>(buffer_.size()), 0, true, true, false});
+          return;
+        }
+        const auto begin = static_cast<uint32_t>(kept.size());
+        const std::vector<uint32_t> kept_keys = KeptKeys(doc, at);
+        kept.insert(kept.end(), kept_keys.begin(), kept_keys.end());
+        open.push_back(
+            {Position(doc.First(at)), begin, static_cast<uint32_t>(kept.size()), 0, true, true, true});
         return;
       }
       case JsonText::Kind::Array:
         Put("[");
-        open.push_back({Position(doc.First(at)), static_cast<uint32_t>(kept.size()),
-                        static_cast<uint32_t>(kept.size()), false, true});
+        open.push_back({Position(doc.First(at)), 0, 0, 0, false, true, false});
         return;
       case JsonText::Kind::String: {
         if (string_end == JsonText::kNpos) string_end = doc.StringEnd(at, string_escaped);
@@ -215,6 +234,7 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     Frame& top = open.back();
     size_t child = JsonText::kNpos;
     std::string_view key;
+    bool again = false;  // the object repeats a key: written again from its start
     while (top.next != kNone) {
       size_t at = top.next;
       if (!top.object) {
@@ -226,19 +246,55 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
       bool escaped = false;
       size_t value = doc.ValueOf(at, raw_key, escaped);
       top.next = Position(doc.Next(ValueEnd(doc, value, string_end, string_escaped)));
-      if (top.kept_end > top.kept_begin &&
-          !std::binary_search(kept.begin() + top.kept_begin, kept.begin() + top.kept_end, at)) {
-        continue;
+      if (top.sorted) {
+        if (top.kept_end > top.kept_begin &&
+            !std::binary_search(kept.begin() + top.kept_begin, kept.begin() + top.kept_end, at)) {
+          continue;
+        }
+      } else if (escaped) {
+        again = true;
+        break;
+      } else if (const size_t first = doc.First(top.kept_begin); at != first) {
+        // Kept from the second key on, so that a chain of objects of one
+        // member each costs no more than its frames.
+        if (top.keys == 0) {
+          std::string_view first_key;
+          bool first_escaped = false;
+          doc.ValueOf(first, first_key, first_escaped);
+          keys.push_back({static_cast<uint32_t>(first), static_cast<uint32_t>(first_key.size())});
+          top.keys = 1;
+        }
+        auto same = [&](const KeyAt& known) {
+          return doc.Raw(known.pos, known.pos + known.size + 2) == raw_key;
+        };
+        if (top.keys == kPairwiseMembers || std::any_of(keys.end() - top.keys, keys.end(), same)) {
+          again = true;
+          break;
+        }
+        keys.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(raw_key.size())});
+        ++top.keys;
       }
       key = escaped ? JsonText::Unescape(raw_key, scratch) : raw_key;
-      if (options_.leave_out && options_.leave_out(key)) continue;
+      if (options_.leave_out && LeftOut(key)) continue;
       child = value;
       break;
+    }
+    if (again) {
+      // What was written of it goes; its kept keys decide what is written now.
+      const size_t object = top.kept_begin;
+      keys.resize(keys.size() - top.keys);
+      buffer_.resize(top.kept_end);
+      const auto begin = static_cast<uint32_t>(kept.size());
+      const std::vector<uint32_t> kept_keys = KeptKeys(doc, object);
+      kept.insert(kept.end(), kept_keys.begin(), kept_keys.end());
+      top = {Position(doc.First(object)), begin, static_cast<uint32_t>(kept.size()), 0, true, true, true};
+      continue;
     }
     if (child == JsonText::kNpos) {
       if (lined(depth) && !top.empty) Newline(depth);
       Put(top.object ? "}" : "]");
-      kept.resize(top.kept_begin);
+      if (top.sorted) kept.resize(top.kept_begin);
+      keys.resize(keys.size() - top.keys);
       open.pop_back();
       continue;
     }

@@ -3,6 +3,7 @@
 // way.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -27,7 +28,8 @@ class JsonWriter {
     // Two spaces a level; values nested deeper than kMaxIndentDepth are
     // written compact, so a hostile depth cannot square the output.
     bool indent = false;
-    // Members whose decoded key this accepts are left out, at every depth.
+    // Members whose decoded key this accepts are left out, at every depth;
+    // asked once for a key met again (the same key, the same answer).
     std::function<bool(std::string_view key)> leave_out;
     // Every decoded string, keys too, is written with these secrets masked.
     const Secrets* masked = nullptr;
@@ -54,11 +56,20 @@ class JsonWriter {
   void Newline(size_t depth);
   // With `may_hold_secret`, masked.
   void String(std::string_view decoded, bool may_hold_secret);
+  // options_.leave_out(key), remembered for the keys met last.
+  bool LeftOut(std::string_view key);
 
   std::string& buffer_;
   Options options_;
   bool in_array_ = false;
   bool first_element_ = true;
+  struct KnownKey {
+    std::string key;
+    bool asked = false;
+    bool left_out = false;
+  };
+  static constexpr size_t kKnownKeys = 64;
+  std::array<KnownKey, kKnownKeys> known_keys_;
 };
 
 }  // namespace base

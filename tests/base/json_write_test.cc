@@ -43,6 +43,24 @@ TEST(JsonWriterTest, CompactForms) {
   for (const auto& c : cases) EXPECT_EQ(Write(c.in), std::string(c.want) + "\n") << c.in;
 }
 
+// An object is written as it is read until a key repeats: what was written
+// of it then goes, nested values too, and it is written again.
+TEST(JsonWriterTest, AKeyRepeatedLateWritesTheObjectAgain) {
+  std::string many = "{", many_want = "{";
+  for (int i = 0; i < 40; ++i) {
+    many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    if (i > 0) many_want += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  }
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"a":{"x":[1,{"y":2,"y":3}]},"b":2,"a":3})", R"({"b":2,"a":3})"},
+      {R"([{"k":1},{"k":1,"m":{"n":0},"k":2},{"k":3}])", R"([{"k":1},{"m":{"n":0},"k":2},{"k":3}])"},
+      {R"({"a":{"b":{"c":1,"c":2},"d":1},"a":{"e":1}})", R"({"a":{"e":1}})"},
+      {many + "\"k40\":40}", many + "\"k40\":40}"},
+      {many + "\"k0\":0}", many_want + "\"k0\":0}"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(Write(in), want + "\n") << in;
+}
+
 TEST(JsonWriterTest, LeavesOutMembersAtEveryDepth) {
   JsonWriter::Options options;
   options.leave_out = IsPsk;
