@@ -9,10 +9,10 @@
 
 namespace terminal {
 
-// Writes go straight to stdout, as std::cout synchronised with stdio does.
 // Gives standard output a 64 KiB buffer when it is no terminal, so that a
 // long table leaves in a few hundred writes; call before any output.
 void BufferStdout();
+// Writes go straight to stdout, as std::cout synchronised with stdio does.
 std::ostream& Stdout();
 // Flushed after every write, as std::cerr is; flushes Stdout first.
 std::ostream& Stderr();

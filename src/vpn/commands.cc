@@ -79,12 +79,20 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http:
   auto answer = ReadAnswer(reply->body, shape, reply->secrets);
   if (!answer) return answer.GetError();
   if (run.form == OutputForm::Json) {
-    // Only an answer the command takes for success has its document on
-    // standard output, written as it is made: nothing fails after it.
+    // A list's document goes to standard output as it is made, once its
+    // status says success: nothing fails or is printed after it. An object
+    // is whole anyway and comes last, after "OK" and the success message.
     // A deletion's answer is the object it removed: written only when the table would show it.
-    if (reply->status_code == expected_status) {
+    const bool streamed = shape == AnswerShape::List;
+    if (!streamed || reply->status_code == expected_status) {
       WriteJsonAnswer(*answer, kind, action.text == "DELETE", reply->secrets, run.indent,
-                      [&](std::string_view piece) { run.ui.WriteOutput(piece); });
+                      [&](std::string_view piece) {
+                        if (streamed) {
+                          run.ui.WriteOutput(piece);
+                        } else {
+                          run.output += piece;
+                        }
+                      });
     }
   } else if (auto err = ShowTable(run.ui, *answer, kind, reply->secrets)) {
     return err;

@@ -215,10 +215,10 @@ class RowReader {
   const base::Secrets* secrets_;
   const base::Secrets* string_secrets_;  // none when no string of the answer may hold one
   bool typed_ = false;                   // a column has the EntryForType rule
-  std::vector<char> hidden_;             // per column: the kind hides it
+  std::vector<bool> hidden_;             // per column: the kind hides it
   std::vector<size_t> found_;
   std::vector<size_t> found_ends_;   // where each found value ends
-  std::vector<char> found_escaped_;  // whether each found string holds an escape
+  std::vector<bool> found_escaped_;  // whether each found string holds an escape
   std::vector<std::string> cells_;
   std::string scratch_;
   size_t budget_ = 0;            // bytes the cells of the current row may still take

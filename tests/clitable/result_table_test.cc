@@ -64,7 +64,6 @@ TEST(CellTextTest, TextFormsOfValues) {
   }
 }
 
-// A service answer may nest deeper than the stack could follow.
 // Numbers as written, around where a short integer stops reading as itself.
 TEST(CellTextTest, NumberTokensReadAsTheDecoderReadsThem) {
   for (const char* token : {"0", "-0", "7", "-7", "999999", "-999999", "1000000", "-1000000", "100000", "0.0",
@@ -75,6 +74,7 @@ TEST(CellTextTest, NumberTokensReadAsTheDecoderReadsThem) {
   }
 }
 
+// A service answer may nest deeper than the stack could follow.
 TEST(CellTextTest, DeepNestingNeedsNoStack) {
   constexpr size_t kDepth = 200000;
   json lists = json::array();

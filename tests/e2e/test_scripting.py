@@ -129,6 +129,23 @@ class JsonOutput(JsonTestCase):
         self.assertEqual(got, {"name": "c1", "id": "7", "dpd": {}, "description": f"echo {MASK} and {MASK}",
                                "note": answer["note"], "big": answer["big"]})
 
+    def test_the_document_comes_after_every_message(self):
+        # Both streams in one, as a terminal or `2>&1` shows them.
+        self.service.create("gateways", {"name": "gw0"})
+        steps = [(["ike-create", "i1", "-g", "gw0"], "Creating ike 'i1' in space dev...\nOK\nIKE was created.\n\n"),
+                 (["ike-update", "i1", "-d", "x"], "Updating ike 'i1' in space dev...\nOK\nIKE was updated.\n\n"),
+                 (["ikes"], "Getting ikes in space dev...\n"),
+                 (["ike-delete", "i1"], "Deleting ike 'i1' in space dev...\nOK\n\n")]
+        for args, messages in steps:
+            with self.subTest(args=args):
+                proc = subprocess.run([PLUGIN, *args], env=self.plugin_env(JSON), cwd=self.tmp,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                      timeout=30)
+                text = proc.stdout.decode()
+                self.assertEqual(proc.returncode, 0, text)
+                self.assertTrue(text.startswith(messages), text)
+                json.loads(text[len(messages):])
+
     def test_indented_on_a_terminal(self):
         self.service.create("gateways", {"name": "gw0"})
         rc, seen, _ = run_on_pty(["gateway", "gw0"], self.plugin_env(JSON), self.tmp)
