@@ -1,6 +1,7 @@
 #include "vpn/display.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +36,7 @@ class RowReader {
         string_secrets_(answer.StringsMayHoldSecrets() ? secrets_ : nullptr) {
     for (const Column& column : kind.columns) {
       typed_ = typed_ || column.rule == CellRule::EntryForType;
-      hidden_.push_back(Hidden(kind, column.name));
+      hidden_.push_back(static_cast<uint8_t>(Hidden(kind, column.name)));
     }
     found_.resize(kind.columns.size());
     found_ends_.resize(kind.columns.size());
@@ -146,7 +147,7 @@ class RowReader {
       for (size_t i : known->columns) {
         found_[i] = value;
         found_ends_[i] = last;
-        found_escaped_[i] = escaped;
+        found_escaped_[i] = static_cast<uint8_t>(escaped);
       }
       if (known->type) type = value;
       key = doc_.Next(last);
@@ -174,7 +175,7 @@ class RowReader {
       if (found_[i] == JsonText::kNpos || doc_.KindAt(found_[i]) != JsonText::Kind::String) continue;
       bool escaped = false;
       found_ends_[i] = doc_.StringEnd(found_[i], escaped);
-      found_escaped_[i] = escaped;
+      found_escaped_[i] = static_cast<uint8_t>(escaped);
     }
     end = position(row[columns + 1]);
     return position(row[columns]);
@@ -215,10 +216,10 @@ class RowReader {
   const base::Secrets* secrets_;
   const base::Secrets* string_secrets_;  // none when no string of the answer may hold one
   bool typed_ = false;                   // a column has the EntryForType rule
-  std::vector<bool> hidden_;             // per column: the kind hides it
+  std::vector<uint8_t> hidden_;          // per column: the kind hides it
   std::vector<size_t> found_;
-  std::vector<size_t> found_ends_;   // where each found value ends
-  std::vector<bool> found_escaped_;  // whether each found string holds an escape
+  std::vector<size_t> found_ends_;      // where each found value ends
+  std::vector<uint8_t> found_escaped_;  // whether each found string holds an escape
   std::vector<std::string> cells_;
   std::string scratch_;
   size_t budget_ = 0;            // bytes the cells of the current row may still take
