@@ -231,14 +231,13 @@ bool JsonText::Check() {
       return false;
     pos = 3;
   }
-  std::vector<uint32_t> open;  // indexes into opens_ of the containers not closed yet
+  std::vector<uint32_t> open;  // indexes into containers_ of those not closed yet
   // As many entries as brackets at most: pages never written cost nothing.
   const size_t brackets = OpeningBracketsAtMost(s);
-  opens_.reserve(brackets);
-  closes_.reserve(brackets);
+  containers_.reserve(brackets);
   enum class Expect { Value, Key, AfterValue } state = Expect::Value;
   auto close = [&] {
-    closes_[open.back()] = static_cast<uint32_t>(pos);
+    containers_[open.back()].close = static_cast<uint32_t>(pos);
     open.pop_back();
     ++pos;
     state = Expect::AfterValue;
@@ -251,7 +250,7 @@ bool JsonText::Check() {
       // The decoder takes a NUL byte for the end of its input.
       if (open.empty()) return pos == n || s[pos] == '\0';
       if (pos >= n) return false;
-      const char container = s[opens_[open.back()]];
+      const char container = s[containers_[open.back()].open];
       const char c = s[pos];
       if (c == ',') {
         ++pos;
@@ -289,9 +288,8 @@ bool JsonText::Check() {
           too_deep_ = true;
           return false;
         }
-        open.push_back(static_cast<uint32_t>(opens_.size()));
-        opens_.push_back(static_cast<uint32_t>(pos));
-        closes_.push_back(0);
+        open.push_back(static_cast<uint32_t>(containers_.size()));
+        containers_.push_back({static_cast<uint32_t>(pos), 0});
         pos = inside;
         state = c == '{' ? Expect::Key : Expect::Value;
         continue;
@@ -348,14 +346,15 @@ size_t JsonText::End(size_t pos) const {
       size_t inside = SkipSpace(pos + 1);
       if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
       size_t index = next_open_;
-      if (index > 0 && index - 1 < opens_.size() && opens_[index - 1] == pos) {
+      if (index > 0 && index - 1 < containers_.size() && containers_[index - 1].open == pos) {
         --index;  // the same one again, as a writer asks after a first look at its members
-      } else if (index >= opens_.size() || opens_[index] != pos) {
-        index = static_cast<size_t>(
-            std::lower_bound(opens_.begin(), opens_.end(), static_cast<uint32_t>(pos)) - opens_.begin());
+      } else if (index >= containers_.size() || containers_[index].open != pos) {
+        auto before = [](const Container& c, size_t at) { return c.open < at; };
+        index = static_cast<size_t>(std::lower_bound(containers_.begin(), containers_.end(), pos, before) -
+                                    containers_.begin());
       }
       next_open_ = index + 1;
-      return closes_[index] + 1;
+      return containers_[index].close + 1;
     }
     case '"': {
       bool escaped = false;

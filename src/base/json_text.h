@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/large_buffer.h"
+
 namespace base {
 
 class JsonText {
@@ -93,8 +95,11 @@ class JsonText {
   size_t root_ = 0;
   // Where each array and object that is not empty opens and closes, in the
   // order they open.
-  std::vector<uint32_t> opens_;
-  std::vector<uint32_t> closes_;
+  struct Container {
+    uint32_t open;
+    uint32_t close;
+  };
+  LargeVector<Container> containers_;
   // Containers are mostly looked up in the order they open: the last one
   // found and the one after it are tried before a search.
   mutable size_t next_open_ = 0;

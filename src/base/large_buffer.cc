@@ -3,15 +3,45 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <new>
 
 namespace base {
 namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-// Below this the buffer holds too few whole huge pages to matter.
+// Below this a mapping of its own costs more than the page faults it saves.
+constexpr size_t kMapFrom = size_t{256} << 10;
+// Below this a std::string's buffer holds too few whole huge pages to matter.
 constexpr size_t kHugeFrom = size_t{4} << 20;
 
+size_t MappedSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
 }  // namespace
+
+void* AllocateLarge(size_t bytes) {
+  if (bytes < kMapFrom) return ::operator new(bytes);
+  const size_t size = MappedSize(bytes);
+  if (size < bytes || size + kHugePage < size) throw std::bad_alloc();
+  // One huge page more than needed, so that a huge page boundary falls in it.
+  void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (begin > start) ::munmap(mapped, begin - start);
+  if (const uintptr_t spare = start + kHugePage - begin; spare > 0)
+    ::munmap(reinterpret_cast<void*>(begin + size), spare);
+  // A hint: without huge pages the memory works the same, only slower to fill.
+  ::madvise(reinterpret_cast<void*>(begin), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(begin);
+}
+
+void FreeLarge(void* memory, size_t bytes) noexcept {
+  if (bytes < kMapFrom) {
+    ::operator delete(memory, bytes);
+    return;
+  }
+  ::munmap(memory, MappedSize(bytes));
+}
 
 void ReserveLarge(std::string& text, size_t capacity) {
   if (capacity <= text.capacity()) return;

@@ -1,17 +1,44 @@
-// Room for a large text reserved in one go, on huge pages where the kernel
-// gives them: a 40 MB answer written page by page into fresh memory costs
-// ten thousand page faults, which take longer than receiving it.
+// Room for a large text or array, on huge pages where the kernel gives
+// them: a 40 MB answer written page by page into fresh memory costs ten
+// thousand page faults, which take longer than receiving it (on a virtual
+// machine that keeps its own page tables, each costs microseconds).
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace base {
 
+// Memory for `bytes`: from operator new when small, else a mapping of its
+// own that starts on a huge page and asks for huge pages throughout.
+// Throws std::bad_alloc when there is none.
+void* AllocateLarge(size_t bytes);
+// Gives back what AllocateLarge gave for the same `bytes`.
+void FreeLarge(void* memory, size_t bytes) noexcept;
+
+// The standard allocator interface over AllocateLarge.
+template <typename T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <typename U>
+  LargeAllocator(const LargeAllocator<U>& /*other*/) noexcept {}  // NOLINT(google-explicit-constructor)
+  T* allocate(size_t count) { return static_cast<T*>(AllocateLarge(count * sizeof(T))); }
+  void deallocate(T* memory, size_t count) noexcept { FreeLarge(memory, count * sizeof(T)); }
+  friend bool operator==(const LargeAllocator& /*a*/, const LargeAllocator& /*b*/) { return true; }
+};
+
+// A text that may grow to megabytes: the body of an answer.
+using LargeString = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
+// An array that may grow to megabytes: positions kept per value or per row.
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
+
 // Reserves at least `capacity` bytes in `text` (its content kept) and asks
-// for huge pages under a buffer of some megabytes. Callers that grow a text
-// this way should at least double it each time, so no byte is copied more
-// than twice in all.
+// for huge pages under a buffer of some megabytes, for a text that must stay
+// a std::string. Callers that grow a text this way should at least double
+// it each time, so no byte is copied more than twice in all.
 void ReserveLarge(std::string& text, size_t capacity);
 
 }  // namespace base

@@ -69,7 +69,7 @@ struct Transfer {
   std::string head;
   long last_status = 0;
   bool head_complete = false;
-  std::string body;
+  base::LargeString body;
   bool body_too_large = false;
   std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
   std::optional<std::chrono::steady_clock::time_point> connected_at;
@@ -110,7 +110,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         length > 0) {
       room = std::max(room, static_cast<size_t>(std::min<curl_off_t>(length, kMaxBodyBytes)));
     }
-    base::ReserveLarge(t->body, std::min(room, kMaxBodyBytes));
+    t->body.reserve(std::min(room, kMaxBodyBytes));
   }
   t->body.append(data, n);
   return n;

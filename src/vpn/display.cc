@@ -5,9 +5,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json_text.h"
+#include "base/large_buffer.h"
 #include "clitable/result_table.h"
 
 namespace vpn {
@@ -25,6 +27,39 @@ bool Hidden(const Kind& kind, std::string_view key) {
   return std::find(kind.hidden.begin(), kind.hidden.end(), key) != kind.hidden.end();
 }
 
+// Rows of positions, each `width` wide, in pieces that never move (a
+// growing array would hold its old and new copy at once): a small first one
+// for the usual short list, then pieces of a huge page.
+class KeptRows {
+ public:
+  explicit KeptRows(size_t width)
+      : width_(width), rows_per_piece_(std::max<size_t>(1, kPieceBytes / 4 / width)) {}
+
+  uint32_t* Add() {
+    const auto [piece, row] = Place(rows_++);
+    if (row == 0) pieces_.emplace_back().resize((piece == 0 ? kFirstRows : rows_per_piece_) * width_);
+    return pieces_[piece].data() + row * width_;
+  }
+  const uint32_t* Row(size_t row) const {
+    const auto [piece, in_piece] = Place(row);
+    return pieces_[piece].data() + in_piece * width_;
+  }
+
+ private:
+  static constexpr size_t kFirstRows = 64;
+  static constexpr size_t kPieceBytes = size_t{2} << 20;
+
+  std::pair<size_t, size_t> Place(size_t row) const {
+    if (row < kFirstRows) return {0, row};
+    return {1 + (row - kFirstRows) / rows_per_piece_, (row - kFirstRows) % rows_per_piece_};
+  }
+
+  size_t width_;
+  size_t rows_per_piece_;
+  size_t rows_ = 0;
+  std::vector<base::LargeVector<uint32_t>> pieces_;
+};
+
 // The cells of answer objects as the kind's columns show them, read in place.
 class RowReader {
  public:
@@ -33,7 +68,8 @@ class RowReader {
       : doc_(answer.Text()),
         kind_(kind),
         secrets_(secrets.Empty() ? nullptr : &secrets),
-        string_secrets_(answer.StringsMayHoldSecrets() ? secrets_ : nullptr) {
+        string_secrets_(answer.StringsMayHoldSecrets() ? secrets_ : nullptr),
+        kept_(kind.columns.size() + 2) {
     for (const Column& column : kind.columns) {
       typed_ = typed_ || column.rule == CellRule::EntryForType;
       hidden_.push_back(static_cast<uint8_t>(Hidden(kind, column.name)));
@@ -159,16 +195,17 @@ class RowReader {
   // Keeps what Find found (positions fit 32 bits in a checked text).
   void Keep(size_t type, size_t end) {
     auto position = [](size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); };
-    for (size_t value : found_) kept_.push_back(position(value));
-    kept_.push_back(position(type));
-    kept_.push_back(position(end));
+    uint32_t* row = kept_.Add();
+    for (size_t value : found_) *row++ = position(value);
+    *row++ = position(type);
+    *row = position(end);
   }
 
   // What Find found in the first reading for the next row; a string's end
   // is found again from its start.
   size_t Replay(size_t& end) {
     const size_t columns = found_.size();
-    const uint32_t* row = kept_.data() + row_++ * (columns + 2);
+    const uint32_t* row = kept_.Row(row_++);
     auto position = [](uint32_t at) { return at == kNone ? JsonText::kNpos : size_t{at}; };
     for (size_t i = 0; i < columns; ++i) {
       found_[i] = position(row[i]);
@@ -224,7 +261,7 @@ class RowReader {
   std::string scratch_;
   size_t budget_ = 0;            // bytes the cells of the current row may still take
   std::vector<KnownKey> known_;  // by place in the last row read
-  std::vector<uint32_t> kept_;   // per row of the first reading: found_, the type's value, the end
+  KeptRows kept_;                // per row of the first reading: found_, the type's value, the end
   size_t readings_ = 0;
   bool replaying_ = false;
   size_t row_ = 0;  // the next row to replay

@@ -51,7 +51,7 @@ struct Target {
 // output of the answer may show them.
 struct ServiceReply {
   long status_code = 0;
-  std::string body;
+  base::LargeString body;
   base::Secrets secrets;
 };
 

@@ -240,6 +240,12 @@ TEST_F(DisplayTest, ListTables) {
             "two                               \n"
             "three                             \n"
             "\n");
+  // More rows than the first pieces of remembered positions hold: each row
+  // is printed from its own.
+  json many = json::array();
+  for (int i = 0; i < 60000; ++i) many.push_back({{"name", std::string(1, 'n').append(std::to_string(i))}, {"lifetime", {{"value", i}}}});
+  const std::string table = Show(json{{"ikepolicies", many}}, AnswerShape::List, kIke);
+  EXPECT_NE(table.find("\nn59999 "), std::string::npos);
 }
 
 // The body read in place shows what the whole document, trimmed and printed,

@@ -276,7 +276,7 @@ TEST_F(RequestTest, GetSendsTheHeadersAndTracesTheExchangeInOrder) {
   ASSERT_FALSE(o.error) << o.error.Message();
   ASSERT_TRUE(o.reply);
   EXPECT_EQ(o.reply->status_code, 200);
-  EXPECT_EQ(o.reply->body, body);
+  EXPECT_EQ(std::string_view(o.reply->body), body);
   EXPECT_FALSE(o.answer_error) << o.answer_error.Message();
   EXPECT_EQ(o.out, "No resource were found.\n\n");
 

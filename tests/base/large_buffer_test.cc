@@ -1,0 +1,47 @@
+#include "base/large_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <string>
+
+namespace base {
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// Small sizes come from the heap, large ones from a mapping that starts on a
+// huge page; every byte asked for can be written and read back.
+TEST(LargeBufferTest, EveryByteIsUsableAndLargeOnesStartOnAHugePage) {
+  for (size_t bytes : {size_t{2}, size_t{4096}, (size_t{256} << 10) - 1, size_t{256} << 10, size_t{2} << 20,
+                       (size_t{2} << 20) + 1, size_t{43300017}}) {
+    SCOPED_TRACE(bytes);
+    auto* memory = static_cast<unsigned char*>(AllocateLarge(bytes));
+    if (bytes >= (size_t{256} << 10)) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % kHugePage, 0u);
+    }
+    memory[0] = 1;
+    memory[bytes - 1] = 2;
+    EXPECT_EQ(memory[0] + memory[bytes - 1], 3);
+    FreeLarge(memory, bytes);
+  }
+}
+
+TEST(LargeBufferTest, TextsAndArraysKeepTheirContentAsTheyGrow) {
+  LargeString text;
+  std::string want;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    text.append(piece);
+    want += piece;
+  }
+  EXPECT_EQ(std::string_view(text), want);
+
+  LargeVector<uint32_t> numbers;
+  for (uint32_t i = 0; i < 1000000; ++i) numbers.push_back(i);
+  EXPECT_EQ(std::accumulate(numbers.begin(), numbers.end(), uint64_t{0}), uint64_t{999999} * 1000000 / 2);
+}
+
+}  // namespace
+}  // namespace base
