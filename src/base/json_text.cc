@@ -339,6 +339,8 @@ JsonText::Kind JsonText::KindAt(size_t pos) const {
   }
 }
 
+thread_local size_t JsonText::next_open_ = 0;
+
 size_t JsonText::End(size_t pos) const {
   switch (text_[pos]) {
     case '{':
@@ -380,6 +382,42 @@ size_t JsonText::Next(size_t end) const {
   size_t pos = SkipSpace(end);
   if (text_[pos] != ',') return kNpos;
   return SkipSpace(pos + 1);
+}
+
+std::vector<size_t> JsonText::SplitArray(size_t pos, size_t parts) const {
+  std::vector<size_t> starts;
+  const size_t first = First(pos);
+  if (first == kNpos) return starts;
+  starts.push_back(first);
+  auto opens_before = [](const Container& c, size_t at) { return c.open < at; };
+  const auto array = static_cast<size_t>(
+      std::lower_bound(containers_.begin(), containers_.end(), pos, opens_before) - containers_.begin());
+  const Container whole = containers_[array];
+  // The last start found that is a container (else the array itself): the
+  // parent of any container after it is found without walking back past it.
+  size_t last = array;
+  if (array + 1 < containers_.size() && containers_[array + 1].open == first) last = array + 1;
+  for (size_t part = 1; part < parts; ++part) {
+    const size_t target = whole.open + (whole.close - whole.open) / parts * part;
+    // Within the element the last run starts with: that run goes on.
+    if (last != array && containers_[last].close >= target) continue;
+    auto x = static_cast<size_t>(
+        std::lower_bound(containers_.begin() + static_cast<std::ptrdiff_t>(last) + 1, containers_.end(), target,
+                         opens_before) -
+        containers_.begin());
+    if (x >= containers_.size() || containers_[x].open > whole.close) break;
+    // Up from x to the element of the array that holds it: a container's
+    // parent is the nearest one before it that closes after it opens. The
+    // walk ends at the last start, which closed before x opened.
+    for (size_t k = x; k-- > last;) {
+      if (containers_[k].close < containers_[x].open) continue;
+      if (k == array) break;
+      x = k;
+    }
+    starts.push_back(containers_[x].open);
+    last = x;
+  }
+  return starts;
 }
 
 size_t JsonText::ValueOf(size_t key) const { return SkipSpace(SkipSpace(End(key)) + 1); }

@@ -41,6 +41,11 @@ class JsonText {
   // The element or key after the value that ends at `end`; npos at the
   // container's end.
   size_t Next(size_t end) const;
+  // Where the array at `pos` may be cut into `parts` runs of elements of
+  // about equal size: the first element, then each element that starts a
+  // run, in order (only arrays and objects start one after the first).
+  // Empty for an empty array.
+  std::vector<size_t> SplitArray(size_t pos, size_t parts) const;
   // The position just after the container whose last element or member
   // value ends at `end` (for an empty one: whose opening bracket ends there).
   size_t EndAfterLast(size_t end) const { return SkipSpace(end) + 1; }
@@ -101,8 +106,9 @@ class JsonText {
   };
   LargeVector<Container> containers_;
   // Containers are mostly looked up in the order they open: the last one
-  // found and the one after it are tried before a search.
-  mutable size_t next_open_ = 0;
+  // found and the one after it are tried before a search. One per thread,
+  // as threads that read parts of a text each go their own way through it.
+  static thread_local size_t next_open_;
 };
 
 // Whether a number token (checked) keeps a finite value once read.

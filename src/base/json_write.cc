@@ -43,7 +43,33 @@ size_t ValueEnd(const JsonText& doc, size_t pos, size_t& string_end, bool& escap
   return string_end;
 }
 
-void AppendQuoted(std::string& out, std::string_view text) {
+// A text that needs escapes, quoted by the library and made safe for a terminal.
+std::string QuotedTheLongWay(std::string_view text) {
+  std::string out;
+  const std::string quoted =
+      nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // The library leaves DEL, the C1 controls and the invisible characters as
+  // they are; a terminal may act on them, or show one text as another.
+  for (size_t i = 0; i < quoted.size();) {
+    const auto c = static_cast<unsigned char>(quoted[i]);
+    char32_t code = c;
+    size_t length = c < 0x80 ? 1 : DecodeUtf8(quoted, i, &code);
+    if (length == 0) length = 1;  // not after the library's repair
+    if (code != 0x7F && (code < 0x80 || code > 0x9F) && !InvisibleCharacter(code)) {
+      out.append(quoted, i, length);
+    } else if (code <= 0xFFFF) {
+      AppendHexEscape(out, "\\u", code, 4);
+    } else {  // as a surrogate pair
+      AppendHexEscape(out, "\\u", 0xD800 + ((code - 0x10000) >> 10), 4);
+      AppendHexEscape(out, "\\u", 0xDC00 + ((code - 0x10000) & 0x3FF), 4);
+    }
+    i += length;
+  }
+  return out;
+}
+
+template <typename Text>
+void AppendQuoted(Text& out, std::string_view text) {
   // Most text needs no escape at all: quoted as it is, without the library's serializer.
   // The lead bytes of the C1 controls and of the invisible characters send a
   // text the slow way.
@@ -69,25 +95,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
     return;
   }
-  const std::string quoted =
-      nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  // The library leaves DEL, the C1 controls and the invisible characters as
-  // they are; a terminal may act on them, or show one text as another.
-  for (size_t i = 0; i < quoted.size();) {
-    const auto c = static_cast<unsigned char>(quoted[i]);
-    char32_t code = c;
-    size_t length = c < 0x80 ? 1 : DecodeUtf8(quoted, i, &code);
-    if (length == 0) length = 1;  // not after the library's repair
-    if (code != 0x7F && (code < 0x80 || code > 0x9F) && !InvisibleCharacter(code)) {
-      out.append(quoted, i, length);
-    } else if (code <= 0xFFFF) {
-      AppendHexEscape(out, "\\u", code, 4);
-    } else {  // as a surrogate pair
-      AppendHexEscape(out, "\\u", 0xD800 + ((code - 0x10000) >> 10), 4);
-      AppendHexEscape(out, "\\u", 0xDC00 + ((code - 0x10000) & 0x3FF), 4);
-    }
-    i += length;
-  }
+  out.append(QuotedTheLongWay(text));
 }
 
 }  // namespace
@@ -98,7 +106,7 @@ std::string JsonQuote(std::string_view text) {
   return out;
 }
 
-JsonWriter::JsonWriter(std::string& out, Options options) : buffer_(out), options_(std::move(options)) {}
+JsonWriter::JsonWriter(LargeString& out, Options options) : buffer_(out), options_(std::move(options)) {}
 
 void JsonWriter::Put(std::string_view text) { buffer_.append(text); }
 
@@ -132,6 +140,11 @@ void JsonWriter::BeginArray() {
   Put("[");
   in_array_ = true;
   first_element_ = true;
+}
+
+void JsonWriter::ContinueArray() {
+  in_array_ = true;
+  first_element_ = false;
 }
 
 void JsonWriter::EndArray() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json_text.h"
+#include "base/large_buffer.h"
 #include "base/secrets.h"
 
 namespace base {
@@ -40,10 +41,14 @@ class JsonWriter {
   static constexpr size_t kMaxIndentDepth = 64;
 
   // Appends to `out`, which must outlive the writer.
-  JsonWriter(std::string& out, Options options);
+  JsonWriter(LargeString& out, Options options);
 
   // Opens an array at the top: each Value after it is one element.
   void BeginArray();
+  // Goes on with an array at the top opened by another writer, after
+  // elements it wrote: each Value is one more element, starting with the
+  // comma that joins it to them.
+  void ContinueArray();
   void EndArray();
   // The value at `pos` of `doc`, keys in their order, a repeated key once
   // (its last value, as a reader keeps it).
@@ -59,7 +64,7 @@ class JsonWriter {
   // options_.leave_out(key), remembered for the keys met last.
   bool LeftOut(std::string_view key);
 
-  std::string& buffer_;
+  LargeString& buffer_;
   Options options_;
   bool in_array_ = false;
   bool first_element_ = true;

@@ -35,10 +35,4 @@ using LargeString = std::basic_string<char, std::char_traits<char>, LargeAllocat
 template <typename T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
 
-// Reserves at least `capacity` bytes in `text` (its content kept) and asks
-// for huge pages under a buffer of some megabytes, for a text that must stay
-// a std::string. Callers that grow a text this way should at least double
-// it each time, so no byte is copied more than twice in all.
-void ReserveLarge(std::string& text, size_t capacity);
-
 }  // namespace base

@@ -11,11 +11,11 @@ namespace {
 std::string Write(const std::string& text, JsonWriter::Options options = {}) {
   JsonText doc(text);
   EXPECT_TRUE(doc.Valid()) << text;
-  std::string out;
+  LargeString out;
   JsonWriter writer(out, std::move(options));
   writer.Value(doc, doc.Root());
   writer.Finish();
-  return out;
+  return std::string(std::string_view(out));
 }
 
 bool IsPsk(std::string_view key) { return key == "psk"; }
@@ -106,26 +106,42 @@ TEST(JsonWriterTest, IndentsTwoSpacesALevel) {
 
 TEST(JsonWriterTest, ArrayOfValuesFromSeveralPlaces) {
   JsonText doc(R"({"x":[{"n":1},{"n":2}]})");
+  const size_t one = doc.First(doc.ValueOf(doc.First(doc.Root())));
+  const size_t two = doc.Next(doc.End(one));
   for (bool indent : {false, true}) {
-    std::string out;
+    const std::string want =
+        indent ? "[\n  {\n    \"n\": 1\n  },\n  {\n    \"n\": 2\n  }\n]\n" : "[{\"n\":1},{\"n\":2}]\n";
     JsonWriter::Options options;
     options.indent = indent;
+    LargeString out;
     JsonWriter writer(out, options);
     writer.BeginArray();
-    for (size_t e = doc.First(doc.ValueOf(doc.First(doc.Root()))); e != JsonText::kNpos;
-         e = doc.Next(doc.End(e)))
-      writer.Value(doc, e);
+    for (size_t e = one; e != JsonText::kNpos; e = doc.Next(doc.End(e))) writer.Value(doc, e);
     writer.EndArray();
     writer.Finish();
-    EXPECT_EQ(out,
-              indent ? "[\n  {\n    \"n\": 1\n  },\n  {\n    \"n\": 2\n  }\n]\n" : "[{\"n\":1},{\"n\":2}]\n");
+    EXPECT_EQ(std::string_view(out), want);
 
-    std::string none;
+    // The second element written by a writer of its own, which goes on with
+    // the array of the first.
+    LargeString first;
+    LargeString second;
+    JsonWriter opening(first, options);
+    opening.BeginArray();
+    opening.Value(doc, one);
+    JsonWriter going_on(second, options);
+    going_on.ContinueArray();
+    going_on.Value(doc, two);
+    first.append(second);
+    opening.EndArray();
+    opening.Finish();
+    EXPECT_EQ(std::string_view(first), want);
+
+    LargeString none;
     JsonWriter empty(none, options);
     empty.BeginArray();
     empty.EndArray();
     empty.Finish();
-    EXPECT_EQ(none, "[]\n");
+    EXPECT_EQ(std::string_view(none), "[]\n");
   }
 }
 

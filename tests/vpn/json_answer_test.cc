@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json_write.h"
+#include "base/secrets.h"
 #include "common/display_oracle.h"
 #include "vpn/answer.h"
 #include "vpn/vpn_fixture.h"
@@ -50,6 +52,49 @@ TEST_F(JsonAnswerTest, ListsBecomeOneArrayOfTheirObjects) {
             "[{\"name\":\"a\"},{\"name\":\"b\",\"id\":\"2\",\"dpd\":{}},"
             "{\"name\":\"c\",\"description\":\"[PRIVATE DATA HIDDEN]!\"}]\n");
   EXPECT_EQ(Write(R"({})", AnswerShape::List, kIke).out, "[]\n");
+}
+
+// Large lists are written in runs, two at a time: the document is the one a
+// single writer makes, element after element.
+TEST_F(JsonAnswerTest, LargeListsWrittenInRunsMatchOneWriter) {
+  nlohmann::json numbers = nlohmann::json::array();
+  nlohmann::json big = nlohmann::json::array();
+  nlohmann::json nested = nlohmann::json::array();
+  for (int i = 0; i < 3000; ++i) {
+    numbers.push_back(i);
+    big.push_back({{"name", std::to_string(i)}, {"description", std::string(500, static_cast<char>('a' + i % 26))},
+                   {"psk", "hidden"}, {"lifetime", {{"value", i}}}});
+    if (i % 7 == 0) big.push_back("not a record");
+    nested.push_back({{"id", i}, {"deep", {{{"a", {1, 2, {{"b", nullptr}}}}}}}});
+  }
+  const std::string body =
+      nlohmann::json{{"a", numbers}, {"b", big}, {"c", nlohmann::json::array()}, {"d", nested}}.dump();
+  auto answer = ReadAnswer(body, AnswerShape::List, {});
+  ASSERT_TRUE(answer);
+  for (bool indent : {false, true}) {
+    base::LargeString want;
+    base::JsonWriter::Options options;
+    options.indent = indent;
+    options.leave_out = base::IsKeyMember;
+    base::JsonWriter writer(want, options);
+    writer.BeginArray();
+    const base::JsonText& doc = answer->Text();
+    for (const auto& list : answer->Lists()) {
+      for (size_t e = doc.First(list.value); e != base::JsonText::kNpos; e = doc.Next(doc.End(e))) {
+        if (doc.KindAt(e) == base::JsonText::Kind::Object) writer.Value(doc, e);
+      }
+    }
+    writer.EndArray();
+    writer.Finish();
+    std::string got;
+    size_t pieces = 0;
+    WriteJsonAnswer(*answer, kIke, false, {}, indent, [&](std::string_view piece) {
+      got += piece;
+      ++pieces;
+    });
+    EXPECT_GT(pieces, 3u);
+    EXPECT_EQ(got, std::string_view(want)) << "indent " << indent;
+  }
 }
 
 // A body without a backslash and without a secret is looked at once; its
