@@ -6,11 +6,37 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <new>
 #include <string_view>
+#include <vector>
 
 #include "base/large_buffer.h"
 
 namespace base {
+
+// Memory on cache lines of its own, for state that one thread writes while
+// another works beside it: two small arrays that shared a line would slow
+// both threads down more than the second thread gains.
+template <typename T>
+struct OwnLinesAllocator {
+  using value_type = T;
+  static constexpr size_t kLine = 64;
+  OwnLinesAllocator() = default;
+  template <typename U>
+  OwnLinesAllocator(const OwnLinesAllocator<U>& /*other*/) noexcept {}  // NOLINT(google-explicit-constructor)
+  T* allocate(size_t count) {
+    return static_cast<T*>(::operator new(Rounded(count), std::align_val_t{kLine}));
+  }
+  void deallocate(T* memory, size_t count) noexcept {
+    ::operator delete(memory, Rounded(count), std::align_val_t{kLine});
+  }
+  friend bool operator==(const OwnLinesAllocator& /*a*/, const OwnLinesAllocator& /*b*/) { return true; }
+
+ private:
+  static size_t Rounded(size_t count) { return (count * sizeof(T) + kLine - 1) / kLine * kLine; }
+};
+template <typename T>
+using OwnLinesVector = std::vector<T, OwnLinesAllocator<T>>;
 
 // Makes `out` for part `part` on thread `thread` (0, the caller's, or 1).
 using MakePart = std::function<void(size_t part, size_t thread, LargeString& out)>;

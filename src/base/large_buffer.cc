@@ -9,15 +9,13 @@ namespace base {
 namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-// Below this a mapping of its own costs more than the page faults it saves.
-constexpr size_t kMapFrom = size_t{256} << 10;
 
 size_t MappedSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
 }  // namespace
 
 void* AllocateLarge(size_t bytes) {
-  if (bytes < kMapFrom) return ::operator new(bytes);
+  if (bytes < kMappedFrom) return ::operator new(bytes);
   const size_t size = MappedSize(bytes);
   if (size < bytes || size + kHugePage < size) throw std::bad_alloc();
   // One huge page more than needed, so that a huge page boundary falls in it.
@@ -34,7 +32,7 @@ void* AllocateLarge(size_t bytes) {
 }
 
 void FreeLarge(void* memory, size_t bytes) noexcept {
-  if (bytes < kMapFrom) {
+  if (bytes < kMappedFrom) {
     ::operator delete(memory, bytes);
     return;
   }

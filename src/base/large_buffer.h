@@ -10,8 +10,12 @@
 
 namespace base {
 
-// Memory for `bytes`: from operator new when small, else a mapping of its
-// own that starts on a huge page and asks for huge pages throughout.
+// From this size on an allocation is a mapping of its own, in huge pages:
+// below it, one costs more than the page faults it saves.
+inline constexpr size_t kMappedFrom = size_t{256} << 10;
+
+// Memory for `bytes`: from operator new below kMappedFrom, else a mapping
+// of its own that starts on a huge page and asks for huge pages throughout.
 // Throws std::bad_alloc when there is none.
 void* AllocateLarge(size_t bytes);
 // Gives back what AllocateLarge gave for the same `bytes`.

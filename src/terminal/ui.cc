@@ -145,7 +145,7 @@ class TerminalUi : public UI {
     Out() << base::Sprintf(std::string(tmpl) + "\n", args);
   }
 
-  void SayLine(std::string_view line) override { Out() << line << '\n'; }
+  void SayLines(std::string_view lines) override { Out() << lines; }
 
   void Warn(std::string_view tmpl, const base::Args& args) override {
     Out() << WarningColor(base::Sprintf(tmpl, args)) << "\n";

@@ -27,8 +27,9 @@ class UI {
   virtual void Failed(std::string_view tmpl, const base::Args& args = {}) = 0;
   virtual void Ok() = 0;
   virtual void Say(std::string_view tmpl, const base::Args& args = {}) = 0;
-  // A line as it is, no template read: each line of a long table.
-  virtual void SayLine(std::string_view line) = 0;
+  // Lines as they are, each with its newline, no template read: the lines
+  // of a long table.
+  virtual void SayLines(std::string_view lines) = 0;
   virtual void Warn(std::string_view tmpl, const base::Args& args = {}) = 0;
 
   // Data for a program or a reader (a JSON document, a command's help, the

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/in_order.h"
 #include "base/json_text.h"
 #include "base/large_buffer.h"
 #include "clitable/result_table.h"
@@ -23,53 +24,59 @@ using base::JsonText;
 constexpr std::string_view kValueMember = "value";
 constexpr std::string_view kTypeMember = "type";
 
+// A list of at least this many bytes is read in two halves at once.
+constexpr size_t kHalvesFrom = size_t{1} << 20;
+
 bool Hidden(const Kind& kind, std::string_view key) {
   return std::find(kind.hidden.begin(), kind.hidden.end(), key) != kind.hidden.end();
 }
 
 // Rows of positions, each `width` wide, in pieces that never move (a
-// growing array would hold its old and new copy at once): a small first one
-// for the usual short list, then pieces of a huge page.
-class KeptRows {
+// growing array would hold its old and new copy at once): a small one for
+// the usual short list, then a huge page each (fresh small pages cost more
+// than the rows they hold).
+class alignas(64) KeptRows {
  public:
-  explicit KeptRows(size_t width)
-      : width_(width), rows_per_piece_(std::max<size_t>(1, kPieceBytes / 4 / width)) {}
+  explicit KeptRows(size_t width) : width_(width), most_rows_(std::max<size_t>(1, kMostBytes / 4 / width)) {}
 
   uint32_t* Add() {
-    const auto [piece, row] = Place(rows_++);
-    if (row == 0) pieces_.emplace_back().resize((piece == 0 ? kFirstRows : rows_per_piece_) * width_);
-    return pieces_[piece].data() + row * width_;
+    if (pieces_.empty() || room_ == 0) {
+      const size_t rows = pieces_.empty() ? kFirstRows : most_rows_;
+      pieces_.emplace_back().resize(rows * width_);
+      first_row_.push_back(rows_);
+      room_ = rows;
+    }
+    --room_;
+    return pieces_.back().data() + (rows_++ - first_row_.back()) * width_;
   }
   const uint32_t* Row(size_t row) const {
-    const auto [piece, in_piece] = Place(row);
-    return pieces_[piece].data() + in_piece * width_;
+    const auto piece = static_cast<size_t>(std::upper_bound(first_row_.begin(), first_row_.end(), row) -
+                                           first_row_.begin() - 1);
+    return pieces_[piece].data() + (row - first_row_[piece]) * width_;
   }
 
  private:
   static constexpr size_t kFirstRows = 64;
-  static constexpr size_t kPieceBytes = size_t{2} << 20;
-
-  std::pair<size_t, size_t> Place(size_t row) const {
-    if (row < kFirstRows) return {0, row};
-    return {1 + (row - kFirstRows) / rows_per_piece_, (row - kFirstRows) % rows_per_piece_};
-  }
+  static constexpr size_t kMostBytes = size_t{2} << 20;
 
   size_t width_;
-  size_t rows_per_piece_;
+  size_t most_rows_;
   size_t rows_ = 0;
+  size_t room_ = 0;  // rows the last piece has left
   std::vector<base::LargeVector<uint32_t>> pieces_;
+  std::vector<size_t> first_row_;  // per piece
 };
 
-// The cells of answer objects as the kind's columns show them, read in place.
-class RowReader {
+// The cells of answer objects as the kind's columns show them, read in
+// place; on cache lines of its own, as two readers work at once.
+class alignas(64) RowReader {
  public:
   // Every string, name and number of a cell is masked on its own (CellText).
   RowReader(const Answer& answer, const Kind& kind, const base::Secrets& secrets)
       : doc_(answer.Text()),
         kind_(kind),
         secrets_(secrets.Empty() ? nullptr : &secrets),
-        string_secrets_(answer.StringsMayHoldSecrets() ? secrets_ : nullptr),
-        kept_(kind.columns.size() + 2) {
+        string_secrets_(answer.StringsMayHoldSecrets() ? secrets_ : nullptr) {
     for (const Column& column : kind.columns) {
       typed_ = typed_ || column.rule == CellRule::EntryForType;
       hidden_.push_back(static_cast<uint8_t>(Hidden(kind, column.name)));
@@ -80,26 +87,27 @@ class RowReader {
     cells_.resize(kind.columns.size());
   }
 
-  // A table reads its rows twice, to measure and to print: each reading
-  // after the first takes where the cells stand from the first instead of
-  // reading every key again.
-  void StartReading() {
-    replaying_ = readings_++ > 0;
-    row_ = 0;
+  // What KeptRows keeps of a row: a position per column and the type's.
+  size_t KeptWidth() const { return kind_.columns.size() + 1; }
+
+  // The cells of the object at `pos`, an element of a list answer or not,
+  // read from its keys; where they stand is kept in `kept`. `end` is set to
+  // the position after the object.
+  std::span<std::string> Read(size_t pos, bool in_list, size_t& end, KeptRows& kept) {
+    const size_t type = Find(pos, end);
+    Keep(type, kept.Add());
+    return MakeCells(type, in_list);
   }
 
-  // The cells of the object at `pos`, an element of a list answer or not;
-  // `end` is set to the position after the object.
-  std::vector<std::string>& Cells(size_t pos, bool in_list, size_t& end) {
+  // The cells of row `row` of `kept` made again, no key read again.
+  std::span<std::string> Replay(const KeptRows& kept, size_t row, bool in_list) {
+    return MakeCells(Replay(kept.Row(row)), in_list);
+  }
+
+ private:
+  std::span<std::string> MakeCells(size_t type, bool in_list) {
     const std::span<const Column> columns = kind_.columns;
     budget_ = clitable::kMaxRowBytes;
-    size_t type = JsonText::kNpos;
-    if (replaying_) {
-      type = Replay(end);
-    } else {
-      type = Find(pos, end);
-      Keep(type, end);
-    }
     for (size_t i = 0; i < columns.size(); ++i) {
       size_t value = found_[i];
       std::string& cell = cells_[i];
@@ -133,7 +141,6 @@ class RowReader {
     return cells_;
   }
 
- private:
   static constexpr uint32_t kNone = UINT32_MAX;
   // Keys remembered by their place in a row: the first few, where a row's
   // columns are.
@@ -193,19 +200,16 @@ class RowReader {
   }
 
   // Keeps what Find found (positions fit 32 bits in a checked text).
-  void Keep(size_t type, size_t end) {
+  void Keep(size_t type, uint32_t* row) {
     auto position = [](size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); };
-    uint32_t* row = kept_.Add();
     for (size_t value : found_) *row++ = position(value);
-    *row++ = position(type);
-    *row = position(end);
+    *row = position(type);
   }
 
-  // What Find found in the first reading for the next row; a string's end
-  // is found again from its start.
-  size_t Replay(size_t& end) {
+  // Sets found_ as Find set it for a kept row; a string's end is found
+  // again from its start. Returns the type's value.
+  size_t Replay(const uint32_t* row) {
     const size_t columns = found_.size();
-    const uint32_t* row = kept_.Row(row_++);
     auto position = [](uint32_t at) { return at == kNone ? JsonText::kNpos : size_t{at}; };
     for (size_t i = 0; i < columns; ++i) {
       found_[i] = position(row[i]);
@@ -214,7 +218,6 @@ class RowReader {
       found_ends_[i] = doc_.StringEnd(found_[i], escaped);
       found_escaped_[i] = static_cast<uint8_t>(escaped);
     }
-    end = position(row[columns + 1]);
     return position(row[columns]);
   }
 
@@ -254,17 +257,14 @@ class RowReader {
   const base::Secrets* string_secrets_;  // none when no string of the answer may hold one
   bool typed_ = false;                   // a column has the EntryForType rule
   std::vector<uint8_t> hidden_;          // per column: the kind hides it
-  std::vector<size_t> found_;
-  std::vector<size_t> found_ends_;      // where each found value ends
-  std::vector<uint8_t> found_escaped_;  // whether each found string holds an escape
-  std::vector<std::string> cells_;
+  // Written for every cell: on cache lines of their own (base::OwnLinesVector).
+  base::OwnLinesVector<size_t> found_;
+  base::OwnLinesVector<size_t> found_ends_;      // where each found value ends
+  base::OwnLinesVector<uint8_t> found_escaped_;  // whether each found string holds an escape
+  base::OwnLinesVector<std::string> cells_;
   std::string scratch_;
   size_t budget_ = 0;            // bytes the cells of the current row may still take
   std::vector<KnownKey> known_;  // by place in the last row read
-  KeptRows kept_;                // per row of the first reading: found_, the type's value, the end
-  size_t readings_ = 0;
-  bool replaying_ = false;
-  size_t row_ = 0;  // the next row to replay
 };
 
 std::vector<std::string> ColumnNames(const Kind& kind) {
@@ -297,33 +297,70 @@ bool ObjectShown(const Answer& answer, const Kind& kind) {
 base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
                       const base::Secrets& secrets) {
   const JsonText& doc = answer.Text();
-  // The service may echo a secret anywhere; no cell may show it.
-  RowReader reader(answer, kind, secrets);
+  // The service may echo a secret anywhere; no cell may show it. One
+  // reader for each of the two threads a table is made on.
+  RowReader readers[2] = {RowReader(answer, kind, secrets), RowReader(answer, kind, secrets)};
   clitable::Table table(ColumnNames(kind));
+  using Cells = std::span<std::string>;
 
   if (answer.Shape() == AnswerShape::Object) {
     if (!ObjectShown(answer, kind)) return {};
-    return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
-      reader.StartReading();
-      size_t end = 0;
-      sink(reader.Cells(answer.Root(), false, end));
-    });
+    KeptRows kept(readers[0].KeptWidth());
+    return table.Print(ui, {1,
+                            [&](size_t, const clitable::Table::RowSink& sink) {
+                              size_t end = 0;
+                              sink(readers[0].Read(answer.Root(), false, end, kept));
+                            },
+                            [&](size_t thread, size_t /*part*/, size_t row) -> Cells {
+                              return readers[thread].Replay(kept, row, false);
+                            }});
   }
   if (answer.Lists().empty()) return {};
-  return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
-    reader.StartReading();
-    for (const auto& list : answer.Lists()) {
-      // A row is made of an object's entries; other elements have none.
-      for (size_t element = doc.First(list.value), end = 0; element != JsonText::kNpos;
+  // The rows are read in two parts at once when the largest list is large:
+  // the lists before it and its first half, then the rest. A segment is a
+  // run of a list's elements, up to `end` (npos: the list's end).
+  struct Segment {
+    size_t begin;
+    size_t end;
+  };
+  std::vector<Segment> parts[2];
+  size_t largest = 0;
+  for (size_t i = 0; i < answer.Lists().size(); ++i) {
+    const size_t value = answer.Lists()[i].value;
+    const size_t most = answer.Lists()[largest].value;
+    if (doc.End(value) - value > doc.End(most) - most) largest = i;
+  }
+  for (size_t i = 0; i < answer.Lists().size(); ++i) {
+    const size_t value = answer.Lists()[i].value;
+    const bool halves = i == largest && doc.End(value) - value >= kHalvesFrom;
+    const std::vector<size_t> starts = doc.SplitArray(value, halves ? 2 : 1);
+    if (starts.empty()) continue;
+    if (starts.size() == 2) {
+      parts[0].push_back({starts[0], starts[1]});
+      parts[1].push_back({starts[1], JsonText::kNpos});
+    } else {
+      parts[i <= largest ? 0 : 1].push_back({starts[0], JsonText::kNpos});
+    }
+  }
+  const size_t part_count = parts[1].empty() ? 1 : 2;
+  KeptRows kept[2] = {KeptRows(readers[0].KeptWidth()), KeptRows(readers[0].KeptWidth())};
+  auto read = [&](size_t part, const clitable::Table::RowSink& sink) {
+    for (const Segment& segment : parts[part]) {
+      for (size_t element = segment.begin, end = 0; element != segment.end && element != JsonText::kNpos;
            element = doc.Next(end)) {
+        // A row is made of an object's entries; other elements have none.
         if (doc.KindAt(element) == JsonText::Kind::Object) {
-          sink(reader.Cells(element, true, end));
+          sink(readers[part].Read(element, true, end, kept[part]));
         } else {
           end = doc.End(element);
         }
       }
     }
-  });
+  };
+  auto make = [&](size_t thread, size_t part, size_t row) -> Cells {
+    return readers[thread].Replay(kept[part], row, true);
+  };
+  return table.Print(ui, {part_count, read, make});
 }
 
 }  // namespace vpn

@@ -14,11 +14,11 @@ constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 // Small sizes come from the heap, large ones from a mapping that starts on a
 // huge page; every byte asked for can be written and read back.
 TEST(LargeBufferTest, EveryByteIsUsableAndLargeOnesStartOnAHugePage) {
-  for (size_t bytes : {size_t{2}, size_t{4096}, (size_t{256} << 10) - 1, size_t{256} << 10, size_t{2} << 20,
+  for (size_t bytes : {size_t{2}, size_t{4096}, kMappedFrom - 1, kMappedFrom, size_t{2} << 20,
                        (size_t{2} << 20) + 1, size_t{43300017}}) {
     SCOPED_TRACE(bytes);
     auto* memory = static_cast<unsigned char*>(AllocateLarge(bytes));
-    if (bytes >= (size_t{256} << 10)) {
+    if (bytes >= kMappedFrom) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % kHugePage, 0u);
     }
     memory[0] = 1;

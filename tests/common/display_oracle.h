@@ -185,9 +185,14 @@ class DocumentTable {
   base::Error Print(terminal::UI& ui) const {
     clitable::Table table(fields_);
     table.hide_head = hide_head;
-    return table.PrintStreamed(ui, [&](const clitable::Table::RowSink& sink) {
-      for (std::vector<std::string> row : rows_) sink(row);
-    });
+    std::vector<std::string> made[2];
+    return table.Print(ui, {1,
+                            [&](size_t /*part*/, const clitable::Table::RowSink& sink) {
+                              for (std::vector<std::string> row : rows_) sink(row);
+                            },
+                            [&](size_t thread, size_t /*part*/, size_t row) -> std::span<std::string> {
+                              return made[thread] = rows_[row];
+                            }});
   }
 
  private:

@@ -240,12 +240,17 @@ TEST_F(DisplayTest, ListTables) {
             "two                               \n"
             "three                             \n"
             "\n");
-  // More rows than the first pieces of remembered positions hold: each row
-  // is printed from its own.
+  // A large list read in two halves at once, between two small lists, and
+  // more rows than the first piece of remembered positions holds: the rows
+  // keep their order.
   json many = json::array();
   for (int i = 0; i < 60000; ++i) many.push_back({{"name", std::string(1, 'n').append(std::to_string(i))}, {"lifetime", {{"value", i}}}});
-  const std::string table = Show(json{{"ikepolicies", many}}, AnswerShape::List, kIke);
-  EXPECT_NE(table.find("\nn59999 "), std::string::npos);
+  const json answer = {{"a", json::array({{{"name", "first"}}})}, {"ikepolicies", many},
+                       {"z", json::array({{{"name", "last"}}})}};
+  const std::string table = Show(answer, AnswerShape::List, kIke);
+  EXPECT_LT(table.find("\nfirst "), table.find("\nn0 "));
+  EXPECT_LT(table.find("\nn59999 "), table.find("\nlast "));
+  EXPECT_NE(table.find("\nlast "), std::string::npos);
 }
 
 // The body read in place shows what the whole document, trimmed and printed,
