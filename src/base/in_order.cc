@@ -109,4 +109,10 @@ void MakeInOrder(size_t parts, const MakePart& make, const EmitPart& emit) {
   if (failure) std::rethrow_exception(failure);
 }
 
+void RunBoth(const std::function<void()>& first, const std::function<void()>& second) {
+  MakeInOrder(
+      2, [&](size_t part, size_t /*thread*/, LargeString& /*out*/) { part == 0 ? first() : second(); },
+      [](std::string_view /*out*/) {});
+}
+
 }  // namespace base

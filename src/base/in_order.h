@@ -50,4 +50,8 @@ using EmitPart = std::function<void(std::string_view out)>;
 // the parts before it were passed on, and is thrown again here.
 void MakeInOrder(size_t parts, const MakePart& make, const EmitPart& emit);
 
+// Runs `first` on the calling thread and `second` beside it on a second
+// thread, as MakeInOrder runs two parts (or both on the calling thread).
+void RunBoth(const std::function<void()>& first, const std::function<void()>& second);
+
 }  // namespace base

@@ -1,8 +1,10 @@
 #include "vpn/answer.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
+#include "base/in_order.h"
 #include "base/strings.h"
 #include "i18n/translate.h"
 
@@ -32,6 +34,9 @@ struct ErrorOnly : nlohmann::json_sax<nlohmann::json> {
   }
 };
 
+// From this size on the body is looked at for secrets while it is checked.
+constexpr size_t kLookBesideFrom = size_t{1} << 20;
+
 base::Error NotUnderstood() { return base::Error::New(i18n::T("JSON was not understood!")); }
 
 // Why the in-place reader refused the body, in the decoder's words.
@@ -55,14 +60,26 @@ base::Error Unreadable(std::string_view body, bool too_deep) {
 }  // namespace
 
 base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape, const base::Secrets& secrets) {
-  JsonText text(body);
+  // Without a backslash in the body every string and key is its own bytes
+  // between quotes, so one look at the whole body answers for all of them;
+  // for a large body it is taken on a second thread while the text is checked.
+  bool may_hold_secrets = false;
+  auto look = [&] {
+    may_hold_secrets = !secrets.Empty() && (body.find('\\') != std::string_view::npos || secrets.Within(body));
+  };
+  std::optional<JsonText> checked;
+  auto check = [&] { checked.emplace(body); };
+  if (body.size() >= kLookBesideFrom) {
+    base::RunBoth(check, look);
+  } else {
+    check();
+  }
+  JsonText& text = *checked;
   if (!text.Valid()) return Unreadable(body, text.TooDeep());
   if (text.KindAt(text.Root()) != JsonText::Kind::Object) return NotUnderstood();
+  if (body.size() < kLookBesideFrom) look();
   Answer answer(std::move(text), shape);
-  // Without a backslash in the body every string and key is its own bytes
-  // between quotes, so one look at the whole body answers for all of them.
-  answer.strings_may_hold_secrets_ =
-      !secrets.Empty() && (body.find('\\') != std::string_view::npos || secrets.Within(body));
+  answer.strings_may_hold_secrets_ = may_hold_secrets;
   if (shape == AnswerShape::Object) return answer;
   const JsonText& doc = answer.text_;
   answer.lists_ = doc.SortedMembers(doc.Root());
