@@ -125,8 +125,10 @@ void JsonWriter::String(std::string_view decoded, bool may_hold_secret) {
 
 bool JsonWriter::LeftOut(std::string_view key) {
   // The objects of a list repeat their keys: each is asked about once.
-  const size_t slot =
-      (key.size() * 31 + (key.empty() ? 0 : static_cast<unsigned char>(key.back()))) % kKnownKeys;
+  const size_t slot = key.empty() ? 0
+                                  : (key.size() * 31 + static_cast<unsigned char>(key.back()) +
+                                     static_cast<unsigned char>(key.front()) * 7) %
+                                        kKnownKeys;
   KnownKey& known = known_keys_[slot];
   if (!known.asked || known.key != key) {
     known.key.assign(key);
@@ -164,31 +166,19 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     base_depth = 1;
   }
 
-  // Small frames: an answer may nest millions of levels deep.
-  struct Frame {
-    uint32_t next;  // the next key or element, kNone at the end
-    // Objects written with their kept keys: those keys in kept[kept_begin,
-    // kept_end) (none when it repeats none). Objects written as read: the
-    // object's position and the output's size just after its "{".
-    uint32_t kept_begin;
-    uint32_t kept_end;
-    uint8_t keys;  // objects written as read from their second key on: their keys so far, the last in `keys`
-    bool object;
-    bool empty;           // nothing written inside yet
-    bool sorted = false;  // an object written with its kept keys
-  };
-  // The keys of the objects written as read that are open, as written
-  // (position and size), each object's after its parent's.
-  struct KeyAt {
-    uint32_t pos;
-    uint32_t size;
-  };
-  std::vector<Frame> open;
-  std::vector<uint32_t> kept;
-  std::vector<KeyAt> keys;
-  std::string scratch;
+  // Kept from one value to the next, which mostly need the same room.
+  std::vector<Frame>& open = open_;
+  std::vector<uint32_t>& kept = kept_;
+  std::vector<KeyAt>& keys = keys_;
+  std::string& scratch = scratch_;
+  open.clear();
+  kept.clear();
+  keys.clear();
   const bool indent = options_.indent;
   const bool strings_checked = !options_.strings_free_of_secrets;
+  const bool as_they_stand = options_.strings_plain && !strings_checked;
+  // A string of the text with its quotes, which stand around it there.
+  auto quoted = [](std::string_view raw) { return std::string_view(raw.data() - 1, raw.size() + 2); };
   auto lined = [&](size_t depth) { return indent && depth < kMaxIndentDepth; };
 
   // A string's end and whether it holds an escape are known when it is
@@ -219,7 +209,11 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
       case JsonText::Kind::String: {
         if (string_end == JsonText::kNpos) string_end = doc.StringEnd(at, string_escaped);
         const std::string_view raw = doc.Raw(at, string_end);
-        String(string_escaped ? JsonText::Unescape(raw, scratch) : raw, strings_checked);
+        if (as_they_stand) {
+          Put(quoted(raw));
+        } else {
+          String(string_escaped ? JsonText::Unescape(raw, scratch) : raw, strings_checked);
+        }
         return;
       }
       case JsonText::Kind::Number:
@@ -315,7 +309,11 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     top.empty = false;
     if (lined(depth)) Newline(depth + 1);
     if (top.object) {
-      String(key, strings_checked);
+      if (as_they_stand) {
+        Put(quoted(key));  // no escape: the key as it stands in the text
+      } else {
+        String(key, strings_checked);
+      }
       Put(lined(depth) ? ": " : ":");
     }
     start(child);  // may grow `open`; `top` is not used afterwards

@@ -37,6 +37,9 @@ class JsonWriter {
     // The text's strings and keys are known to hold none of `masked`: only
     // its numbers are looked at.
     bool strings_free_of_secrets = false;
+    // The text's strings and keys are printable ASCII and hold no escape:
+    // with strings_free_of_secrets, each is written as it stands in it.
+    bool strings_plain = false;
   };
   static constexpr size_t kMaxIndentDepth = 64;
 
@@ -73,8 +76,32 @@ class JsonWriter {
     bool asked = false;
     bool left_out = false;
   };
-  static constexpr size_t kKnownKeys = 64;
+  static constexpr size_t kKnownKeys = 128;
   std::array<KnownKey, kKnownKeys> known_keys_;
+
+  // Small frames: an answer may nest millions of levels deep.
+  struct Frame {
+    uint32_t next;  // the next key or element, kNone at the end
+    // Objects written with their kept keys: those keys in kept[kept_begin,
+    // kept_end) (none when it repeats none). Objects written as read: the
+    // object's position and the output's size just after its "{".
+    uint32_t kept_begin;
+    uint32_t kept_end;
+    uint8_t keys;  // objects written as read from their second key on: their keys so far, the last in `keys`
+    bool object;
+    bool empty;           // nothing written inside yet
+    bool sorted = false;  // an object written with its kept keys
+  };
+  // The keys of the objects written as read that are open, as written
+  // (position and size), each object's after its parent's.
+  struct KeyAt {
+    uint32_t pos;
+    uint32_t size;
+  };
+  std::vector<Frame> open_;
+  std::vector<uint32_t> kept_;
+  std::vector<KeyAt> keys_;
+  std::string scratch_;
 };
 
 }  // namespace base

@@ -61,11 +61,15 @@ base::Error Unreadable(std::string_view body, bool too_deep) {
 
 base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape, const base::Secrets& secrets) {
   // Without a backslash in the body every string and key is its own bytes
-  // between quotes, so one look at the whole body answers for all of them;
+  // between quotes, so one look at the whole body answers for all of them
+  // (whether one may hold a secret, whether all are plain ASCII);
   // for a large body it is taken on a second thread while the text is checked.
   bool may_hold_secrets = false;
+  bool plain = false;
   auto look = [&] {
-    may_hold_secrets = !secrets.Empty() && (body.find('\\') != std::string_view::npos || secrets.Within(body));
+    const bool escapes = body.find('\\') != std::string_view::npos;
+    may_hold_secrets = !secrets.Empty() && (escapes || secrets.Within(body));
+    plain = !escapes && base::JsonTextAscii(body);
   };
   std::optional<JsonText> checked;
   auto check = [&] { checked.emplace(body); };
@@ -80,6 +84,7 @@ base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape, cons
   if (body.size() < kLookBesideFrom) look();
   Answer answer(std::move(text), shape);
   answer.strings_may_hold_secrets_ = may_hold_secrets;
+  answer.strings_plain_ = plain;
   if (shape == AnswerShape::Object) return answer;
   const JsonText& doc = answer.text_;
   answer.lists_ = doc.SortedMembers(doc.Root());

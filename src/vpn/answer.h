@@ -30,9 +30,16 @@ class Answer {
   // Whether a string or key of the answer may hold one of the run's
   // secrets; when not, only its numbers need a look before they are shown.
   bool StringsMayHoldSecrets() const { return strings_may_hold_secrets_; }
-  // Every string is looked at one by one, as when it may: for checks that
-  // the shortcut above shows what the long way shows.
-  void LookAtEveryString() { strings_may_hold_secrets_ = true; }
+  // Whether every string and key is printable ASCII with no escape, so
+  // that it can be shown as it stands in the body.
+  bool StringsPlain() const { return strings_plain_; }
+  // Every string is looked at one by one, as when it may hold a secret or
+  // be other than plain: for checks that the shortcuts above show what the
+  // long way shows.
+  void LookAtEveryString() {
+    strings_may_hold_secrets_ = true;
+    strings_plain_ = false;
+  }
 
  private:
   friend base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape,
@@ -43,6 +50,7 @@ class Answer {
   AnswerShape shape_;
   std::vector<base::JsonText::Member> lists_;
   bool strings_may_hold_secrets_ = true;
+  bool strings_plain_ = false;
 };
 
 // Checks the body: the decoder's message for a body that is no JSON, or the

@@ -48,6 +48,7 @@ void WriteJsonAnswer(const Answer& answer, const Kind& kind, bool only_when_show
   options.leave_out = base::IsKeyMember;
   options.masked = &secrets;
   options.strings_free_of_secrets = !answer.StringsMayHoldSecrets();
+  options.strings_plain = answer.StringsPlain();
   base::LargeString out;
   base::JsonWriter writer(out, options);
   if (!is_list) {

@@ -61,6 +61,30 @@ TEST(JsonWriterTest, AKeyRepeatedLateWritesTheObjectAgain) {
   for (const auto& [in, want] : cases) EXPECT_EQ(Write(in), want + "\n") << in;
 }
 
+// Strings and keys of a plain text written as they stand there are what
+// the long way writes, repeated keys and all.
+TEST(JsonWriterTest, PlainStringsAsTheyStand) {
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\": \"v " + std::to_string(i) + "\", ";
+  const std::string cases[] = {
+      R"({"a" : "b", "c": ["d", {"e": "f g", "e": "h"}], "psk": "x", "": ""})",
+      R"(["one", "two", {"three": {"four": [["five"]]}}])",
+      many + "\"k0\": \"again\"}",
+      R"("alone")",
+  };
+  for (const std::string& text : cases) {
+    for (bool indent : {false, true}) {
+      JsonWriter::Options plain;
+      plain.indent = indent;
+      plain.leave_out = IsPsk;
+      plain.strings_free_of_secrets = true;
+      JsonWriter::Options long_way = plain;
+      plain.strings_plain = true;
+      EXPECT_EQ(Write(text, plain), Write(text, long_way)) << text;
+    }
+  }
+}
+
 TEST(JsonWriterTest, LeavesOutMembersAtEveryDepth) {
   JsonWriter::Options options;
   options.leave_out = IsPsk;
