@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,16 +19,17 @@ namespace base {
 // both threads down more than the second thread gains.
 template <typename T>
 struct OwnLinesAllocator {
-  using value_type = T;
+  // The standard allocator interface names these.
+  using value_type = T;  // NOLINT(readability-identifier-naming)
   static constexpr size_t kLine = 64;
   OwnLinesAllocator() = default;
   template <typename U>
   OwnLinesAllocator(const OwnLinesAllocator<U>& /*other*/) noexcept {}  // NOLINT(google-explicit-constructor)
-  T* allocate(size_t count) {
-    return static_cast<T*>(::operator new(Rounded(count), std::align_val_t{kLine}));
+  T* allocate(size_t count) {  // NOLINT(readability-identifier-naming)
+    return static_cast<T*>(::operator new (Rounded(count), std::align_val_t{kLine}));
   }
-  void deallocate(T* memory, size_t count) noexcept {
-    ::operator delete(memory, Rounded(count), std::align_val_t{kLine});
+  void deallocate(T* memory, size_t /*count*/) noexcept {  // NOLINT(readability-identifier-naming)
+    ::operator delete (memory, std::align_val_t{kLine});
   }
   friend bool operator==(const OwnLinesAllocator& /*a*/, const OwnLinesAllocator& /*b*/) { return true; }
 

@@ -16,6 +16,11 @@
 namespace base {
 namespace {
 
+// Containers are mostly looked up in the order they open: the last one
+// found and the one after it are tried before a search. One per thread, as
+// threads that read parts of a text each go their own way through it.
+thread_local size_t next_open = 0;
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -339,15 +344,13 @@ JsonText::Kind JsonText::KindAt(size_t pos) const {
   }
 }
 
-thread_local size_t JsonText::next_open_ = 0;
-
 size_t JsonText::End(size_t pos) const {
   switch (text_[pos]) {
     case '{':
     case '[': {
       size_t inside = SkipSpace(pos + 1);
       if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
-      size_t index = next_open_;
+      size_t index = next_open;
       if (index > 0 && index - 1 < containers_.size() && containers_[index - 1].open == pos) {
         --index;  // the same one again, as a writer asks after a first look at its members
       } else if (index >= containers_.size() || containers_[index].open != pos) {
@@ -355,7 +358,7 @@ size_t JsonText::End(size_t pos) const {
         index = static_cast<size_t>(std::lower_bound(containers_.begin(), containers_.end(), pos, before) -
                                     containers_.begin());
       }
-      next_open_ = index + 1;
+      next_open = index + 1;
       return containers_[index].close + 1;
     }
     case '"': {
@@ -401,10 +404,9 @@ std::vector<size_t> JsonText::SplitArray(size_t pos, size_t parts) const {
     const size_t target = whole.open + (whole.close - whole.open) / parts * part;
     // Within the element the last run starts with: that run goes on.
     if (last != array && containers_[last].close >= target) continue;
-    auto x = static_cast<size_t>(
-        std::lower_bound(containers_.begin() + static_cast<std::ptrdiff_t>(last) + 1, containers_.end(), target,
-                         opens_before) -
-        containers_.begin());
+    auto x = static_cast<size_t>(std::lower_bound(containers_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                                                  containers_.end(), target, opens_before) -
+                                 containers_.begin());
     if (x >= containers_.size() || containers_[x].open > whole.close) break;
     // Up from x to the element of the array that holds it: a container's
     // parent is the nearest one before it that closes after it opens. The

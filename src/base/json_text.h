@@ -105,10 +105,6 @@ class JsonText {
     uint32_t close;
   };
   LargeVector<Container> containers_;
-  // Containers are mostly looked up in the order they open: the last one
-  // found and the one after it are tried before a search. One per thread,
-  // as threads that read parts of a text each go their own way through it.
-  static thread_local size_t next_open_;
 };
 
 // Whether a number token (checked) keeps a finite value once read.

@@ -127,7 +127,7 @@ bool JsonWriter::LeftOut(std::string_view key) {
   // The objects of a list repeat their keys: each is asked about once.
   const size_t slot = key.empty() ? 0
                                   : (key.size() * 31 + static_cast<unsigned char>(key.back()) +
-                                     static_cast<unsigned char>(key.front()) * 7) %
+                                     size_t{static_cast<unsigned char>(key.front())} * 7) %
                                         kKnownKeys;
   KnownKey& known = known_keys_[slot];
   if (!known.asked || known.key != key) {

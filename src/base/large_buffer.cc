@@ -19,21 +19,23 @@ void* AllocateLarge(size_t bytes) {
   const size_t size = MappedSize(bytes);
   if (size < bytes || size + kHugePage < size) throw std::bad_alloc();
   // One huge page more than needed, so that a huge page boundary falls in it.
-  void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  if (begin > start) ::munmap(mapped, begin - start);
-  if (const uintptr_t spare = start + kHugePage - begin; spare > 0)
-    ::munmap(reinterpret_cast<void*>(begin + size), spare);
+  char* const start = static_cast<char*>(mapped);
+  const uintptr_t past = reinterpret_cast<uintptr_t>(start) % kHugePage;
+  const size_t lead = past == 0 ? 0 : kHugePage - past;
+  char* const begin = start + lead;
+  if (lead > 0) ::munmap(start, lead);
+  if (const size_t spare = kHugePage - lead; spare > 0) ::munmap(begin + size, spare);
   // A hint: without huge pages the memory works the same, only slower to fill.
-  ::madvise(reinterpret_cast<void*>(begin), size, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(begin);
+  ::madvise(begin, size, MADV_HUGEPAGE);
+  return begin;
 }
 
 void FreeLarge(void* memory, size_t bytes) noexcept {
   if (bytes < kMappedFrom) {
-    ::operator delete(memory, bytes);
+    ::operator delete(memory);
     return;
   }
   ::munmap(memory, MappedSize(bytes));

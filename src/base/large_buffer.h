@@ -24,12 +24,16 @@ void FreeLarge(void* memory, size_t bytes) noexcept;
 // The standard allocator interface over AllocateLarge.
 template <typename T>
 struct LargeAllocator {
-  using value_type = T;
+  using value_type = T;  // NOLINT(readability-identifier-naming)
   LargeAllocator() = default;
   template <typename U>
   LargeAllocator(const LargeAllocator<U>& /*other*/) noexcept {}  // NOLINT(google-explicit-constructor)
-  T* allocate(size_t count) { return static_cast<T*>(AllocateLarge(count * sizeof(T))); }
-  void deallocate(T* memory, size_t count) noexcept { FreeLarge(memory, count * sizeof(T)); }
+  T* allocate(size_t count) {                                     // NOLINT(readability-identifier-naming)
+    return static_cast<T*>(AllocateLarge(count * sizeof(T)));
+  }
+  void deallocate(T* memory, size_t count) noexcept {  // NOLINT(readability-identifier-naming)
+    FreeLarge(memory, count * sizeof(T));
+  }
   friend bool operator==(const LargeAllocator& /*a*/, const LargeAllocator& /*b*/) { return true; }
 };
 

@@ -414,8 +414,8 @@ base::Error Table::Print(terminal::UI& ui, const RowParts& rows) {
       std::string text;
     } lines[2];
     auto make = [&](size_t thread, size_t row) -> std::span<std::string> {
-      const auto part =
-          static_cast<size_t>(std::upper_bound(first_row.begin(), first_row.end(), row) - first_row.begin() - 1);
+      const auto part = static_cast<size_t>(std::upper_bound(first_row.begin(), first_row.end(), row) -
+                                            first_row.begin() - 1);
       return rows.make(thread, part, row - first_row[part]);
     };
     if (line_bytes > kBlockBytes) {
@@ -429,16 +429,16 @@ base::Error Table::Print(terminal::UI& ui, const RowParts& rows) {
       // Blocks of lines made two at a time and printed in order, small
       // enough that the blocks under way take little room.
       const size_t block_rows = kBlockBytes / line_bytes;
-      base::MakeInOrder(
-          (count + block_rows - 1) / block_rows,
-          [&](size_t block, size_t thread, base::LargeString& out) {
-            for (size_t row = block * block_rows; row < std::min(count, (block + 1) * block_rows); ++row) {
-              RowString(make(thread, row), lines[thread].text);
-              out += lines[thread].text;
-              out += '\n';
-            }
-          },
-          [&](std::string_view out) { ui.SayLines(out); });
+      base::MakeInOrder((count + block_rows - 1) / block_rows,
+                        [&](size_t block, size_t thread, base::LargeString& out) {
+                          for (size_t row = block * block_rows;
+                               row < std::min(count, (block + 1) * block_rows); ++row) {
+                            RowString(make(thread, row), lines[thread].text);
+                            out += lines[thread].text;
+                            out += '\n';
+                          }
+                        },
+                        [&](std::string_view out) { ui.SayLines(out); });
     }
     ui.Say("");
     return {};

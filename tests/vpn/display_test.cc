@@ -244,8 +244,10 @@ TEST_F(DisplayTest, ListTables) {
   // more rows than the first piece of remembered positions holds: the rows
   // keep their order.
   json many = json::array();
-  for (int i = 0; i < 60000; ++i) many.push_back({{"name", std::string(1, 'n').append(std::to_string(i))}, {"lifetime", {{"value", i}}}});
-  const json answer = {{"a", json::array({{{"name", "first"}}})}, {"ikepolicies", many},
+  for (int i = 0; i < 60000; ++i)
+    many.push_back({{"name", std::string(1, 'n').append(std::to_string(i))}, {"lifetime", {{"value", i}}}});
+  const json answer = {{"a", json::array({{{"name", "first"}}})},
+                       {"ikepolicies", many},
                        {"z", json::array({{{"name", "last"}}})}};
   const std::string table = Show(answer, AnswerShape::List, kIke);
   EXPECT_LT(table.find("\nfirst "), table.find("\nn0 "));

@@ -62,8 +62,10 @@ TEST_F(JsonAnswerTest, LargeListsWrittenInRunsMatchOneWriter) {
   nlohmann::json nested = nlohmann::json::array();
   for (int i = 0; i < 3000; ++i) {
     numbers.push_back(i);
-    big.push_back({{"name", std::to_string(i)}, {"description", std::string(500, static_cast<char>('a' + i % 26))},
-                   {"psk", "hidden"}, {"lifetime", {{"value", i}}}});
+    big.push_back({{"name", std::to_string(i)},
+                   {"description", std::string(500, static_cast<char>('a' + i % 26))},
+                   {"psk", "hidden"},
+                   {"lifetime", {{"value", i}}}});
     if (i % 7 == 0) big.push_back("not a record");
     nested.push_back({{"id", i}, {"deep", {{{"a", {1, 2, {{"b", nullptr}}}}}}}});
   }
