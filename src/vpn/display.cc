@@ -10,8 +10,8 @@
 
 #include "base/in_order.h"
 #include "base/json_text.h"
-#include "base/large_buffer.h"
 #include "clitable/result_table.h"
+#include "vpn/kept_rows.h"
 
 namespace vpn {
 namespace {
@@ -31,42 +31,6 @@ bool Hidden(const Kind& kind, std::string_view key) {
   return std::find(kind.hidden.begin(), kind.hidden.end(), key) != kind.hidden.end();
 }
 
-// Rows of positions, each `width` wide, in pieces that never move (a
-// growing array would hold its old and new copy at once): a small one for
-// the usual short list, then a huge page each (fresh small pages cost more
-// than the rows they hold).
-class alignas(64) KeptRows {
- public:
-  explicit KeptRows(size_t width) : width_(width), most_rows_(std::max<size_t>(1, kMostBytes / 4 / width)) {}
-
-  uint32_t* Add() {
-    if (pieces_.empty() || room_ == 0) {
-      const size_t rows = pieces_.empty() ? kFirstRows : most_rows_;
-      pieces_.emplace_back().resize(rows * width_);
-      first_row_.push_back(rows_);
-      room_ = rows;
-    }
-    --room_;
-    return pieces_.back().data() + (rows_++ - first_row_.back()) * width_;
-  }
-  const uint32_t* Row(size_t row) const {
-    const auto piece = static_cast<size_t>(std::upper_bound(first_row_.begin(), first_row_.end(), row) -
-                                           first_row_.begin() - 1);
-    return pieces_[piece].data() + (row - first_row_[piece]) * width_;
-  }
-
- private:
-  static constexpr size_t kFirstRows = 64;
-  static constexpr size_t kMostBytes = size_t{2} << 20;
-
-  size_t width_;
-  size_t most_rows_;
-  size_t rows_ = 0;
-  size_t room_ = 0;  // rows the last piece has left
-  std::vector<base::LargeVector<uint32_t>> pieces_;
-  std::vector<size_t> first_row_;  // per piece
-};
-
 // The cells of answer objects as the kind's columns show them, read in
 // place; on cache lines of its own, as two readers work at once.
 class alignas(64) RowReader {
@@ -85,23 +49,28 @@ class alignas(64) RowReader {
     found_ends_.resize(kind.columns.size());
     found_escaped_.resize(kind.columns.size());
     cells_.resize(kind.columns.size());
+    slots_.resize(kind.columns.size() + 1);
   }
 
   // What KeptRows keeps of a row: a position per column and the type's.
-  size_t KeptWidth() const { return kind_.columns.size() + 1; }
+  size_t KeptSlots() const { return kind_.columns.size() + 1; }
 
   // The cells of the object at `pos`, an element of a list answer or not,
   // read from its keys; where they stand is kept in `kept`. `end` is set to
   // the position after the object.
   std::span<std::string> Read(size_t pos, bool in_list, size_t& end, KeptRows& kept) {
     const size_t type = Find(pos, end);
-    Keep(type, kept.Add());
+    std::copy(found_.begin(), found_.end(), slots_.begin());
+    slots_.back() = type;
+    kept.Add(slots_);
     return MakeCells(type, in_list);
   }
 
-  // The cells of row `row` of `kept` made again, no key read again.
-  std::span<std::string> Replay(const KeptRows& kept, size_t row, bool in_list) {
-    return MakeCells(Replay(kept.Row(row)), in_list);
+  // The cells of row `row` of `kept` made again, no key read again; rows
+  // made in order go on from `cursor`.
+  std::span<std::string> Replay(const KeptRows& kept, size_t row, KeptRows::Cursor& cursor, bool in_list) {
+    kept.Read(row, cursor, slots_);
+    return MakeCells(Replay(), in_list);
   }
 
  private:
@@ -141,7 +110,6 @@ class alignas(64) RowReader {
     return cells_;
   }
 
-  static constexpr uint32_t kNone = UINT32_MAX;
   // Keys remembered by their place in a row: the first few, where a row's
   // columns are.
   static constexpr size_t kKnownKeys = 64;
@@ -199,26 +167,18 @@ class alignas(64) RowReader {
     return type;
   }
 
-  // Keeps what Find found (positions fit 32 bits in a checked text).
-  void Keep(size_t type, uint32_t* row) {
-    auto position = [](size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); };
-    for (size_t value : found_) *row++ = position(value);
-    *row = position(type);
-  }
-
-  // Sets found_ as Find set it for a kept row; a string's end is found
-  // again from its start. Returns the type's value.
-  size_t Replay(const uint32_t* row) {
+  // Sets found_ as Find set it, from a kept row in slots_; a string's end
+  // is found again from its start. Returns the type's value.
+  size_t Replay() {
     const size_t columns = found_.size();
-    auto position = [](uint32_t at) { return at == kNone ? JsonText::kNpos : size_t{at}; };
     for (size_t i = 0; i < columns; ++i) {
-      found_[i] = position(row[i]);
+      found_[i] = slots_[i];
       if (found_[i] == JsonText::kNpos || doc_.KindAt(found_[i]) != JsonText::Kind::String) continue;
       bool escaped = false;
       found_ends_[i] = doc_.StringEnd(found_[i], escaped);
       found_escaped_[i] = static_cast<uint8_t>(escaped);
     }
-    return position(row[columns]);
+    return slots_[columns];
   }
 
   // The last value of `name` in the object at `pos`, or npos.
@@ -262,6 +222,7 @@ class alignas(64) RowReader {
   base::OwnLinesVector<size_t> found_ends_;      // where each found value ends
   base::OwnLinesVector<uint8_t> found_escaped_;  // whether each found string holds an escape
   base::OwnLinesVector<std::string> cells_;
+  base::OwnLinesVector<size_t> slots_;  // a row as KeptRows keeps it
   std::string scratch_;
   size_t budget_ = 0;            // bytes the cells of the current row may still take
   std::vector<KnownKey> known_;  // by place in the last row read
@@ -305,14 +266,15 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
 
   if (answer.Shape() == AnswerShape::Object) {
     if (!ObjectShown(answer, kind)) return {};
-    KeptRows kept(readers[0].KeptWidth());
+    KeptRows kept(readers[0].KeptSlots());
+    KeptRows::Cursor cursor;
     return table.Print(ui, {1,
                             [&](size_t, const clitable::Table::RowSink& sink) {
                               size_t end = 0;
                               sink(readers[0].Read(answer.Root(), false, end, kept));
                             },
                             [&](size_t thread, size_t /*part*/, size_t row) -> Cells {
-                              return readers[thread].Replay(kept, row, false);
+                              return readers[thread].Replay(kept, row, cursor, false);
                             }});
   }
   if (answer.Lists().empty()) return {};
@@ -343,7 +305,11 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
     }
   }
   const size_t part_count = parts[1].empty() ? 1 : 2;
-  KeptRows kept[2] = {KeptRows(readers[0].KeptWidth()), KeptRows(readers[0].KeptWidth())};
+  KeptRows kept[2] = {KeptRows(readers[0].KeptSlots()), KeptRows(readers[0].KeptSlots())};
+  // Where each thread stands in each part's kept rows.
+  struct alignas(64) Places {
+    KeptRows::Cursor in[2];
+  } places[2];
   auto read = [&](size_t part, const clitable::Table::RowSink& sink) {
     for (const Segment& segment : parts[part]) {
       for (size_t element = segment.begin, end = 0; element != segment.end && element != JsonText::kNpos;
@@ -358,7 +324,7 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Kind& kind,
     }
   };
   auto make = [&](size_t thread, size_t part, size_t row) -> Cells {
-    return readers[thread].Replay(kept[part], row, true);
+    return readers[thread].Replay(kept[part], row, places[thread].in[part], true);
   };
   return table.Print(ui, {part_count, read, make});
 }
