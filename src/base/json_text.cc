@@ -375,6 +375,11 @@ size_t JsonText::End(size_t pos) const {
   }
 }
 
+size_t JsonText::End(size_t pos, bool& escaped) const {
+  escaped = false;
+  return text_[pos] == '"' ? StringEnd(pos, escaped) : End(pos);
+}
+
 size_t JsonText::First(size_t pos) const {
   size_t next = SkipSpace(pos + 1);
   char c = text_[next];

@@ -34,6 +34,9 @@ class JsonText {
   Kind KindAt(size_t pos) const;
   // The position just after the value that starts at `pos`.
   size_t End(size_t pos) const;
+  // The same, telling for a string whether it holds an escape (false for
+  // any other value): a string is read once for both.
+  size_t End(size_t pos, bool& escaped) const;
 
   // The first element of the array at `pos`, or the first key of the object
   // at `pos`; npos when it is empty.

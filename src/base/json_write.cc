@@ -35,12 +35,9 @@ std::vector<uint32_t> KeptKeys(const JsonText& doc, size_t pos) {
 // The end of the value at `pos`; for a string also in `string_end`, with
 // whether it holds an escape, else `string_end` is npos.
 size_t ValueEnd(const JsonText& doc, size_t pos, size_t& string_end, bool& escaped) {
-  if (doc.KindAt(pos) != JsonText::Kind::String) {
-    string_end = JsonText::kNpos;
-    return doc.End(pos);
-  }
-  string_end = doc.StringEnd(pos, escaped);
-  return string_end;
+  const size_t end = doc.End(pos, escaped);
+  string_end = doc.KindAt(pos) == JsonText::Kind::String ? end : JsonText::kNpos;
+  return end;
 }
 
 // A text that needs escapes, quoted by the library and made safe for a terminal.
@@ -55,7 +52,7 @@ std::string QuotedTheLongWay(std::string_view text) {
     char32_t code = c;
     size_t length = c < 0x80 ? 1 : DecodeUtf8(quoted, i, &code);
     if (length == 0) length = 1;  // not after the library's repair
-    if (code != 0x7F && (code < 0x80 || code > 0x9F) && !InvisibleCharacter(code)) {
+    if (code != 0x7F && !IsC1Control(code) && !InvisibleCharacter(code)) {
       out.append(quoted, i, length);
     } else if (code <= 0xFFFF) {
       AppendHexEscape(out, "\\u", code, 4);

@@ -117,7 +117,7 @@ std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
         out.append(text.substr(copied, pos - copied));
         AppendHexEscape(out, "\\x", c, 2);
         length = 1;
-      } else if (code <= 0x9F || InvisibleCharacter(code)) {
+      } else if (IsC1Control(code) || InvisibleCharacter(code)) {
         out.append(text.substr(copied, pos - copied));
         if (code <= 0xFFFF) {
           AppendHexEscape(out, "\\u", code, 4);

@@ -74,16 +74,6 @@ std::string Env(const char* name);
 // strerror's text with its first letter in lower case, as the host's tools print it.
 std::string SystemErrorText(int errnum);
 
-// The control character at text[pos]: a C0 control or DEL (one byte), or a
-// C1 control (U+0080-U+009F, two bytes in UTF-8); -1 for any other byte.
-inline int ControlAt(std::string_view text, size_t pos) {
-  const auto c = static_cast<unsigned char>(text[pos]);
-  if (c < 0x20 || c == 0x7F) return c;
-  if (c != 0xC2 || pos + 1 == text.size()) return -1;
-  const auto next = static_cast<unsigned char>(text[pos + 1]);
-  return next >= 0x80 && next <= 0x9F ? next : -1;
-}
-
 // The code points from `first` to `last`, both included.
 struct CodeRange {
   char32_t first;
@@ -92,6 +82,19 @@ struct CodeRange {
 
 // The C1 controls, U+0080-U+009F.
 inline constexpr CodeRange kC1Controls = {0x80, 0x9F};
+inline constexpr bool IsC1Control(char32_t code) {
+  return code >= kC1Controls.first && code <= kC1Controls.last;
+}
+
+// The control character at text[pos]: a C0 control or DEL (one byte), or a
+// C1 control (U+0080-U+009F, two bytes in UTF-8); -1 for any other byte.
+inline int ControlAt(std::string_view text, size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x20 || c == 0x7F) return c;
+  if (c != 0xC2 || pos + 1 == text.size()) return -1;
+  const auto next = static_cast<unsigned char>(text[pos + 1]);
+  return IsC1Control(next) ? next : -1;
+}
 
 // Characters that show nothing of their own or change how the text around
 // them looks: Unicode's default-ignorable code points (direction marks,

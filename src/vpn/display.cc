@@ -154,7 +154,7 @@ class alignas(64) RowReader {
         }
       }
       bool escaped = false;
-      last = doc_.KindAt(value) == JsonText::Kind::String ? doc_.StringEnd(value, escaped) : doc_.End(value);
+      last = doc_.End(value, escaped);
       for (size_t i : known->columns) {
         found_[i] = value;
         found_ends_[i] = last;
