@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Violation("the token reached the request trace");
   }
 
-  http::Reply reply{status, head, response_body, ""};
+  http::Reply reply{status, head, base::LargeString(std::string_view(response_body)), ""};
   (void)http::ResponseWireForm(reply, base::Secrets());
   (void)vpn::DecodeServerError(response_body);
   (void)vpn::ErrorReplyText(status, response_body, "https://vpn.eu-de.zelcora.cloud:443");
