@@ -54,8 +54,9 @@ TEST_F(JsonAnswerTest, ListsBecomeOneArrayOfTheirObjects) {
   EXPECT_EQ(Write(R"({})", AnswerShape::List, kIke).out, "[]\n");
 }
 
-// Large lists are written in runs, two at a time: the document is the one a
-// single writer makes, element after element.
+// Large lists are written in runs, two at a time, and a list that cannot be
+// cut in pieces: the document is the one a single writer makes, element
+// after element.
 TEST_F(JsonAnswerTest, LargeListsWrittenInRunsMatchOneWriter) {
   nlohmann::json numbers = nlohmann::json::array();
   nlohmann::json big = nlohmann::json::array();
@@ -69,8 +70,14 @@ TEST_F(JsonAnswerTest, LargeListsWrittenInRunsMatchOneWriter) {
     if (i % 7 == 0) big.push_back("not a record");
     nested.push_back({{"id", i}, {"deep", {{{"a", {1, 2, {{"b", nullptr}}}}}}}});
   }
-  const std::string body =
-      nlohmann::json{{"a", numbers}, {"b", big}, {"c", nlohmann::json::array()}, {"d", nested}}.dump();
+  // A list with nothing to cut at is written in pieces all the same.
+  const nlohmann::json empties(std::vector<nlohmann::json>(800000, nlohmann::json::object()));
+  const std::string body = nlohmann::json{
+      {"a", numbers},
+      {"b", big},
+      {"c", nlohmann::json::array()},
+      {"d", nested},
+      {"e", empties}}.dump();
   auto answer = ReadAnswer(body, AnswerShape::List, {});
   ASSERT_TRUE(answer);
   for (bool indent : {false, true}) {
@@ -94,7 +101,7 @@ TEST_F(JsonAnswerTest, LargeListsWrittenInRunsMatchOneWriter) {
       got += piece;
       ++pieces;
     });
-    EXPECT_GT(pieces, 3u);
+    EXPECT_GT(pieces, 5u);
     EXPECT_EQ(got, std::string_view(want)) << "indent " << indent;
   }
 }
