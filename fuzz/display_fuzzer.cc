@@ -21,12 +21,12 @@
 
 #include "base/error.h"
 #include "base/strings.h"
-#include "clitable/result_table.h"
+#include "answer/table.h"
 #include "common/display_oracle.h"
 #include "fuzz_util.h"
-#include "vpn/answer.h"
-#include "vpn/display.h"
-#include "vpn/json_answer.h"
+#include "answer/answer.h"
+#include "answer/display.h"
+#include "answer/json_form.h"
 
 namespace {
 
@@ -79,10 +79,10 @@ void CheckHidden(const json& object, const vpn::Kind& kind) {
 // The decoded answer trimmed and printed by the oracle.
 void Show(json answer, int list_flag, const vpn::Kind& kind) {
   terminal::UI& ui = terminal::StdUI();
-  const auto shape = list_flag == 1 ? vpn::AnswerShape::List : vpn::AnswerShape::Object;
+  const auto shape = list_flag == 1 ? answer::Shape::List : answer::Shape::Object;
   // An answer the display does not understand is an error, nothing more.
   if (display_oracle::HideFields(answer, shape, kind)) return;
-  if (shape == vpn::AnswerShape::List) {
+  if (shape == answer::Shape::List) {
     for (const auto& [key, list] : answer.items()) {
       for (const auto& element : list) CheckHidden(element, kind);
     }
@@ -106,7 +106,7 @@ void OwnColumns(const json& answer) {
   for (const auto& [key, value] : answer.items()) {
     if (value.is_object()) table.AddRow(value);
   }
-  (void)clitable::Table(fields).GetHead();
+  (void)answer::Table(fields).GetHead();
   CheckNoControls(Captured([&](terminal::UI& ui) { return table.Print(ui); }).first);
 }
 
@@ -138,16 +138,16 @@ json WithoutKeys(const json& value) {
   if (!value.is_object()) return value;
   json out = json::object();
   for (const auto& [key, member] : value.items()) {
-    if (!base::IsKeyMember(key)) out[key] = WithoutKeys(member);
+    if (!answer::IsKeyMember(key)) out[key] = WithoutKeys(member);
   }
   return out;
 }
 
-void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const vpn::Kind& kind, bool indent) {
-  auto checked = vpn::ReadAnswer(body, shape, {});
+void CheckJsonForm(const std::string& body, answer::Shape shape, const vpn::Kind& kind, bool indent) {
+  auto checked = answer::ReadAnswer(body, shape, {});
   if (!checked) return;
   std::string out;
-  vpn::WriteJsonAnswer(*checked, kind, false, {}, indent, [&](std::string_view piece) { out += piece; });
+  answer::WriteJsonForm(*checked, kind.ToLayout(), false, {}, indent, [&](std::string_view piece) { out += piece; });
   if (out.empty() || out.back() != '\n') fuzz::Violation("JSON form without its closing newline");
   CheckNoInvisible(out, "the JSON form");
   for (size_t i = 0; i < out.size(); ++i) {
@@ -165,10 +165,10 @@ void CheckJsonForm(const std::string& body, vpn::AnswerShape shape, const vpn::K
   if (Depth(body) > 200) return;
   json answer = json::parse(body);
   json want;
-  if (shape == vpn::AnswerShape::List) {
+  if (shape == answer::Shape::List) {
     want = json::array();
     for (const auto& [key, list] : answer.items()) {
-      if (base::IsKeyMember(key)) continue;  // a list of keys is left out whole
+      if (answer::IsKeyMember(key)) continue;  // a list of keys is left out whole
       for (const auto& element : list) {
         if (element.is_object()) want.push_back(WithoutKeys(element));
       }
@@ -186,31 +186,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// Secrets taken from the body itself, a long one and a short one: an answer
-// found free of them at one look shows what it shows when every string is
-// looked at one by one, in the table and in the JSON form.
-void CheckSecretsShortcut(const std::string& body, vpn::AnswerShape shape, const vpn::Kind& kind) {
-  if (body.size() < 8) return;
-  base::Secrets secrets;
-  secrets.Add(body.substr(body.size() / 3, 4 + body.size() % 5));
-  secrets.AddUrlPassword("http://u:" + body.substr(body.size() / 2, 2) + "@host");
-  auto checked = vpn::ReadAnswer(body, shape, secrets);
-  if (!checked) return;
-  auto long_way = *checked;
-  long_way.LookAtEveryString();
-  auto table = [&](const vpn::Answer& answer) {
-    return Captured([&](terminal::UI& ui) { return vpn::ShowTable(ui, answer, kind, secrets); });
-  };
-  auto json_form = [&](const vpn::Answer& answer) {
-    std::string out;
-    vpn::WriteJsonAnswer(answer, kind, false, secrets, false, [&](std::string_view piece) { out += piece; });
-    return out;
-  };
-  if (table(*checked) != table(long_way)) fuzz::Violation("the secrets shortcut changes the table");
-  if (json_form(*checked) != json_form(long_way))
-    fuzz::Violation("the secrets shortcut changes the JSON form");
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0];
@@ -219,10 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int list_flag = (selector & 0x10) ? 1 : (selector & 0x20) ? 2 : 0;
 
   // The body read in place against the whole document, for both shapes.
-  for (auto shape : {vpn::AnswerShape::List, vpn::AnswerShape::Object}) {
+  for (auto shape : {answer::Shape::List, answer::Shape::Object}) {
     auto in_place = Captured([&](terminal::UI& ui) {
-      auto answer = vpn::ReadAnswer(body, shape, {});
-      return answer ? vpn::ShowTable(ui, *answer, kind, {}) : answer.GetError();
+      auto answer = answer::ReadAnswer(body, shape, {});
+      return answer ? answer::ShowTable(ui, *answer, kind.ToLayout(), {}) : answer.GetError();
     });
     auto document =
         Captured([&](terminal::UI& ui) { return display_oracle::ShowDocument(ui, body, shape, kind); });
@@ -232,7 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (in_place.second.empty()) CheckNoControls(in_place.first);
     CheckJsonForm(body, shape, kind, (selector & 0x40) != 0);
-    CheckSecretsShortcut(body, shape, kind);
   }
 
   json answer;

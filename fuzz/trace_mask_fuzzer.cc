@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "answer/key_members.h"
 #include "base/json_walk.h"
 #include "base/secrets.h"
 #include "base/strings.h"
@@ -29,7 +30,7 @@ constexpr char kToken[] = "tok-7f3a9c-secret";
 // Every key member of `value`, at any depth, holds the mask.
 bool AllKeysMasked(const ordered_json& value) {
   return base::WalkJson(value, [](const ordered_json& member, const base::JsonPlace& place) {
-    if (place.name && base::IsKeyMember(*place.name) &&
+    if (place.name && answer::IsKeyMember(*place.name) &&
         !(member.is_string() && member.get<std::string>() == http::kRedactionMask))
       return base::WalkStep::Stop;
     return base::WalkStep::Into;
@@ -37,7 +38,7 @@ bool AllKeysMasked(const ordered_json& value) {
 }
 
 void CheckBody(const std::string& body) {
-  std::string masked = http::MaskBody(body);
+  std::string masked = http::MaskBody(body, base::Secrets(), answer::IsKeyMember);
   auto in = ordered_json::parse(body, nullptr, false);
   if (in.is_discarded()) return;
   auto out = ordered_json::parse(masked, nullptr, false);
@@ -163,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Violation("the token reached the request trace");
   }
 
-  http::Reply reply{status, head, base::LargeString(std::string_view(response_body)), ""};
-  (void)http::ResponseWireForm(reply, base::Secrets());
+  http::Reply reply{status, head, http::LargeString(std::string_view(response_body)), ""};
+  (void)http::ResponseWireForm(reply, base::Secrets(), answer::IsKeyMember);
   (void)vpn::DecodeServerError(response_body);
   (void)vpn::ErrorReplyText(status, response_body, "https://vpn.eu-de.zelcora.cloud:443");
 

@@ -9,41 +9,10 @@
 
 #include "base/format.h"
 #include "base/json_escape.h"
-#include "base/json_walk.h"
 #include "base/strings.h"
 
 namespace base {
 namespace {
-
-template <typename Json>
-size_t MaskDocument(const Secrets& secrets, Json& root) {
-  size_t keys = 0;
-  WalkJson(root, [&](Json& value, const JsonPlace&) {
-    if (value.is_string()) {
-      auto& text = value.template get_ref<std::string&>();
-      if (secrets.Within(text)) text = secrets.Mask(text);
-    } else if (value.is_object()) {
-      // Key members are found by the names as written, before any is masked.
-      bool renamed = false;
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        if (IsKeyMember(it.key())) {
-          it.value() = std::string(kRedactionMask);
-          ++keys;
-        }
-        renamed = renamed || secrets.Within(it.key());
-      }
-      if (renamed) {
-        // A member name holding a secret: the object again under masked names.
-        Json masked = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it)
-          masked[secrets.Mask(it.key())] = std::move(it.value());
-        value = std::move(masked);
-      }
-    }
-    return WalkStep::Into;
-  });
-  return keys;
-}
 
 // An invalid byte b of a secret or a text is the unit kByteUnit + b: it
 // matches only itself.
@@ -138,25 +107,6 @@ struct FindSink {
 
 }  // namespace
 
-bool IsKeyMember(std::string_view name) {
-  // How much of each word the last letters and digits (lower case) match.
-  // Both start with the only 'p' they hold, so a mismatch starts over at
-  // that letter alone: one pass with no look-back.
-  constexpr std::string_view kPsk = "psk", kPreshared = "preshared";
-  // Most names hold no 'p' at all: one quick look.
-  bool any_p = false;
-  for (char c : name) any_p = any_p || (c | 0x20) == 'p';
-  if (!any_p) return false;
-  size_t psk = 0, preshared = 0;
-  for (char c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) continue;
-    psk = c == kPsk[psk] ? psk + 1 : c == 'p';
-    preshared = c == kPreshared[preshared] ? preshared + 1 : c == 'p';
-    if (psk == kPsk.size() || preshared == kPreshared.size()) return true;
-  }
-  return false;
-}
 
 void Secrets::AddPattern(std::string_view text, size_t lead, size_t trail, bool whole_only) {
   Pattern pattern;
@@ -360,10 +310,6 @@ std::string Secrets::Mask(std::string_view text) const {
   if (ReadAsWrittenToo(text)) masked = MaskPass(masked, false);
   return masked;
 }
-
-size_t Secrets::Mask(nlohmann::json& document) const { return MaskDocument(*this, document); }
-
-size_t Secrets::Mask(nlohmann::ordered_json& document) const { return MaskDocument(*this, document); }
 
 std::string UrlPassword(std::string_view url) {
   size_t start = url.find("://");

@@ -1,13 +1,11 @@
 // The secrets of a run masked wherever text may leave the process: the
 // values it knows (the token, the pre-shared key, a password in a URL)
-// wherever they stand, and in a document the value of every member whose
-// name says it holds a key.
+// wherever they stand, in every spelling JSON may give them.
 #pragma once
 
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +14,6 @@ namespace base {
 
 // Stands in every output for a masked value.
 inline constexpr std::string_view kRedactionMask = "[PRIVATE DATA HIDDEN]";
-
-// Whether a member named `name` may hold a pre-shared key, however it is
-// spelt: its letters and digits, case aside, hold "psk" or "preshared"
-// ("PSK", "pre_shared_key", "ike_psk", "preSharedSecret", ...).
-bool IsKeyMember(std::string_view name);
 
 // Secrets of four characters and more are masked wherever they stand, in
 // every spelling a JSON writer may give them (escapes "\u00e9", "\/", "\"",
@@ -43,11 +36,6 @@ class Secrets {
   bool Within(std::string_view text) const;
   // Text: every occurrence of every secret replaced by the mask.
   std::string Mask(std::string_view text) const;
-  // A document, in place: the value of every key member (IsKeyMember), at
-  // any depth, replaced by the mask, and every secret masked in the other
-  // strings and in member names. Returns how many key members it masked.
-  size_t Mask(nlohmann::json& document) const;
-  size_t Mask(nlohmann::ordered_json& document) const;
 
  private:
   struct Pattern {

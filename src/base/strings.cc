@@ -180,13 +180,4 @@ size_t PlainAsciiPrefix(std::string_view text, bool json_quoted) {
   return pos;
 }
 
-bool JsonTextAscii(std::string_view text) {
-  for (size_t pos = 0;;) {
-    pos += PlainAsciiPrefix(text.substr(pos), false);
-    if (pos == text.size()) return true;
-    const char c = text[pos++];
-    if (c != '\t' && c != '\n' && c != '\r') return false;
-  }
-}
-
 }  // namespace base

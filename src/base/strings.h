@@ -181,9 +181,4 @@ std::string_view JsonErrorText(std::string_view what);
 // width or repair rule touches, found sixteen bytes at a time.
 size_t PlainAsciiPrefix(std::string_view text, bool json_quoted);
 
-// Whether a JSON text is printable ASCII apart from the white space between
-// its tokens (tab, line feed, carriage return): then none of its strings
-// holds a control byte or a byte beyond ASCII, but by an escape.
-bool JsonTextAscii(std::string_view text);
-
 }  // namespace base

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/format.h"
-#include "base/large_buffer.h"
+#include "http/large_buffer.h"
 #include "base/strings.h"
 
 namespace http {
@@ -72,7 +72,7 @@ struct Transfer {
   std::string head;
   long last_status = 0;
   bool head_complete = false;
-  base::LargeString body;
+  LargeString body;
   bool body_too_large = false;
   std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
   std::optional<std::chrono::steady_clock::time_point> connected_at;

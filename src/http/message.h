@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/large_buffer.h"
+#include "http/large_buffer.h"
 
 namespace http {
 
@@ -36,7 +36,7 @@ struct URLParts {
 struct Reply {
   long status_code = 0;
   std::string head;        // status line and header lines as received, blank line included
-  base::LargeString body;  // decoded when the server used a content encoding
+  LargeString body;  // decoded when the server used a content encoding
   std::string location;    // absolute redirect target, empty when none
 };
 

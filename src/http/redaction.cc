@@ -8,6 +8,24 @@
 namespace http {
 namespace {
 
+// The value of every key member of a document, at any depth, replaced by
+// the mask; returns how many it masked.
+size_t MaskKeyMembers(nlohmann::ordered_json& root, KeyMemberRule key_member) {
+  size_t keys = 0;
+  base::WalkJson(root, [&](nlohmann::ordered_json& value, const base::JsonPlace&) {
+    if (value.is_object()) {
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (key_member(it.key())) {
+          it.value() = std::string(kRedactionMask);
+          ++keys;
+        }
+      }
+    }
+    return base::WalkStep::Into;
+  });
+  return keys;
+}
+
 // Deeper documents holding a key are not rewritten: that would recurse.
 constexpr int kMaxRewriteDepth = 256;
 
@@ -86,7 +104,7 @@ std::string DecodeKey(std::string_view content) {
 // closing quote may also open a key, and so may the mask's own closing
 // quote; a key that the tokens hide then still ends a string whose name
 // holds it, and is found in that one.
-std::string MaskKeysInText(std::string_view text) {
+std::string MaskKeysInText(std::string_view text, KeyMemberRule key_member) {
   const size_t n = text.size();
   std::string out;
   size_t copied = 0;              // text before this is in `out`
@@ -100,7 +118,7 @@ std::string MaskKeysInText(std::string_view text) {
     size_t colon = end;
     while (colon < n && IsBlank(text[colon])) ++colon;
     if (colon == n || text[colon] != ':' ||
-        !base::IsKeyMember(DecodeKey(text.substr(start, end - 1 - start)))) {
+        !key_member(DecodeKey(text.substr(start, end - 1 - start)))) {
       start = end;
       continue;
     }
@@ -128,12 +146,12 @@ bool IsCredentialHeader(std::string_view name) {
          base::EqualFold(name, "Proxy-Authorization");
 }
 
-std::string MaskBody(std::string_view body, const base::Secrets& secrets) {
+std::string MaskBody(std::string_view body, const base::Secrets& secrets, KeyMemberRule key_member) {
   std::string shown;
   auto doc = nlohmann::ordered_json::parse(body, nullptr, false);
   if (doc.is_discarded()) {
-    shown = MaskKeysInText(body);
-  } else if (base::Secrets().Mask(doc) == 0) {
+    shown = MaskKeysInText(body, key_member);
+  } else if (MaskKeyMembers(doc, key_member) == 0) {
     // Key members only: the secrets are masked in the text below, as in a body not re-written.
     shown = body;
   } else if (base::JsonDepth(doc) > kMaxRewriteDepth) {

@@ -63,7 +63,7 @@ Request Sanitize(const Request& request) {
     value = IsCredentialHeader(name) ? std::string(kRedactionMask) : request.secrets.Mask(value);
   }
   copy.url = request.secrets.Mask(copy.url);
-  if (copy.body) copy.body = MaskBody(*copy.body, request.secrets);
+  if (copy.body) copy.body = MaskBody(*copy.body, request.secrets, request.key_member);
   return copy;
 }
 
@@ -104,9 +104,9 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets) {
+std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, KeyMemberRule key_member) {
   std::string head = MaskHeaderLines(reply.head, secrets);
-  std::string body = MaskBody(reply.body, secrets);
+  std::string body = MaskBody(reply.body, secrets, key_member);
   std::string out;
   out.reserve(head.size() + body.size() + 2);
   // Each line escaped on its own, so its line end stays a line end.

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/secrets.h"
 #include "http/message.h"
+#include "http/redaction.h"
 
 namespace http {
 
@@ -35,6 +36,8 @@ struct Request {
   bool secret_body = false;
   // The most the whole exchange may take, redirects included; 0 for no limit.
   std::chrono::seconds time_limit{0};
+  // Members of a JSON body (sent or received) whose values no trace shows.
+  KeyMemberRule key_member = [](std::string_view /*name*/) { return false; };
 };
 
 // A method and headers the HTTP layer can send as they are; the message
@@ -62,7 +65,7 @@ std::string RequestWireForm(const Request& sanitized, const URLParts& url);
 // The answer's status line and headers as received, then its body, both
 // masked, with control bytes shown escaped: the answer is the service's
 // text and must not steer the terminal that shows the trace.
-std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets);
+std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, KeyMemberRule key_member);
 
 // Writes one trace entry followed by an empty line.
 void Debug(std::string text);

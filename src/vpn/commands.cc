@@ -10,10 +10,9 @@
 #include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
-#include "vpn/answer.h"
-#include "vpn/display.h"
+#include "answer/answer.h"
+#include "answer/display.h"
 #include "vpn/endpoint.h"
-#include "vpn/json_answer.h"
 #include "vpn/parse.h"
 #include "vpn/record_options.h"
 #include "vpn/resources.h"
@@ -62,12 +61,12 @@ base::Error UnencodableValue(const nlohmann::ordered_json& body, const cli::Flag
   return base::Error::New(base::Sprintf("%s is not valid UTF-8", {source}));
 }
 
-// One exchange with the service and the display of its answer: a table, or
-// with the JSON form the run's document. The status of an answer below 400
-// is the caller's to judge.
+// One exchange with the service and the display of its answer: a table
+// now, or with the JSON form the document the top of the run prints last.
+// The status of an answer below 400 is the caller's to judge.
 base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http::Action& action,
                               const std::string& path, const nlohmann::ordered_json* body, const Kind& kind,
-                              AnswerShape shape, long expected_status) {
+                              answer::Shape shape, long expected_status) {
   // The progress line must be out before a slow exchange, even on a pipe.
   run.ui.Flush();
   auto token = BearerToken(run.cf_file);
@@ -75,29 +74,24 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http:
   auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, parsed.time_limit}, action,
                            path, body);
   if (!reply) return reply.GetError();
-  // Read in place: a document of a large answer costs many times its size.
-  auto answer = ReadAnswer(reply->body, shape, reply->secrets);
-  if (!answer) return answer.GetError();
+  const long status = reply->status_code;
   if (run.form == OutputForm::Json) {
-    // A list's document goes to standard output as it is made, once its
-    // status says success: nothing fails or is printed after it. An object
-    // is whole anyway and comes last, after "OK" and the success message.
+    // The answer stays with the body it reads in place until the top prints it.
+    JsonDocument& document = run.document.emplace(std::move(*reply));
+    auto checked = answer::ReadAnswer(document.reply.Body(), shape, document.reply.secrets);
+    if (!checked) return checked.GetError();
+    document.layout = kind.ToLayout();
     // A deletion's answer is the object it removed: written only when the table would show it.
-    const bool streamed = shape == AnswerShape::List;
-    if (!streamed || reply->status_code == expected_status) {
-      WriteJsonAnswer(*answer, kind, action.text == "DELETE", reply->secrets, run.indent,
-                      [&](std::string_view piece) {
-                        if (streamed) {
-                          run.ui.WriteOutput(piece);
-                        } else {
-                          run.output += piece;
-                        }
-                      });
-    }
-  } else if (auto err = ShowTable(run.ui, *answer, kind, reply->secrets)) {
-    return err;
+    document.only_when_shown = action.text == "DELETE";
+    // An answer of another status than the one asked for fails the command.
+    if (status == expected_status) document.checked.emplace(std::move(*checked));
+    return status;
   }
-  return reply->status_code;
+  // Read in place: a document of a large answer costs many times its size.
+  auto checked = answer::ReadAnswer(reply->Body(), shape, reply->secrets);
+  if (!checked) return checked.GetError();
+  if (auto err = answer::ShowTable(run.ui, *checked, kind.ToLayout(), reply->secrets)) return err;
+  return status;
 }
 
 }  // namespace
@@ -153,7 +147,7 @@ base::Error RunChange(const Command& command, RunContext& run) {
   }
 
   auto status = Exchange(run, *parsed, http::Action{verb.method}, path, body ? &*body : nullptr, *kind,
-                         AnswerShape::Object, verb.expected_status);
+                         answer::Shape::Object, verb.expected_status);
   if (!status) return status.GetError();
   if (*status == verb.expected_status) {
     run.ui.Ok();
@@ -190,7 +184,7 @@ base::Error RunShow(const Command& command, RunContext& run) {
   if (!command.list) path += NameQuery(name);
 
   auto status = Exchange(run, *parsed, http::Action{"GET"}, path, nullptr, kind,
-                         command.list ? AnswerShape::List : AnswerShape::Object, 200);
+                         command.list ? answer::Shape::List : answer::Shape::Object, 200);
   if (!status) return status.GetError();
   if (*status == 200) return {};
   return base::Error::New(

@@ -4,16 +4,31 @@
 // answer; failures come back as errors for the top of the run to show.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "answer/answer.h"
+#include "answer/display.h"
 #include "base/error.h"
 #include "base/expected.h"
 #include "terminal/ui.h"
 #include "vpn/command.h"
 #include "vpn/login_state.h"
 #include "vpn/output_form.h"
+#include "vpn/service.h"
 
 namespace vpn {
+
+// An answer whose JSON form is the run's output: printed last, only when
+// the run succeeds, and only once checked.
+struct JsonDocument {
+  explicit JsonDocument(ServiceReply received) : reply(std::move(received)) {}
+  ServiceReply reply;                     // the body `checked` reads in place
+  std::optional<answer::Answer> checked;  // none: nothing to print
+  answer::Layout layout;
+  bool only_when_shown = false;  // a deletion: only an object the table would show
+};
 
 // What a command uses besides its command line.
 struct RunContext {
@@ -22,9 +37,10 @@ struct RunContext {
   base::Expected<std::string> cf_file;  // the Cloud Foundry file, whose tokens cf's trace must not show
   OutputForm form = OutputForm::Table;
   bool indent = false;  // the JSON form indented (standard output is a terminal)
-  // What goes to standard output when the run succeeds: the JSON document,
-  // a command's help, the option listing.
+  // What goes to standard output when the run succeeds: a command's help,
+  // the option listing, or the JSON document of the answer.
   std::string output;
+  std::optional<JsonDocument> document;
 };
 
 base::Error RunShow(const Command& command, RunContext& run);

@@ -9,28 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "answer/display.h"
+
 namespace vpn {
 
 struct RecordOptions;
 
-// What an answer holds: one object, or lists of objects under their keys.
-enum class AnswerShape { Object, List };
+using answer::CellRule;
+using answer::Column;
 
-// How a column's cell is read from an answer object, beyond the value itself.
-enum class CellRule {
-  Plain,
-  // An object shows its "value" member: a lifetime without its units.
-  ValueMember,
-  // An object keeps only the entry named by the object's "type" (a
-  // gateway's subnets): in a list the entry itself, alone the object
-  // without the other known type's entry.
-  EntryForType,
-};
-
-struct Column {
-  std::string_view name;
-  CellRule rule = CellRule::Plain;
-};
+// The gateway types a gateway's subnets are kept under, one entry each.
+inline constexpr std::string_view kGatewaySingleContainers = "allSingleContainers";
+inline constexpr std::string_view kGatewayContainerGroups = "allContainerGroups";
+inline constexpr std::array<std::string_view, 2> kGatewayTypes = {kGatewaySingleContainers,
+                                                                  kGatewayContainerGroups};
 
 // Columns of the tables, by kind, in display order.
 inline constexpr std::array<Column, 8> kIkeColumns = {{{"name"},
@@ -57,11 +49,7 @@ inline constexpr std::array<Column, 9> kConnectionColumns = {{{"name"},
                                                               {"ipsecpolicy_name"},
                                                               {"peer_id"}}};
 inline constexpr std::array<Column, 4> kGatewayColumns = {
-    {{"name"}, {"type"}, {"gateway_ip"}, {"subnets", CellRule::EntryForType}}};
-
-// The gateway types a gateway's subnets are kept under, one entry each.
-inline constexpr std::string_view kGatewaySingleContainers = "allSingleContainers";
-inline constexpr std::string_view kGatewayContainerGroups = "allContainerGroups";
+    {{"name"}, {"type"}, {"gateway_ip"}, {"subnets", CellRule::EntryForType, kGatewayTypes}}};
 
 // Keys of answer objects that are never shown.
 inline constexpr std::array<std::string_view, 3> kIkeFieldsHide = {"gateway_uuid", "tenant_id", "id"};
@@ -95,6 +83,9 @@ struct Kind {
   std::string_view create_failed;
   std::string_view updated;
   std::string_view update_failed;
+
+  // What its tables show.
+  answer::Layout ToLayout() const { return {columns, hidden}; }
 
   // The JSON bodies of create (named `name`) and update.
   nlohmann::ordered_json (*create_body)(const RecordOptions& options, const std::string& name);

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "answer/json_form.h"
 #include "vpn/command.h"
 #include "vpn/commands.h"
 #include "vpn/output_form.h"
@@ -43,6 +44,11 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
     return 1;
   }
   ui->WriteOutput(run.output);
+  if (run.document && run.document->checked) {
+    const JsonDocument& document = *run.document;
+    answer::WriteJsonForm(*document.checked, document.layout, document.only_when_shown, document.reply.secrets,
+                          run.indent, [&](std::string_view piece) { ui->WriteOutput(piece); });
+  }
   return 0;
 }
 

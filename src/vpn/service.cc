@@ -1,5 +1,6 @@
 #include "vpn/service.h"
 
+#include "answer/key_members.h"
 #include "base/format.h"
 #include "base/strings.h"
 #include "cli/options.h"
@@ -40,7 +41,7 @@ std::string ErrorReplyText(long status, std::string_view body, std::string_view 
         "{{.ErrMsg}}",
         {{"Endpoint", endpoint},
          {"ErrCode", status},
-         {"ErrMsg", base::EscapeControls(http::MaskBody(body, secrets), false)}});
+         {"ErrMsg", base::EscapeControls(http::MaskBody(body, secrets, answer::IsKeyMember), false)}});
   };
   auto record = DecodeServerError(body);
   if (!record) return unexpected();
@@ -74,6 +75,7 @@ base::Expected<ServiceReply> CallService(const Target& target, const http::Actio
                     {"X-Auth-Project-Id", target.project_id}};
   if (data) request.header.emplace_back("Content-Type", "application/json");
   request.time_limit = target.time_limit;
+  request.key_member = answer::IsKeyMember;
   request.secrets.Add(target.token);
   request.secrets.AddUrlPassword(target.base);
   if (data) {
@@ -102,7 +104,8 @@ base::Expected<ServiceReply> CallService(const Target& target, const http::Actio
     return base::Error::New(
         request.secrets.Mask(ErrorReplyText(reply.status_code, reply.body, target.base, request.secrets)));
   }
-  return ServiceReply{reply.status_code, std::move(reply.body), std::move(request.secrets)};
+  const long status = reply.status_code;
+  return ServiceReply{status, std::move(reply), std::move(request.secrets)};
 }
 
 }  // namespace vpn

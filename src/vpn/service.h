@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/expected.h"
 #include "base/secrets.h"
+#include "http/message.h"
 #include "http/request.h"
 
 namespace vpn {
@@ -51,8 +52,9 @@ struct Target {
 // output of the answer may show them.
 struct ServiceReply {
   long status_code = 0;
-  base::LargeString body;
+  http::Reply received;  // holds the body's bytes
   base::Secrets secrets;
+  std::string_view Body() const { return received.body; }
 };
 
 // Sends `data` (when given) to the path and reads the answer. Every failure

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -122,57 +121,6 @@ TEST(SecretsTest, MaskUrlPasswordNeedsNoSecretsOfItsOwn) {
   EXPECT_EQ(MaskUrlPassword("parse http://u:pw@h", "http://u:pw@h"),
             "parse http://u:[PRIVATE DATA HIDDEN]@h");
   EXPECT_EQ(MaskUrlPassword("nothing", "http://h/"), "nothing");
-}
-
-TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
-  for (const char* name :
-       {"psk", "PSK", "Psk", "pre_shared_key", "preSharedKey", "Pre-Shared-Key", "pre shared key",
-        "PRESHAREDKEY", "_psk_", "ike_psk", "psk_hint", "pre_shared_secret", "p\xc3\xa9sk"}) {
-    EXPECT_TRUE(IsKeyMember(name)) << name;
-  }
-  for (const char* name : {"", "auth_mode", "ps", "shared_key", "p_s_x", "pre", "peer_id", "presharing"}) {
-    EXPECT_FALSE(IsKeyMember(name)) << name;
-  }
-  // A word broken off by another start of one, or by a letter that differs.
-  for (const char* name : {"ppsk", "pspsk", "prepreshared", "ppreshared", "preshpsk", "pre-share-d"}) {
-    EXPECT_TRUE(IsKeyMember(name)) << name;
-  }
-  for (const char* name : {"prsk", "spk", "presh4red", "pres_psx", "preshare"}) {
-    EXPECT_FALSE(IsKeyMember(name)) << name;
-  }
-}
-
-TEST(SecretsDocumentTest, MasksKeyMembersAtEveryDepthKeepingKeyOrder) {
-  auto doc = nlohmann::ordered_json::parse(
-      R"({"z":1,"psk":"top","list":[{"psk":"in-list"},[{"a":{"psk":{"deep":"object"}}}]],"a":{"psk":42}})");
-  EXPECT_EQ(Secrets().Mask(doc), 4u);
-  EXPECT_EQ(doc.dump(), R"({"z":1,"psk":")" + kMask + R"(","list":[{"psk":")" + kMask +
-                            R"("},[{"a":{"psk":")" + kMask + R"("}}]],"a":{"psk":")" + kMask + R"("}})");
-
-  auto invalid = nlohmann::ordered_json::object({{"name", "\xff"}, {"psk", "\xfe"}});
-  EXPECT_EQ(Secrets().Mask(invalid), 1u);
-}
-
-TEST(SecretsDocumentTest, MasksSecretsInValuesAndMemberNames) {
-  Secrets secrets;
-  secrets.Add("s3cret");
-  auto doc =
-      nlohmann::json::parse(R"({"b":["x s3cret y", 1], "a-s3cret": {"s3cret": true}, "ike_psk": "s3cret"})");
-  EXPECT_EQ(secrets.Mask(doc), 1u);
-  EXPECT_EQ(doc, nlohmann::json::parse(R"({"b":["x )" + kMask + R"( y", 1], "a-)" + kMask + R"(": {")" +
-                                       kMask + R"(": true}, "ike_psk": ")" + kMask + R"("})"));
-  // A name that holds a key stays a key member when a secret in it is masked.
-  Secrets sk;
-  sk.Add("e_ps");
-  auto named = nlohmann::json::parse(R"({"ike_psk":"v"})");
-  EXPECT_EQ(sk.Mask(named), 1u);
-  EXPECT_EQ(named, nlohmann::json::parse(R"({"ik)" + kMask + R"(k":")" + kMask + R"("})"));
-}
-
-TEST(SecretsDocumentTest, DeepNestingDoesNotExhaustTheStack) {
-  const size_t depth = 200000;
-  auto doc = nlohmann::json::parse(std::string(depth, '[') + R"({"psk":"s3cret"})" + std::string(depth, ']'));
-  EXPECT_EQ(Secrets().Mask(doc), 1u);
 }
 
 }  // namespace

@@ -149,18 +149,3 @@ TEST(PlainAsciiPrefixTest, StopsAtTheFirstByteThatIsNoPlainAscii) {
   }
 }
 
-// Printable ASCII and the white space between tokens, nothing else.
-TEST(JsonTextAsciiTest, PrintableAsciiAndWhiteSpaceOnly) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {R"({"a": [1, "b c", {"d": "~!@#"}]})", true},
-      {"{\n\t\"a\" :\r\n 1\n}\n", true},
-      {std::string(100, 'x') + "\n" + std::string(50, 'y'), true},
-      {"{\"a\":\"\xc3\xa9\"}", false},
-      {std::string(37, 'x') + "\x7f", false},
-      {std::string(37, 'x') + '\0' + "yy", false},
-      {"\xef\xbb\xbf{}", false},
-      {"\x0b", false},
-  };
-  for (const auto& [text, want] : cases) EXPECT_EQ(base::JsonTextAscii(text), want) << text;
-}

@@ -19,7 +19,8 @@
 #include "base/format.h"
 #include "base/secrets.h"
 #include "base/strings.h"
-#include "clitable/result_table.h"
+#include "answer/key_members.h"
+#include "answer/table.h"
 #include "i18n/translate.h"
 #include "terminal/ui.h"
 #include "vpn/kinds.h"
@@ -29,7 +30,7 @@ namespace display_oracle {
 using nlohmann::json;
 
 // The display part of a kind's row: its columns and hidden keys.
-constexpr vpn::Kind DisplayKind(std::string_view type_word, std::span<const vpn::Column> columns,
+constexpr vpn::Kind DisplayKind(std::string_view type_word, std::span<const answer::Column> columns,
                                 std::span<const std::string_view> hidden) {
   vpn::Kind kind{};
   kind.type_word = type_word;
@@ -183,16 +184,11 @@ class DocumentTable {
 
   // "No resource were found." without rows.
   base::Error Print(terminal::UI& ui) const {
-    clitable::Table table(fields_);
+    answer::Table table(fields_);
     table.hide_head = hide_head;
-    std::vector<std::string> made[2];
-    return table.Print(ui, {1,
-                            [&](size_t /*part*/, const clitable::Table::RowSink& sink) {
-                              for (std::vector<std::string> row : rows_) sink(row);
-                            },
-                            [&](size_t thread, size_t /*part*/, size_t row) -> std::span<std::string> {
-                              return made[thread] = rows_[row];
-                            }});
+    return table.Print(ui, [&](const answer::Table::RowSink& sink) {
+      for (std::vector<std::string> row : rows_) sink(row);
+    });
   }
 
  private:
@@ -204,7 +200,7 @@ class DocumentTable {
 
 inline std::vector<std::string> ColumnNames(const vpn::Kind& kind) {
   std::vector<std::string> names;
-  for (const vpn::Column& column : kind.columns) names.emplace_back(column.name);
+  for (const answer::Column& column : kind.columns) names.emplace_back(column.name);
   return names;
 }
 
@@ -244,9 +240,9 @@ inline void TakeEntryForType(json& object, const std::string& column, bool in_li
 }
 
 inline void HideObject(json& object, bool in_list, const vpn::Kind& kind) {
-  for (const vpn::Column& column : kind.columns) {
-    if (column.rule == vpn::CellRule::ValueMember) TakeValueMember(object, std::string(column.name));
-    if (column.rule == vpn::CellRule::EntryForType)
+  for (const answer::Column& column : kind.columns) {
+    if (column.rule == answer::CellRule::ValueMember) TakeValueMember(object, std::string(column.name));
+    if (column.rule == answer::CellRule::EntryForType)
       TakeEntryForType(object, std::string(column.name), in_list);
   }
   for (auto key : kind.hidden) object.erase(std::string(key));
@@ -254,14 +250,14 @@ inline void HideObject(json& object, bool in_list, const vpn::Kind& kind) {
 
 // Applies the cell rules and removes the hidden keys, in place. A list
 // answer holds lists of objects: a member that is no list is the error.
-inline base::Error HideFields(json& answer, vpn::AnswerShape shape, const vpn::Kind& kind) {
+inline base::Error HideFields(json& answer, answer::Shape shape, const vpn::Kind& kind) {
   if (!answer.is_object()) return {};
-  if (shape == vpn::AnswerShape::Object) {
+  if (shape == answer::Shape::Object) {
     HideObject(answer, false, kind);
     return {};
   }
   for (auto it = answer.begin(); it != answer.end();) {
-    it = base::IsKeyMember(it.key()) ? answer.erase(it) : std::next(it);
+    it = answer::IsKeyMember(it.key()) ? answer.erase(it) : std::next(it);
   }
   for (auto& [key, list] : answer.items()) {
     if (!list.is_array()) return UnknownType(key);
@@ -299,7 +295,7 @@ inline base::Error PrintTableList(terminal::UI& ui, const json& lists, const vpn
 }
 
 // The body decoded, trimmed and printed; the failure texts are the product's.
-inline base::Error ShowDocument(terminal::UI& ui, std::string_view body, vpn::AnswerShape shape,
+inline base::Error ShowDocument(terminal::UI& ui, std::string_view body, answer::Shape shape,
                                 const vpn::Kind& kind) {
   json answer;
   try {
@@ -311,7 +307,7 @@ inline base::Error ShowDocument(terminal::UI& ui, std::string_view body, vpn::An
   }
   if (!answer.is_object()) return base::Error::New(i18n::T("JSON was not understood!"));
   if (auto err = HideFields(answer, shape, kind)) return err;
-  return shape == vpn::AnswerShape::List ? PrintTableList(ui, answer, kind) : PrintTable(ui, answer, kind);
+  return shape == answer::Shape::List ? PrintTableList(ui, answer, kind) : PrintTable(ui, answer, kind);
 }
 
 }  // namespace display_oracle

@@ -1,5 +1,7 @@
 #include "http/redaction.h"
 
+#include "answer/key_members.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,11 @@ namespace http {
 namespace {
 
 const std::string kMask(kRedactionMask);
+
+// The plug-in's own rule for key members.
+std::string MaskBody(std::string_view body, const base::Secrets& secrets = {}) {
+  return http::MaskBody(body, secrets, answer::IsKeyMember);
+}
 
 TEST(TraceMaskTest, CredentialHeadersInAnyCase) {
   for (const char* name : {"X-Auth-Token", "x-auth-token", "Authorization", "AUTHORIZATION"}) {

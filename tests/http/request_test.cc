@@ -1,5 +1,7 @@
 #include "http/request.h"
 
+#include "answer/key_members.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +21,7 @@ TEST(RequestFormTest, SanitizeLeavesTheOriginalAlone) {
             R"({"psk":"k"})",
             {},
             true};
+  r.key_member = answer::IsKeyMember;
   Request s = Sanitize(r);
   EXPECT_EQ(GetHeadersForCurl(s),
             "-H 'X-Auth-Token: " + kMask + "' -H 'Authorization: " + kMask + "' -H 'X-Auth-Project-Id: s'");
@@ -47,7 +50,7 @@ TEST(RequestFormTest, SanitizeMasksKnownSecretsEverywhere) {
   const std::string wire =
       ResponseWireForm({200, "HTTP/1.1 200 OK\r\nSet-Cookie: s=tok-1\r\nX-Title: \x1b]0;owned\x07\r\n\r\n",
                         "{\"PSK\":\"k-77\",\"m\":\"\x1b[2J\"}", ""},
-                       r.secrets);
+                       r.secrets, answer::IsKeyMember);
   EXPECT_EQ(wire, "HTTP/1.1 200 OK\r\nSet-Cookie: s=" + kMask +
                       "\r\nX-Title: \\x1b]0;owned\\x07\r\n\r\n{\"PSK\":\"" + kMask +
                       "\",\"m\":\"\\x1b[2J\"}");

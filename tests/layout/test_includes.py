@@ -13,12 +13,12 @@ ALLOWED = {
     "i18n": {"base"},
     "trace": {"base"},
     "terminal": {"base", "trace"},
-    "clitable": {"base", "i18n", "terminal"},
+    "answer": {"base", "i18n", "terminal"},
     "runtime": {"base", "terminal", "trace"},
     "hostkit": {"base", "terminal", "trace", "runtime"},
     "http": {"base", "trace"},
     "cli": {"base", "i18n", "terminal", "trace"},
-    "vpn": {"base", "i18n", "trace", "terminal", "clitable", "runtime", "hostkit", "http", "cli"},
+    "vpn": {"base", "i18n", "trace", "terminal", "answer", "runtime", "hostkit", "http", "cli"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
@@ -26,8 +26,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 # The only files that may write to the standard streams, path below src/ (a glob).
 STREAM_WRITERS = {
     "main.cc": "the top of the run: the final flush and the exit status",
-    "app/run.cc": "the top of a command run",
-    "app/*/run.cc": "the top of a command run",
     "terminal/std_streams.cc": "owns the streams",
     "terminal/ui.cc": "the console UI that every message goes through",
     "trace/trace.cc": "the trace log writes to standard error or its file by design",

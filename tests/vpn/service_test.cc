@@ -25,8 +25,8 @@
 #include "base/format.h"
 #include "http/redaction.h"
 #include "trace/trace.h"
-#include "vpn/answer.h"
-#include "vpn/display.h"
+#include "answer/answer.h"
+#include "answer/display.h"
 #include "vpn/endpoint.h"
 #include "vpn/kinds.h"
 #include "vpn/run.h"
@@ -220,7 +220,7 @@ class RequestTest : public vpn_test::VpnTest {
   // A call of the service at `base` with the token the stub `cf` gives;
   // then, with `decode`, the answer read and shown as the table of `type_word`.
   Outcome Call(const std::string& base, const std::string& method, const std::string& path,
-               const ordered_json* data = nullptr, AnswerShape shape = AnswerShape::Object,
+               const ordered_json* data = nullptr, answer::Shape shape = answer::Shape::Object,
                const std::string& type_word = "ike", bool decode = true) {
     Outcome o;
     auto token = BearerToken(vpn_test::NoCfFile());
@@ -237,9 +237,9 @@ class RequestTest : public vpn_test::VpnTest {
     if (!decode) return o;
     std::ostringstream out;
     auto ui = terminal::NewUI(std::cin, out);
-    auto answer = ReadAnswer(o.reply->body, shape, o.reply->secrets);
-    o.answer_error =
-        answer ? ShowTable(*ui, *answer, *KindByTypeWord(type_word), o.reply->secrets) : answer.GetError();
+    auto answer = answer::ReadAnswer(o.reply->Body(), shape, o.reply->secrets);
+    o.answer_error = answer ? answer::ShowTable(*ui, *answer, KindByTypeWord(type_word)->ToLayout(), o.reply->secrets)
+                            : answer.GetError();
     o.out = out.str();
     return o;
   }
@@ -271,12 +271,12 @@ class RequestTest : public vpn_test::VpnTest {
 TEST_F(RequestTest, GetSendsTheHeadersAndTracesTheExchangeInOrder) {
   const std::string body = R"({"ikepolicies":[]})";
   TestServer server([&](const Received&) { return Answer(200, body, "Content-Type: application/json\r\n"); });
-  Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, AnswerShape::List, "ike");
+  Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, answer::Shape::List, "ike");
 
   ASSERT_FALSE(o.error) << o.error.Message();
   ASSERT_TRUE(o.reply);
   EXPECT_EQ(o.reply->status_code, 200);
-  EXPECT_EQ(std::string_view(o.reply->body), body);
+  EXPECT_EQ(o.reply->Body(), body);
   EXPECT_FALSE(o.answer_error) << o.answer_error.Message();
   EXPECT_EQ(o.out, "No resource were found.\n\n");
 
@@ -314,7 +314,7 @@ TEST_F(RequestTest, PreSharedKeyReachesTheServiceButNeverTheTraceOrConsole) {
   const std::string reply = std::string(R"({"name":"c1","psk":")") + kPsk + R"(","status":"DOWN"})";
   TestServer server([&](const Received&) { return Answer(201, reply); });
   ordered_json data = {{"name", "c1"}, {"psk", kPsk}, {"dpd", ordered_json::object()}};
-  Outcome o = Call(server.Url(), "POST", "/connections", &data, AnswerShape::Object, "connection");
+  Outcome o = Call(server.Url(), "POST", "/connections", &data, answer::Shape::Object, "connection");
 
   ASSERT_FALSE(o.error) << o.error.Message();
   EXPECT_EQ(o.reply->status_code, 201);
@@ -346,7 +346,7 @@ TEST_F(RequestTest, Replies) {
   struct Case {
     int status;
     std::string body;
-    AnswerShape shape;
+    answer::Shape shape;
     std::string want_error;  // the call's; "" for none; "@" the unexpected-response text, then the rest
     std::string want_answer_error;  // the answer's, shown under FAILED; "" for none
     bool prefix = false;            // want_answer_error is only the start of it
@@ -354,25 +354,25 @@ TEST_F(RequestTest, Replies) {
   const std::string unexpected =
       "Unexpected response using service endpoint %s, error code = %d, message = %s";
   std::vector<Case> cases = {
-      {404, R"({"message":"not found","statusText":"Not Found","other":[1]})", AnswerShape::Object,
+      {404, R"({"message":"not found","statusText":"Not Found","other":[1]})", answer::Shape::Object,
        "not found", ""},
       // No message of the service's own: the body is the reason, and a 401 still names the containers.
-      {401, R"({"message":""})", AnswerShape::Object,
+      {401, R"({"message":""})", answer::Shape::Object,
        "@\nUNAUTHORIZED. Containers are not ready or the container network may be down.", ""},
-      {401, R"({"error":"token expired"})", AnswerShape::Object,
+      {401, R"({"error":"token expired"})", answer::Shape::Object,
        "@\nUNAUTHORIZED. Containers are not ready or the container network may be down.", ""},
-      {500, R"({"error":{"message":"database down"}})", AnswerShape::Object, "@", ""},
-      {403, R"({"description":"quota exceeded","statusText":"Forbidden"})", AnswerShape::Object, "@", ""},
-      {500, "<html>oops</html>", AnswerShape::Object, "@", ""},
-      {401, "<html>oops</html>", AnswerShape::Object, "@", ""},
-      {400, R"({"message":5})", AnswerShape::Object, "@", ""},
-      {409, R"(["message"])", AnswerShape::Object, "@", ""},
-      {400, "", AnswerShape::Object, "@", ""},
-      {200, R"([{"name":"a"}])", AnswerShape::Object, "", "JSON was not understood!"},
-      {204, "", AnswerShape::Object, "", "Error on umarshalling response body: ", true},
-      {200, "{}", AnswerShape::Object, "", ""},
-      {200, "{}", AnswerShape::List, "", ""},
-      {200, R"({"ikepolicies":{}})", AnswerShape::List, "",
+      {500, R"({"error":{"message":"database down"}})", answer::Shape::Object, "@", ""},
+      {403, R"({"description":"quota exceeded","statusText":"Forbidden"})", answer::Shape::Object, "@", ""},
+      {500, "<html>oops</html>", answer::Shape::Object, "@", ""},
+      {401, "<html>oops</html>", answer::Shape::Object, "@", ""},
+      {400, R"({"message":5})", answer::Shape::Object, "@", ""},
+      {409, R"(["message"])", answer::Shape::Object, "@", ""},
+      {400, "", answer::Shape::Object, "@", ""},
+      {200, R"([{"name":"a"}])", answer::Shape::Object, "", "JSON was not understood!"},
+      {204, "", answer::Shape::Object, "", "Error on umarshalling response body: ", true},
+      {200, "{}", answer::Shape::Object, "", ""},
+      {200, "{}", answer::Shape::List, "", ""},
+      {200, R"({"ikepolicies":{}})", answer::Shape::List, "",
        "ikepolicies is of a type I don't know how to handle."},
   };
   for (const auto& c : cases) {
@@ -412,9 +412,9 @@ TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
 TEST_F(RequestTest, TheCallLeavesTheBodyUndecoded) {
   TestServer server([](const Received&) { return Answer(200, "not json"); });
   Outcome o =
-      Call(server.Url(), "DELETE", "/ikepolicies?name=a%20b", nullptr, AnswerShape::Object, "ike", false);
+      Call(server.Url(), "DELETE", "/ikepolicies?name=a%20b", nullptr, answer::Shape::Object, "ike", false);
   EXPECT_FALSE(o.error);
-  EXPECT_EQ(o.reply->body, "not json");
+  EXPECT_EQ(o.reply->Body(), "not json");
   EXPECT_EQ(server.Requests().at(0).target, "/v3/vpns/ikepolicies?name=a%20b");
 }
 
@@ -600,14 +600,14 @@ TEST_F(RequestTest, ServerCertificatesAreVerified) {
   ASSERT_TRUE(server.Ready());
   {
     vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", nullptr);
-    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
+    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, answer::Shape::Object, "gateway", false);
     EXPECT_FALSE(o.reply);
     EXPECT_NE(o.error.Message().find("certificate"), std::string::npos) << o.error.Message();
   }
   {
     // A certificate file named by SSL_CERT_FILE is trusted in addition.
     vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", server.Cert().c_str());
-    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
+    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, answer::Shape::Object, "gateway", false);
     ASSERT_FALSE(o.error) << o.error.Message();
     EXPECT_EQ(o.reply->status_code, 200);
   }
@@ -619,7 +619,7 @@ TEST_F(RequestTest, ServerCertificatesAreVerified) {
     ASSERT_EQ(std::system(("openssl rehash " + certs + " 2>/dev/null").c_str()), 0);
     vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", nullptr);
     vpn_test::ScopedEnv cert_dir("SSL_CERT_DIR", certs.c_str());
-    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, AnswerShape::Object, "gateway", false);
+    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, answer::Shape::Object, "gateway", false);
     ASSERT_FALSE(o.error) << o.error.Message();
     EXPECT_EQ(o.reply->status_code, 200);
   }

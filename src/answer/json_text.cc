@@ -1,4 +1,4 @@
-#include "base/json_text.h"
+#include "answer/json_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,13 +13,11 @@
 #include <emmintrin.h>
 #endif
 
-namespace base {
+namespace answer {
 namespace {
 
-// Containers are mostly looked up in the order they open: the last one
-// found and the one after it are tried before a search. One per thread, as
-// threads that read parts of a text each go their own way through it.
-thread_local size_t next_open = 0;
+using base::DecodeJsonEscape;
+using base::DecodeUtf8;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -350,16 +348,9 @@ size_t JsonText::End(size_t pos) const {
     case '[': {
       size_t inside = SkipSpace(pos + 1);
       if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
-      size_t index = next_open;
-      if (index > 0 && index - 1 < containers_.size() && containers_[index - 1].open == pos) {
-        --index;  // the same one again, as a writer asks after a first look at its members
-      } else if (index >= containers_.size() || containers_[index].open != pos) {
-        auto before = [](const Container& c, size_t at) { return c.open < at; };
-        index = static_cast<size_t>(std::lower_bound(containers_.begin(), containers_.end(), pos, before) -
-                                    containers_.begin());
-      }
-      next_open = index + 1;
-      return containers_[index].close + 1;
+      auto before = [](const Container& c, size_t at) { return c.open < at; };
+      const auto found = std::lower_bound(containers_.begin(), containers_.end(), pos, before);
+      return found->close + 1;
     }
     case '"': {
       bool escaped = false;
@@ -390,41 +381,6 @@ size_t JsonText::Next(size_t end) const {
   size_t pos = SkipSpace(end);
   if (text_[pos] != ',') return kNpos;
   return SkipSpace(pos + 1);
-}
-
-std::vector<size_t> JsonText::SplitArray(size_t pos, size_t parts) const {
-  std::vector<size_t> starts;
-  const size_t first = First(pos);
-  if (first == kNpos) return starts;
-  starts.push_back(first);
-  auto opens_before = [](const Container& c, size_t at) { return c.open < at; };
-  const auto array = static_cast<size_t>(
-      std::lower_bound(containers_.begin(), containers_.end(), pos, opens_before) - containers_.begin());
-  const Container whole = containers_[array];
-  // The last start found that is a container (else the array itself): the
-  // parent of any container after it is found without walking back past it.
-  size_t last = array;
-  if (array + 1 < containers_.size() && containers_[array + 1].open == first) last = array + 1;
-  for (size_t part = 1; part < parts; ++part) {
-    const size_t target = whole.open + (whole.close - whole.open) / parts * part;
-    // Within the element the last run starts with: that run goes on.
-    if (last != array && containers_[last].close >= target) continue;
-    auto x = static_cast<size_t>(std::lower_bound(containers_.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                                                  containers_.end(), target, opens_before) -
-                                 containers_.begin());
-    if (x >= containers_.size() || containers_[x].open > whole.close) break;
-    // Up from x to the element of the array that holds it: a container's
-    // parent is the nearest one before it that closes after it opens. The
-    // walk ends at the last start, which closed before x opened.
-    for (size_t k = x; k-- > last;) {
-      if (containers_[k].close < containers_[x].open) continue;
-      if (k == array) break;
-      x = k;
-    }
-    starts.push_back(containers_[x].open);
-    last = x;
-  }
-  return starts;
 }
 
 size_t JsonText::ValueOf(size_t key) const { return SkipSpace(SkipSpace(End(key)) + 1); }
@@ -491,4 +447,4 @@ std::vector<JsonText::Member> JsonText::SortedMembers(size_t pos) const {
   return members;
 }
 
-}  // namespace base
+}  // namespace answer

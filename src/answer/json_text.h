@@ -10,9 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/large_buffer.h"
-
-namespace base {
+namespace answer {
 
 class JsonText {
  public:
@@ -44,11 +42,6 @@ class JsonText {
   // The element or key after the value that ends at `end`; npos at the
   // container's end.
   size_t Next(size_t end) const;
-  // Where the array at `pos` may be cut into `parts` runs of elements of
-  // about equal size: the first element, then each element that starts a
-  // run, in order (only arrays and objects start one after the first).
-  // Empty for an empty array.
-  std::vector<size_t> SplitArray(size_t pos, size_t parts) const;
   // The position just after the container whose last element or member
   // value ends at `end` (for an empty one: whose opening bracket ends there).
   size_t EndAfterLast(size_t end) const { return SkipSpace(end) + 1; }
@@ -107,10 +100,10 @@ class JsonText {
     uint32_t open;
     uint32_t close;
   };
-  LargeVector<Container> containers_;
+  std::vector<Container> containers_;
 };
 
 // Whether a number token (checked) keeps a finite value once read.
 bool JsonNumberFinite(std::string_view token);
 
-}  // namespace base
+}  // namespace answer

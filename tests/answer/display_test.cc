@@ -1,19 +1,21 @@
-#include "vpn/display.h"
+#include "answer/display.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "base/json_text.h"
+#include "answer/json_text.h"
 #include "common/display_oracle.h"
-#include "vpn/answer.h"
+#include "answer/answer.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {
 namespace {
 
-using base::JsonText;
+using answer::JsonText;
+using answer::ReadAnswer;
+using answer::ShowTable;
 using display_oracle::kConnection;
 using display_oracle::kGateway;
 using display_oracle::kIke;
@@ -26,16 +28,16 @@ using Shown = std::pair<std::string, std::string>;
 class DisplayTest : public vpn_test::VpnTest {
  protected:
   // The body read in place and shown as the product shows it.
-  static Shown InPlace(const std::string& body, AnswerShape shape, const Kind& kind,
+  static Shown InPlace(const std::string& body, answer::Shape shape, const Kind& kind,
                        const base::Secrets& secrets = {}) {
     vpn_test::CaptureStdout capture;
     auto answer = ReadAnswer(body, shape, secrets);
-    base::Error err = answer ? ShowTable(terminal::StdUI(), *answer, kind, secrets) : answer.GetError();
+    base::Error err = answer ? ShowTable(terminal::StdUI(), *answer, kind.ToLayout(), secrets) : answer.GetError();
     return {capture.Text(), err.Message()};
   }
 
   // The body decoded whole, trimmed and printed.
-  static Shown Document(const std::string& body, AnswerShape shape, const Kind& kind) {
+  static Shown Document(const std::string& body, answer::Shape shape, const Kind& kind) {
     vpn_test::CaptureStdout capture;
     base::Error err = display_oracle::ShowDocument(terminal::StdUI(), body, shape, kind);
     return {capture.Text(), err.Message()};
@@ -43,7 +45,7 @@ class DisplayTest : public vpn_test::VpnTest {
 
   // The console output of an answer that shows without failing, the same
   // both ways.
-  static std::string Show(const json& answer, AnswerShape shape, const Kind& kind) {
+  static std::string Show(const json& answer, answer::Shape shape, const Kind& kind) {
     const std::string body = answer.dump();
     Shown in_place = InPlace(body, shape, kind);
     EXPECT_EQ(in_place, Document(body, shape, kind)) << body;
@@ -89,7 +91,7 @@ TEST_F(DisplayTest, HideFieldsOfOneObject) {
   };
   for (const auto& c : cases) {
     json answer = json::parse(c.answer);
-    EXPECT_FALSE(display_oracle::HideFields(answer, AnswerShape::Object, *c.kind)) << c.answer;
+    EXPECT_FALSE(display_oracle::HideFields(answer, answer::Shape::Object, *c.kind)) << c.answer;
     EXPECT_EQ(answer, json::parse(c.want)) << c.answer;
   }
 }
@@ -117,7 +119,7 @@ TEST_F(DisplayTest, HideFieldsOfListAnswers) {
   };
   for (const auto& c : cases) {
     json answer = json::parse(c.answer);
-    EXPECT_FALSE(display_oracle::HideFields(answer, AnswerShape::List, *c.kind)) << c.answer;
+    EXPECT_FALSE(display_oracle::HideFields(answer, answer::Shape::List, *c.kind)) << c.answer;
     EXPECT_EQ(answer, json::parse(c.want)) << c.answer;
   }
 }
@@ -129,30 +131,30 @@ TEST_F(DisplayTest, ListAnswerWithAnEntryThatIsNoListFails) {
       {R"({"gateways":[],"\u001b[2J\nx":1})", "\\x1b[2J\\nx is of a type I don't know how to handle."},
   };
   for (const auto& [body, message] : cases) {
-    EXPECT_EQ(ReadAnswer(body, AnswerShape::List, {}).GetError().Message(), message);
+    EXPECT_EQ(ReadAnswer(body, answer::Shape::List, {}).GetError().Message(), message);
     json answer = json::parse(body);
     EXPECT_EQ(display_oracle::PrintTableList(terminal::StdUI(), answer, kGateway).Message(), message);
-    EXPECT_EQ(display_oracle::HideFields(answer, AnswerShape::List, kGateway).Message(), message);
+    EXPECT_EQ(display_oracle::HideFields(answer, answer::Shape::List, kGateway).Message(), message);
   }
   // The key is masked before it is escaped.
   base::Secrets secrets;
   secrets.Add("Key-42");
-  EXPECT_EQ(ReadAnswer(R"({"gateways":[],"a\tKey-42":{}})", AnswerShape::List, secrets).GetError().Message(),
+  EXPECT_EQ(ReadAnswer(R"({"gateways":[],"a\tKey-42":{}})", answer::Shape::List, secrets).GetError().Message(),
             "a\\t[PRIVATE DATA HIDDEN] is of a type I don't know how to handle.");
 }
 
 TEST_F(DisplayTest, SingleAnswerNeedsTwoEntriesAfterHiding) {
-  EXPECT_EQ(Show(json::parse(R"({"name":"a","id":"1","tenant_id":"t"})"), AnswerShape::Object, kIke), "");
-  EXPECT_EQ(Show(json::parse(R"({"name":"c","psk":"p","dpd":{},"mtu":"1500","id":"9"})"), AnswerShape::Object,
+  EXPECT_EQ(Show(json::parse(R"({"name":"a","id":"1","tenant_id":"t"})"), answer::Shape::Object, kIke), "");
+  EXPECT_EQ(Show(json::parse(R"({"name":"c","psk":"p","dpd":{},"mtu":"1500","id":"9"})"), answer::Shape::Object,
                  kConnection),
             "");
-  EXPECT_EQ(Show(json::object(), AnswerShape::Object, kIke), "");
+  EXPECT_EQ(Show(json::object(), answer::Shape::Object, kIke), "");
 }
 
 TEST_F(DisplayTest, SingleIkeShowsTheLifetimeValue) {
   std::string out = Show(json::parse(R"({"name":"ike1","id":"1","pfs":"group5","ike_version":"v1",
                            "lifetime":{"units":"seconds","value":3600},"unlisted":"x"})"),
-                         AnswerShape::Object, kIke);
+                         answer::Shape::Object, kIke);
   EXPECT_EQ(out,
             "\n"
             "\x1B[1mName  Description  Encryption algorithm  Pfs     Ike version  Negotiation mode  "
@@ -165,9 +167,9 @@ TEST_F(DisplayTest, SingleIkeShowsTheLifetimeValue) {
 TEST_F(DisplayTest, PreSharedKeyIsNeverPrinted) {
   const char* connection =
       R"({"name":"c1","psk":"Very-Secret-42","status":"ACTIVE","ikepolicy_name":"ike1","ipsecpolicy_name":"ips1"})";
-  std::string single = Show(json::parse(connection), AnswerShape::Object, kConnection);
+  std::string single = Show(json::parse(connection), answer::Shape::Object, kConnection);
   std::string list = Show(json::parse(std::string(R"({"ipsec_site_connections":[)") + connection + "]}"),
-                          AnswerShape::List, kConnection);
+                          answer::Shape::List, kConnection);
   for (const auto& out : {single, list}) {
     EXPECT_EQ(out.find("Very-Secret-42"), std::string::npos) << out;
     EXPECT_NE(out.find("ike1"), std::string::npos) << out;
@@ -179,7 +181,7 @@ TEST_F(DisplayTest, SecretsOfTheRunAreMaskedInCells) {
   base::Secrets secrets;
   secrets.Add("tok-123");
   auto [out, err] = InPlace(R"({"ikepolicies":[{"name":"a tok-123","description":{"k":"tok-123"}}]})",
-                            AnswerShape::List, kIke, secrets);
+                            answer::Shape::List, kIke, secrets);
   EXPECT_EQ(err, "");
   EXPECT_EQ(out.find("tok-123"), std::string::npos) << out;
   EXPECT_NE(out.find("a [PRIVATE DATA HIDDEN]  k: [PRIVATE DATA HIDDEN] "), std::string::npos) << out;
@@ -190,7 +192,7 @@ TEST_F(DisplayTest, ShortSecretsAreMaskedWhereTheyStandWholeInACell) {
   secrets.AddUrlPassword("http://u:ab@host");
   auto [out, err] = InPlace(
       R"({"ikepolicies":[{"name":"tab","description":["ab","10.0.0.0/8"],"auth_algorithm":{"k":"ab","ab":1}}]})",
-      AnswerShape::List, kIke, secrets);
+      answer::Shape::List, kIke, secrets);
   EXPECT_EQ(err, "");
   EXPECT_NE(out.find("tab "), std::string::npos) << out;  // inside other text it stays
   EXPECT_NE(out.find("[[PRIVATE DATA HIDDEN] 10.0.0.0/8]"), std::string::npos) << out;
@@ -201,7 +203,7 @@ TEST_F(DisplayTest, ASecretAfterABackslashInACellIsMasked) {
   base::Secrets secrets;
   secrets.Add("nSecret77");
   auto [out, err] =
-      InPlace(R"({"ikepolicies":[{"name":"C:\\nSecret77"}]})", AnswerShape::List, kIke, secrets);
+      InPlace(R"({"ikepolicies":[{"name":"C:\\nSecret77"}]})", answer::Shape::List, kIke, secrets);
   EXPECT_EQ(err, "");
   EXPECT_EQ(out.find("Secret77"), std::string::npos) << out;
   EXPECT_NE(out.find("C:\\[PRIVATE DATA HIDDEN]"), std::string::npos) << out;
@@ -211,28 +213,28 @@ TEST_F(DisplayTest, GatewaySubnetsInAListAndAlone) {
   const char* gateway =
       R"({"name":"gw1","type":"allContainerGroups","gateway_ip":"198.51.100.7",
           "subnets":{"allSingleContainers":"10.0.0.0/24","allContainerGroups":"10.1.0.0/24"}})";
-  std::string single = Show(json::parse(gateway), AnswerShape::Object, kGateway);
+  std::string single = Show(json::parse(gateway), answer::Shape::Object, kGateway);
   EXPECT_NE(single.find("allContainerGroups: 10.1.0.0/24 "), std::string::npos) << single;
   EXPECT_EQ(single.find("10.0.0.0/24"), std::string::npos) << single;
 
   std::string list =
-      Show(json::parse(std::string(R"({"gateways":[)") + gateway + "]}"), AnswerShape::List, kGateway);
+      Show(json::parse(std::string(R"({"gateways":[)") + gateway + "]}"), answer::Shape::List, kGateway);
   EXPECT_NE(list.find("198.51.100.7  10.1.0.0/24 "), std::string::npos) << list;
   EXPECT_EQ(list.find("allContainerGroups: "), std::string::npos) << list;
   EXPECT_EQ(list.find("10.0.0.0/24"), std::string::npos) << list;
 }
 
 TEST_F(DisplayTest, ListTables) {
-  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":[]})"), AnswerShape::List, kIke),
+  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":[]})"), answer::Shape::List, kIke),
             "No resource were found.\n\n");
-  EXPECT_EQ(Show(json::object(), AnswerShape::List, kIke), "");
+  EXPECT_EQ(Show(json::object(), answer::Shape::List, kIke), "");
   // Only objects become rows.
-  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":["x",1,null]})"), AnswerShape::List, kIke),
+  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":["x",1,null]})"), answer::Shape::List, kIke),
             "No resource were found.\n\n");
 
   std::string two =
       Show(json::parse(R"({"a":[{"name":"one"},"skipped"],"b":[{"name":"two"},{"name":"three"}]})"),
-           AnswerShape::List, kGateway);
+           answer::Shape::List, kGateway);
   EXPECT_EQ(two,
             "\n"
             "\x1B[1mName   Type  Gateway ip  Subnets  \x1B[0m\n"
@@ -249,7 +251,7 @@ TEST_F(DisplayTest, ListTables) {
   const json answer = {{"a", json::array({{{"name", "first"}}})},
                        {"ikepolicies", many},
                        {"z", json::array({{{"name", "last"}}})}};
-  const std::string table = Show(answer, AnswerShape::List, kIke);
+  const std::string table = Show(answer, answer::Shape::List, kIke);
   EXPECT_LT(table.find("\nfirst "), table.find("\nn0 "));
   EXPECT_LT(table.find("\nn59999 "), table.find("\nlast "));
   EXPECT_NE(table.find("\nlast "), std::string::npos);
@@ -295,7 +297,7 @@ TEST_F(DisplayTest, SameAsTheWholeDocument) {
       {&kIke, R"({"ikepolicies":[]})"},
   };
   for (const auto& [kind, body] : cases) {
-    for (auto shape : {AnswerShape::List, AnswerShape::Object}) {
+    for (auto shape : {answer::Shape::List, answer::Shape::Object}) {
       EXPECT_EQ(InPlace(body, shape, *kind), Document(body, shape, *kind)) << body;
     }
   }
@@ -304,7 +306,7 @@ TEST_F(DisplayTest, SameAsTheWholeDocument) {
 TEST_F(DisplayTest, ControlBytesInCellsAreEscaped) {
   auto [out, err] =
       InPlace(R"({"ikepolicies":[{"name":"a\u001b]0;title\u0007b","description":"x\r\ny\u009bz\u007f"}]})",
-              AnswerShape::List, kIke);
+              answer::Shape::List, kIke);
   EXPECT_EQ(err, "");
   EXPECT_NE(out.find("a\\x1b]0;title\\x07b  x\\x0d\\ny\\u009bz\\x7f  "), std::string::npos) << out;
   EXPECT_EQ(out.find('\r'), std::string::npos);
@@ -333,7 +335,7 @@ TEST_F(DisplayTest, OversizedTablesFailBeforePrinting) {
        "it nests deeper than 4194304 levels."},
   };
   for (const auto& [body, why] : cases) {
-    EXPECT_EQ(InPlace(body, AnswerShape::List, kIke), Shown("", "The answer is too large to show: " + why));
+    EXPECT_EQ(InPlace(body, answer::Shape::List, kIke), Shown("", "The answer is too large to show: " + why));
   }
 }
 

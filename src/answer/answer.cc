@@ -1,17 +1,16 @@
-#include "vpn/answer.h"
+#include "answer/answer.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include "base/in_order.h"
+#include "answer/key_members.h"
 #include "base/strings.h"
 #include "i18n/translate.h"
 
-namespace vpn {
+namespace answer {
 namespace {
 
-using base::JsonText;
 
 // Reads the events of nlohmann's parser and keeps nothing but its error.
 struct ErrorOnly : nlohmann::json_sax<nlohmann::json> {
@@ -33,9 +32,6 @@ struct ErrorOnly : nlohmann::json_sax<nlohmann::json> {
     return false;
   }
 };
-
-// From this size on the body is looked at for secrets while it is checked.
-constexpr size_t kLookBesideFrom = size_t{1} << 20;
 
 base::Error NotUnderstood() { return base::Error::New(i18n::T("JSON was not understood!")); }
 
@@ -59,39 +55,18 @@ base::Error Unreadable(std::string_view body, bool too_deep) {
 
 }  // namespace
 
-base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape, const base::Secrets& secrets) {
-  // Without a backslash in the body every string and key is its own bytes
-  // between quotes, so one look at the whole body answers for all of them
-  // (whether one may hold a secret, whether all are plain ASCII);
-  // for a large body it is taken on a second thread while the text is checked.
-  bool may_hold_secrets = false;
-  bool plain = false;
-  auto look = [&] {
-    const bool escapes = body.find('\\') != std::string_view::npos;
-    may_hold_secrets = !secrets.Empty() && (escapes || secrets.Within(body));
-    plain = !escapes && base::JsonTextAscii(body);
-  };
-  std::optional<JsonText> checked;
-  auto check = [&] { checked.emplace(body); };
-  if (body.size() >= kLookBesideFrom) {
-    base::RunBoth(check, look);
-  } else {
-    check();
-  }
-  JsonText& text = *checked;
+base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base::Secrets& secrets) {
+  JsonText text(body);
   if (!text.Valid()) return Unreadable(body, text.TooDeep());
   if (text.KindAt(text.Root()) != JsonText::Kind::Object) return NotUnderstood();
-  if (body.size() < kLookBesideFrom) look();
   Answer answer(std::move(text), shape);
-  answer.strings_may_hold_secrets_ = may_hold_secrets;
-  answer.strings_plain_ = plain;
-  if (shape == AnswerShape::Object) return answer;
+  if (shape == Shape::Object) return answer;
   const JsonText& doc = answer.text_;
   answer.lists_ = doc.SortedMembers(doc.Root());
   std::string scratch;
   // A member whose name says it holds keys is no list to show, whatever it holds.
   std::erase_if(answer.lists_, [&](const JsonText::Member& list) {
-    return base::IsKeyMember(doc.Decode(list.key, scratch));
+    return IsKeyMember(doc.Decode(list.key, scratch));
   });
   for (const auto& list : answer.lists_) {
     if (doc.KindAt(list.value) == JsonText::Kind::Array) continue;
@@ -103,4 +78,4 @@ base::Expected<Answer> ReadAnswer(std::string_view body, AnswerShape shape, cons
   return answer;
 }
 
-}  // namespace vpn
+}  // namespace answer

@@ -1,12 +1,11 @@
-#include "base/large_buffer.h"
+#include "http/large_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <numeric>
 #include <string>
 
-namespace base {
+namespace http {
 namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
@@ -28,7 +27,7 @@ TEST(LargeBufferTest, EveryByteIsUsableAndLargeOnesStartOnAHugePage) {
   }
 }
 
-TEST(LargeBufferTest, TextsAndArraysKeepTheirContentAsTheyGrow) {
+TEST(LargeBufferTest, TextsKeepTheirContentAsTheyGrow) {
   LargeString text;
   std::string want;
   for (int i = 0; i < 200000; ++i) {
@@ -37,11 +36,7 @@ TEST(LargeBufferTest, TextsAndArraysKeepTheirContentAsTheyGrow) {
     want += piece;
   }
   EXPECT_EQ(std::string_view(text), want);
-
-  LargeVector<uint32_t> numbers;
-  for (uint32_t i = 0; i < 1000000; ++i) numbers.push_back(i);
-  EXPECT_EQ(std::accumulate(numbers.begin(), numbers.end(), uint64_t{0}), uint64_t{999999} * 1000000 / 2);
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace http

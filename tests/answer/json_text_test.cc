@@ -1,4 +1,4 @@
-#include "base/json_text.h"
+#include "answer/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace base {
+namespace answer {
 namespace {
 
 // The reader must accept exactly what nlohmann::json::parse accepts.
@@ -192,56 +192,6 @@ TEST(JsonTextTest, StringsOfEveryLengthAndOffset) {
 }
 
 // Key order and duplicates as nlohmann::json (a std::map filled in order) has them.
-// The runs of an array start at its elements, in order, the first at the
-// first element; a run starts at a container element only.
-TEST(JsonTextTest, SplitArrayCutsBetweenElements) {
-  std::string rows = "[";
-  for (int i = 0; i < 500; ++i) {
-    if (i > 0) rows += ",";
-    rows += R"({"n":)";
-    rows += std::to_string(i);
-    rows += R"(,"l":{"v":[1,{}]}})";
-  }
-  rows += "]";
-  const std::string cases[] = {
-      rows,
-      R"({"x":[1,"two",[3],{"four":[[4]]},[],{},[[[5]]],6,{"seven":7}]})",
-      "[" + std::string(300, '[') + std::string(300, ']') + ",[1],[2]," + std::string(300, '[') +
-          std::string(300, ']') + "]",
-      R"(["only", "scalars", 1, 2, 3])",
-      "[]",
-      "[{}]",
-  };
-  for (const std::string& text : cases) {
-    JsonText doc(text);
-    ASSERT_TRUE(doc.Valid()) << text;
-    size_t array = doc.Root();
-    if (doc.KindAt(array) == JsonText::Kind::Object) array = doc.ValueOf(doc.First(array));
-    std::vector<size_t> elements;
-    for (size_t e = doc.First(array); e != JsonText::kNpos; e = doc.Next(doc.End(e))) elements.push_back(e);
-    for (size_t parts : {1, 2, 3, 7, 50, 1000}) {
-      SCOPED_TRACE(text.substr(0, 40) + " in " + std::to_string(parts));
-      const std::vector<size_t> starts = doc.SplitArray(array, parts);
-      if (elements.empty()) {
-        EXPECT_TRUE(starts.empty());
-        continue;
-      }
-      ASSERT_FALSE(starts.empty());
-      EXPECT_EQ(starts[0], elements[0]);
-      EXPECT_LE(starts.size(), parts);
-      for (size_t i = 1; i < starts.size(); ++i) {
-        EXPECT_GT(starts[i], starts[i - 1]);
-        EXPECT_NE(std::find(elements.begin(), elements.end(), starts[i]), elements.end());
-        const JsonText::Kind kind = doc.KindAt(starts[i]);
-        EXPECT_TRUE(kind == JsonText::Kind::Array || kind == JsonText::Kind::Object);
-      }
-      if (text == rows && parts <= 50) {
-        EXPECT_EQ(starts.size(), parts);
-      }
-    }
-  }
-}
-
 TEST(JsonTextTest, SortedMembersKeepTheLastOfEqualKeys) {
   const std::string text = R"({"b":1,"a":2,"\u0062":3,"":4,"\u00e9":5,"z":6,"a":7})";
   JsonText doc(text);
@@ -272,4 +222,4 @@ TEST(JsonTextTest, NestingDeeperThanTheBoundIsRefused) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace answer

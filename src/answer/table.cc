@@ -1,4 +1,4 @@
-#include "clitable/result_table.h"
+#include "answer/table.h"
 
 #include <unicase.h>
 #include <unictype.h>
@@ -13,15 +13,13 @@
 #include <vector>
 
 #include "base/format.h"
-#include "base/in_order.h"
-#include "base/large_buffer.h"
 #include "base/strings.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
 #include "terminal/ui.h"
 #include "terminal/width.h"
 
-namespace clitable {
+namespace answer {
 namespace {
 
 using nlohmann::json;
@@ -74,7 +72,6 @@ std::string Heading(const std::string& name) {
   return out;
 }
 
-using base::JsonText;
 
 // The value nlohmann::json reads from a number token: an integer when it
 // fits 64 bits (so "-0" is 0), else a double.
@@ -320,17 +317,16 @@ Table::Table(std::vector<std::string> fields) : fields_(std::move(fields)) {
   field_bytes_.assign(fields_.size(), 0);
 }
 
-void Table::Measure(std::span<std::string> row, Widths& widths) const {
+void Table::Measure(std::span<std::string> row) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     const int cell_width = EscapedCellWidth(row[i]);
     int width = std::max(cell_width, name_widths_[i]) + 2;
-    int& size = widths.sizes[width_of_[i]];
+    int& size = field_sizes_[width_of_[i]];
     size = std::max(size, width);
     // Bytes beyond the columns they fill: wide characters, combining marks.
     size_t extra = row[i].size() - std::min(row[i].size(), static_cast<size_t>(cell_width));
-    widths.bytes[i] = std::max(widths.bytes[i], extra);
+    field_bytes_[i] = std::max(field_bytes_[i], extra);
   }
-  ++widths.rows;
 }
 
 void Table::FieldString(size_t field, std::string_view value, int value_width, std::string& line) const {
@@ -368,32 +364,13 @@ void Table::PrintHead(terminal::UI& ui) const {
   ui.Say("%s", {terminal::HeaderColor(GetHead())});
 }
 
-base::Error Table::Print(terminal::UI& ui, const RowParts& rows) {
+base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
   try {
-    // Each part measured on its own, then all at once.
-    std::vector<Widths> parts(rows.parts);
-    for (Widths& part : parts) {
-      part.sizes.assign(field_sizes_.begin(), field_sizes_.end());
-      part.bytes.assign(field_bytes_.begin(), field_bytes_.end());
-    }
-    if (!fields_.empty()) {
-      base::MakeInOrder(
-          rows.parts,
-          [&](size_t part, size_t /*thread*/, base::LargeString& /*out*/) {
-            rows.read(part, [&](std::span<std::string> row) { Measure(row, parts[part]); });
-          },
-          [](std::string_view /*out*/) {});
-    }
     size_t count = 0;
-    std::vector<size_t> first_row;  // of each part, in the rows of all
-    for (const Widths& part : parts) {
-      first_row.push_back(count);
-      count += part.rows;
-      for (size_t i = 0; i < fields_.size(); ++i) {
-        field_sizes_[i] = std::max(field_sizes_[i], part.sizes[i]);
-        field_bytes_[i] = std::max(field_bytes_[i], part.bytes[i]);
-      }
-    }
+    rows([&](std::span<std::string> row) {
+      Measure(row);
+      ++count;
+    });
     if (count == 0) {
       ui.Say("%s", {i18n::T("No resource were found.\n")});
       return {};
@@ -409,37 +386,18 @@ base::Error Table::Print(terminal::UI& ui, const RowParts& rows) {
           i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
     }
     PrintHead(ui);
-    // A line being made, per thread, each on cache lines of its own.
-    struct alignas(64) Line {
-      std::string text;
-    } lines[2];
-    auto make = [&](size_t thread, size_t row) -> std::span<std::string> {
-      const auto part = static_cast<size_t>(std::upper_bound(first_row.begin(), first_row.end(), row) -
-                                            first_row.begin() - 1);
-      return rows.make(thread, part, row - first_row[part]);
-    };
-    if (line_bytes > kBlockBytes) {
-      // Long lines one at a time: each may take up to kMaxLineBytes.
-      for (size_t row = 0; row < count; ++row) {
-        RowString(make(0, row), lines[0].text);
-        lines[0].text += '\n';
-        ui.SayLines(lines[0].text);
+    // Lines go out in blocks: one write for many short lines.
+    std::string line, block;
+    rows([&](std::span<std::string> row) {
+      RowString(row, line);
+      block += line;
+      block += '\n';
+      if (block.size() >= kBlockBytes) {
+        ui.SayLines(block);
+        block.clear();
       }
-    } else {
-      // Blocks of lines made two at a time and printed in order, small
-      // enough that the blocks under way take little room.
-      const size_t block_rows = kBlockBytes / line_bytes;
-      base::MakeInOrder((count + block_rows - 1) / block_rows,
-                        [&](size_t block, size_t thread, base::LargeString& out) {
-                          for (size_t row = block * block_rows;
-                               row < std::min(count, (block + 1) * block_rows); ++row) {
-                            RowString(make(thread, row), lines[thread].text);
-                            out += lines[thread].text;
-                            out += '\n';
-                          }
-                        },
-                        [&](std::string_view out) { ui.SayLines(out); });
-    }
+    });
+    ui.SayLines(block);
     ui.Say("");
     return {};
   } catch (const TooLarge& e) {
@@ -447,4 +405,4 @@ base::Error Table::Print(terminal::UI& ui, const RowParts& rows) {
   }
 }
 
-}  // namespace clitable
+}  // namespace answer

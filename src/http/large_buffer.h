@@ -6,9 +6,8 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
-namespace base {
+namespace http {
 
 // From this size on an allocation is a mapping of its own, in huge pages:
 // below it, one costs more than the page faults it saves.
@@ -39,8 +38,5 @@ struct LargeAllocator {
 
 // A text that may grow to megabytes: the body of an answer.
 using LargeString = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
-// An array that may grow to megabytes: positions kept per value or per row.
-template <typename T>
-using LargeVector = std::vector<T, LargeAllocator<T>>;
 
-}  // namespace base
+}  // namespace http

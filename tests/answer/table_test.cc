@@ -1,16 +1,16 @@
-#include "clitable/result_table.h"
+#include "answer/table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "base/json_text.h"
+#include "answer/json_text.h"
 #include "common/display_oracle.h"
 #include "terminal/redirect.h"
 #include "terminal/scoped_env.h"
 #include "terminal/width.h"
 
-namespace clitable {
+namespace answer {
 namespace {
 
 using display_oracle::DocumentTable;
@@ -58,7 +58,7 @@ TEST(CellTextTest, TextFormsOfValues) {
     EXPECT_EQ(display_oracle::CellText(value), want) << value.dump();
     // The same text read in place from the value's JSON.
     const std::string text = value.dump();
-    base::JsonText doc(text);
+    JsonText doc(text);
     ASSERT_TRUE(doc.Valid()) << text;
     EXPECT_EQ(CellText(doc, doc.Root()), want) << text;
   }
@@ -68,7 +68,7 @@ TEST(CellTextTest, TextFormsOfValues) {
 TEST(CellTextTest, NumberTokensReadAsTheDecoderReadsThem) {
   for (const char* token : {"0", "-0", "7", "-7", "999999", "-999999", "1000000", "-1000000", "100000", "0.0",
                             "-0.0", "1e2", "12.50", "123456789012345678901"}) {
-    base::JsonText doc(token);
+    JsonText doc(token);
     ASSERT_TRUE(doc.Valid()) << token;
     EXPECT_EQ(CellText(doc, doc.Root()), display_oracle::CellText(json::parse(token))) << token;
   }
@@ -91,12 +91,12 @@ TEST(CellTextTest, DeepNestingNeedsNoStack) {
   EXPECT_EQ(text.substr(text.size() - 13), "}}} v: 1.000 ");
 
   // Read in place, the same texts.
-  base::JsonText lists_doc(deep_lists);
+  JsonText lists_doc(deep_lists);
   EXPECT_EQ(CellText(lists_doc, lists_doc.Root()), deep_lists);
   std::string objects_text = "{\"k\":";
   for (size_t i = 0; i < kDepth; ++i) objects_text += "{\"a\":";
   objects_text += "1" + std::string(kDepth, '}') + ",\"v\":1}";
-  base::JsonText objects_doc(objects_text);
+  JsonText objects_doc(objects_text);
   EXPECT_EQ(CellText(objects_doc, objects_doc.Root()), text);
 }
 
@@ -220,4 +220,4 @@ TEST_F(ResultTableTest, InvalidUtf8IsShownEscapedAndCountsItsEscapes) {
 }
 
 }  // namespace
-}  // namespace clitable
+}  // namespace answer

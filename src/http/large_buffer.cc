@@ -1,11 +1,11 @@
-#include "base/large_buffer.h"
+#include "http/large_buffer.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <new>
 
-namespace base {
+namespace http {
 namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
@@ -41,4 +41,4 @@ void FreeLarge(void* memory, size_t bytes) noexcept {
   ::munmap(memory, MappedSize(bytes));
 }
 
-}  // namespace base
+}  // namespace http

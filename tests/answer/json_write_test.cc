@@ -1,21 +1,21 @@
-#include "base/json_write.h"
+#include "answer/json_write.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace base {
+namespace answer {
 namespace {
 
 std::string Write(const std::string& text, JsonWriter::Options options = {}) {
   JsonText doc(text);
   EXPECT_TRUE(doc.Valid()) << text;
-  LargeString out;
-  JsonWriter writer(out, std::move(options));
+  std::string out;
+  JsonWriter writer(std::move(options), [&](std::string_view piece) { out += piece; });
   writer.Value(doc, doc.Root());
   writer.Finish();
-  return std::string(std::string_view(out));
+  return out;
 }
 
 bool IsPsk(std::string_view key) { return key == "psk"; }
@@ -43,9 +43,9 @@ TEST(JsonWriterTest, CompactForms) {
   for (const auto& c : cases) EXPECT_EQ(Write(c.in), std::string(c.want) + "\n") << c.in;
 }
 
-// An object is written as it is read until a key repeats: what was written
-// of it then goes, nested values too, and it is written again.
-TEST(JsonWriterTest, AKeyRepeatedLateWritesTheObjectAgain) {
+// A repeated key, however late, escaped or not, keeps its last value alone,
+// nested values and all.
+TEST(JsonWriterTest, ARepeatedKeyKeepsItsLastValue) {
   std::string many = "{", many_want = "{";
   for (int i = 0; i < 40; ++i) {
     many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
@@ -61,30 +61,6 @@ TEST(JsonWriterTest, AKeyRepeatedLateWritesTheObjectAgain) {
   for (const auto& [in, want] : cases) EXPECT_EQ(Write(in), want + "\n") << in;
 }
 
-// Strings and keys of a plain text written as they stand there are what
-// the long way writes, repeated keys and all.
-TEST(JsonWriterTest, PlainStringsAsTheyStand) {
-  std::string many = "{";
-  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\": \"v " + std::to_string(i) + "\", ";
-  const std::string cases[] = {
-      R"({"a" : "b", "c": ["d", {"e": "f g", "e": "h"}], "psk": "x", "": ""})",
-      R"(["one", "two", {"three": {"four": [["five"]]}}])",
-      many + "\"k0\": \"again\"}",
-      R"("alone")",
-  };
-  for (const std::string& text : cases) {
-    for (bool indent : {false, true}) {
-      JsonWriter::Options plain;
-      plain.indent = indent;
-      plain.leave_out = IsPsk;
-      plain.strings_free_of_secrets = true;
-      JsonWriter::Options long_way = plain;
-      plain.strings_plain = true;
-      EXPECT_EQ(Write(text, plain), Write(text, long_way)) << text;
-    }
-  }
-}
-
 TEST(JsonWriterTest, LeavesOutMembersAtEveryDepth) {
   JsonWriter::Options options;
   options.leave_out = IsPsk;
@@ -95,7 +71,7 @@ TEST(JsonWriterTest, LeavesOutMembersAtEveryDepth) {
 }
 
 TEST(JsonWriterTest, MasksSecretsInKeysAndValues) {
-  Secrets secrets;
+  base::Secrets secrets;
   secrets.Add("sekrit");
   JsonWriter::Options options;
   options.masked = &secrets;
@@ -103,7 +79,7 @@ TEST(JsonWriterTest, MasksSecretsInKeysAndValues) {
             "{\"[PRIVATE DATA HIDDEN]\":\"a [PRIVATE DATA HIDDEN] b\",\"n\":[\"[PRIVATE DATA HIDDEN]\",1],"
             "\"e\":\"[PRIVATE DATA HIDDEN]\"}\n");
   // A number that echoes a secret of digits is no longer written as it is.
-  Secrets digits;
+  base::Secrets digits;
   digits.Add("12345678");
   options.masked = &digits;
   EXPECT_EQ(Write(R"([12345678,912345678.5,1234567])", options),
@@ -137,35 +113,21 @@ TEST(JsonWriterTest, ArrayOfValuesFromSeveralPlaces) {
         indent ? "[\n  {\n    \"n\": 1\n  },\n  {\n    \"n\": 2\n  }\n]\n" : "[{\"n\":1},{\"n\":2}]\n";
     JsonWriter::Options options;
     options.indent = indent;
-    LargeString out;
-    JsonWriter writer(out, options);
+    std::string out;
+    auto append = [&](std::string_view piece) { out += piece; };
+    JsonWriter writer(options, append);
     writer.BeginArray();
     for (size_t e = one; e != JsonText::kNpos; e = doc.Next(doc.End(e))) writer.Value(doc, e);
     writer.EndArray();
     writer.Finish();
-    EXPECT_EQ(std::string_view(out), want);
+    EXPECT_EQ(out, want);
 
-    // The second element written by a writer of its own, which goes on with
-    // the array of the first.
-    LargeString first;
-    LargeString second;
-    JsonWriter opening(first, options);
-    opening.BeginArray();
-    opening.Value(doc, one);
-    JsonWriter going_on(second, options);
-    going_on.ContinueArray();
-    going_on.Value(doc, two);
-    first.append(second);
-    opening.EndArray();
-    opening.Finish();
-    EXPECT_EQ(std::string_view(first), want);
-
-    LargeString none;
-    JsonWriter empty(none, options);
+    out.clear();
+    JsonWriter empty(options, append);
     empty.BeginArray();
     empty.EndArray();
     empty.Finish();
-    EXPECT_EQ(std::string_view(none), "[]\n");
+    EXPECT_EQ(out, "[]\n");
   }
 }
 
@@ -214,4 +176,4 @@ TEST(JsonQuoteTest, InvisibleCharactersAreEscapedAndReadBackTheSame) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace answer

@@ -1,0 +1,80 @@
+// Values of a checked JSON text written out as JSON again, for programs to
+// read: without recursion, with members left out and secrets masked on the
+// way, passed on in pieces so that no document waits whole in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "answer/json_text.h"
+#include "base/secrets.h"
+
+namespace answer {
+
+// A JSON string literal of `text`: quotes, backslashes, every control
+// character (C0, DEL, C1) and every invisible character (InvisibleCharacter,
+// beyond U+FFFF as a surrogate pair) escaped, so the result is safe on a
+// terminal and reads back the same; text that is no UTF-8 is repaired with
+// U+FFFD.
+std::string JsonQuote(std::string_view text);
+
+class JsonWriter {
+ public:
+  struct Options {
+    // Two spaces a level; values nested deeper than kMaxIndentDepth are
+    // written compact, so a hostile depth cannot square the output.
+    bool indent = false;
+    // Members whose decoded key this accepts are left out, at every depth.
+    std::function<bool(std::string_view key)> leave_out;
+    // Every decoded string, keys too, is written with these secrets masked.
+    const base::Secrets* masked = nullptr;
+  };
+  static constexpr size_t kMaxIndentDepth = 64;
+  // About the most text held before it is passed on.
+  static constexpr size_t kPiece = size_t{1} << 20;
+
+  using Sink = std::function<void(std::string_view piece)>;
+  // Passes the text on to `write` in pieces of about kPiece bytes, the last
+  // at Finish.
+  JsonWriter(Options options, Sink write);
+
+  // Opens an array at the top: each Value after it is one element.
+  void BeginArray();
+  void EndArray();
+  // The value at `pos` of `doc`, keys in their order, a repeated key once
+  // (its last value, as a reader keeps it).
+  void Value(const JsonText& doc, size_t pos);
+  // The closing newline; passes on what is left.
+  void Finish();
+
+ private:
+  void Put(std::string_view text) { buffer_.append(text); }
+  void Newline(size_t depth);
+  void String(std::string_view decoded);
+  void PassOnWhenFull();
+
+  Options options_;
+  Sink write_;
+  std::string buffer_;
+  bool in_array_ = false;
+  bool first_element_ = true;
+
+  // Small frames: an answer may nest millions of levels deep.
+  struct Frame {
+    uint32_t next;        // the next key or element, kNone at the end
+    uint32_t kept_begin;  // objects that repeat a key: their kept keys in kept_[kept_begin, kept_end)
+    uint32_t kept_end;
+    bool object;
+    bool empty;  // nothing written inside yet
+  };
+  std::vector<Frame> open_;
+  std::vector<uint32_t> kept_;
+  std::vector<std::string_view> keys_;  // the raw keys of the object being opened
+  std::string scratch_;
+};
+
+}  // namespace answer

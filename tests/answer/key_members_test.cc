@@ -1,0 +1,27 @@
+#include "answer/key_members.h"
+
+#include <gtest/gtest.h>
+
+namespace answer {
+namespace {
+
+TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
+  for (const char* name :
+       {"psk", "PSK", "Psk", "pre_shared_key", "preSharedKey", "Pre-Shared-Key", "pre shared key",
+        "PRESHAREDKEY", "_psk_", "ike_psk", "psk_hint", "pre_shared_secret", "p\xc3\xa9sk"}) {
+    EXPECT_TRUE(IsKeyMember(name)) << name;
+  }
+  for (const char* name : {"", "auth_mode", "ps", "shared_key", "p_s_x", "pre", "peer_id", "presharing"}) {
+    EXPECT_FALSE(IsKeyMember(name)) << name;
+  }
+  // A word broken off by another start of one, or by a letter that differs.
+  for (const char* name : {"ppsk", "pspsk", "prepreshared", "ppreshared", "preshpsk", "pre-share-d"}) {
+    EXPECT_TRUE(IsKeyMember(name)) << name;
+  }
+  for (const char* name : {"prsk", "spk", "presh4red", "pres_psx", "preshare"}) {
+    EXPECT_FALSE(IsKeyMember(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace answer
