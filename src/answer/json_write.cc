@@ -176,6 +176,26 @@ void JsonWriter::String(std::string_view decoded) {
   }
 }
 
+const JsonWriter::KnownKey& JsonWriter::Known(std::string_view raw) {
+  const size_t slot =
+      raw.empty() ? 0
+                  : (raw.size() * 31 + static_cast<unsigned char>(raw.back()) +
+                     size_t{static_cast<unsigned char>(raw.front())} * 7) %
+                        kKnownKeys;
+  KnownKey& known = known_keys_[slot];
+  if (known.known && known.raw == raw) return known;
+  known.known = true;
+  known.raw.assign(raw);
+  known.left_out = options_.leave_out && options_.leave_out(raw);
+  known.written.clear();
+  if (options_.masked && options_.masked->Within(raw)) {
+    AppendQuoted(known.written, options_.masked->Mask(raw));
+  } else {
+    AppendQuoted(known.written, raw);
+  }
+  return known;
+}
+
 void JsonWriter::PassOnWhenFull() {
   if (buffer_.size() < kPiece) return;
   write_(buffer_);
@@ -265,6 +285,7 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     Frame& top = open_.back();
     size_t child = JsonText::kNpos;
     std::string_view key;
+    const KnownKey* known = nullptr;
     while (top.next != kNone) {
       const size_t at = top.next;
       if (!top.object) {
@@ -280,8 +301,14 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
           !std::binary_search(kept_.begin() + top.kept_begin, kept_.begin() + top.kept_end, at)) {
         continue;
       }
-      key = escaped ? JsonText::Unescape(raw_key, scratch_) : raw_key;
-      if (options_.leave_out && options_.leave_out(key)) continue;
+      if (!escaped) {
+        known = &Known(raw_key);
+        if (known->left_out) continue;
+      } else {
+        known = nullptr;
+        key = JsonText::Unescape(raw_key, scratch_);
+        if (options_.leave_out && options_.leave_out(key)) continue;
+      }
       child = value;
       break;
     }
@@ -296,7 +323,11 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     top.empty = false;
     if (indented(depth)) Newline(depth + 1);
     if (top.object) {
-      String(key);
+      if (known) {
+        Put(known->written);
+      } else {
+        String(key);
+      }
       Put(indented(depth) ? ": " : ":");
     }
     start(child);  // may grow `open_`; `top` is not used afterwards

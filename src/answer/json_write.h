@@ -3,6 +3,7 @@
 // way, passed on in pieces so that no document waits whole in memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,18 @@ class JsonWriter {
   void Newline(size_t depth);
   void String(std::string_view decoded);
   void PassOnWhenFull();
+
+  // The keys of a list's objects repeat: each is decided and quoted once
+  // (about a tenth of the time of a list's document).
+  struct KnownKey {
+    bool known = false;
+    std::string raw;  // as written, without a backslash
+    bool left_out = false;
+    std::string written;  // quoted and masked
+  };
+  static constexpr size_t kKnownKeys = 64;
+  const KnownKey& Known(std::string_view raw);
+  std::array<KnownKey, kKnownKeys> known_keys_;
 
   Options options_;
   Sink write_;

@@ -61,6 +61,20 @@ TEST(JsonWriterTest, ARepeatedKeyKeepsItsLastValue) {
   for (const auto& [in, want] : cases) EXPECT_EQ(Write(in), want + "\n") << in;
 }
 
+// Each value is written once, however deep the objects that repeat a key
+// or spell one with escapes: rewriting an object from its start would take
+// time that doubles with every level.
+TEST(JsonWriterTest, RepeatedKeysAtEveryLevelWriteEachValueOnce) {
+  for (const char* repeat : {R"("b":1,"b":2)", R"("b":1,"\u0062":2)"}) {
+    std::string in = "0", want = "0";
+    for (int level = 0; level < 60; ++level) {
+      in = R"({"a":)" + in + "," + repeat + "}";
+      want = R"({"a":)" + want + R"(,"b":2})";
+    }
+    EXPECT_EQ(Write(in), want + "\n") << repeat;
+  }
+}
+
 TEST(JsonWriterTest, LeavesOutMembersAtEveryDepth) {
   JsonWriter::Options options;
   options.leave_out = IsPsk;
