@@ -5,7 +5,8 @@
 # asked, by the kind's list command, in the JSON form, with standard input
 # /dev/null (never a prompt) and CF_VPN_TIMEOUT as set, or 5 seconds when it is
 # unset, empty or 0. tests/e2e/test_completion.py checks the words below
-# against what the executable itself lists.
+# against the executable: its metadata, its option listings and what of each
+# option reaches its requests.
 
 # The commands, in the order of the catalogue.
 _vpn_plugin_commands=(
@@ -26,22 +27,24 @@ _vpn_plugin_help=(-h -help --h --help)
 # The gateway types.
 _vpn_plugin_gateway_types=(allSingleContainers allContainerGroups)
 
-# The options of a command's kind, long name then short one, as the create and
-# update commands use them (they accept the other kinds' options and ignore them).
+# Sets own to the options of a command's kind, long name then short one, as
+# the create and update commands use them (they accept the other kinds'
+# options and ignore them).
 _vpn_plugin_own_options() {
-  local policy="-auth_algorithm -auth -description -d -encryption -e -pfs -p
-    -lifetime-units -lu -lifetime-value -lv -gateway -g"
-  local connection="-description -d -gateway -g -customer_ip -cip -type -t -admin_state -as
+  local policy=(-auth_algorithm -auth -description -d -encryption -e -pfs -p
+    -lifetime-units -lu -lifetime-value -lv -gateway -g)
+  local connection=(-description -d -gateway -g -customer_ip -cip -type -t -admin_state -as
     -dpd-action -dpdact -dpd-interval -dpdint -dpd-timeout -dpdtout -iken -ike -initiator -i
-    -ipsecn -ipsec -mtu -m -peer_address -pa -subnets -cs -k"
-  local gateway="-connection_id -connid -space -s -type -t"
+    -ipsecn -ipsec -mtu -m -peer_address -pa -subnets -cs -k)
+  local gateway=(-connection_id -connid -space -s -type -t)
   case $1 in
-    ike-create | ipsec-create) echo "$policy" ;;
-    ike-update | ipsec-update) echo "-name -n $policy" ;;
-    connection-create) echo "$connection" ;;
-    connection-update) echo "-name -n $connection" ;;
-    gateway-create) echo "$gateway" ;;
-    gateway-update) echo "-name -n $gateway" ;;
+    ike-create | ipsec-create) own=("${policy[@]}") ;;
+    ike-update | ipsec-update) own=(-name -n "${policy[@]}") ;;
+    connection-create) own=("${connection[@]}") ;;
+    connection-update) own=(-name -n "${connection[@]}") ;;
+    gateway-create) own=("${gateway[@]}") ;;
+    gateway-update) own=(-name -n "${gateway[@]}") ;;
+    *) own=() ;;
   esac
 }
 
@@ -122,7 +125,7 @@ _vpn_plugin_split() {
     elif [[ $quote == '"' ]]; then
       if [[ $c == '"' ]]; then
         quote=""
-      elif [[ $c == '\' && ${line:i+1:1} == [\$\`\"\\] ]]; then
+      elif [[ $c == \\ && ${line:i+1:1} == [\$\`\"\\] ]]; then
         word+=${line:i+1:1}
         ((i++))
       else
@@ -133,7 +136,7 @@ _vpn_plugin_split() {
       word="" started=0 before_break=""
     else
       started=1
-      if [[ $c == '\' ]]; then
+      if [[ $c == \\ ]]; then
         word+=${line:i+1:1}
         ((i++))
       elif [[ $c == [\"\'] ]]; then
@@ -190,7 +193,7 @@ _vpn_plugin() {
 
   local kind=${command%%-*} first_option=3
   [[ $command == *s ]] && first_option=2
-  [[ $program == "~/"* ]] && program=$HOME/${program:2}
+  [[ $program == \~/* ]] && program=$HOME/${program:2}
 
   # The NAME: an existing object's, except for a create.
   if ((first_option == 3 && cword == 2)); then
@@ -206,12 +209,13 @@ _vpn_plugin() {
 
   # The options, read as the Go-style parser reads them: it stops at the
   # first word that is not an option.
-  local own=" $(_vpn_plugin_own_options "$command") " i word option="" prefix=""
+  local own i word option="" prefix=""
+  _vpn_plugin_own_options "$command"
   for ((i = first_option; i < cword; i++)); do
     word=${words[i]}
     if [[ -n $option ]]; then
       option=""
-    elif [[ $word == -?* && $word != -- && $word != --- ]]; then
+    elif [[ $word == -?* && $word != -- && $word != ---* ]]; then
       word=${word#-}
       word=${word#-}
       [[ $word == *=* || $_vpn_plugin_switches == *" $word "* ]] || option=$word
@@ -225,12 +229,12 @@ _vpn_plugin() {
     option=${option#-}
     option=${option%=}
   elif [[ -z $option ]]; then
-    local options=(${own} "${_vpn_plugin_common[@]}")
+    local options=("${own[@]}" "${_vpn_plugin_common[@]}")
     [[ $cur == --* ]] && options=("${options[@]/#/-}")
     _vpn_plugin_reply "${options[@]}"
     return
   fi
-  [[ $own == *" -$option "* ]] || return
+  [[ " ${own[*]} " == *" -$option "* ]] || return
   local source values=() name
   source=$(_vpn_plugin_value_source "$option")
   case $source in
