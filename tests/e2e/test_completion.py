@@ -33,12 +33,12 @@ class CompletionTestCase(E2ETestCase):
         os.makedirs(self.bin)
         os.symlink(PLUGIN, os.path.join(self.bin, "vpn-plugin"))
 
-    def completion_env(self, env=None, unset=()):
-        full = self.plugin_env(dict({"LANG": "C.UTF-8"}, **(env or {})), unset)
+    def completion_env(self, env=None):
+        full = self.plugin_env(dict({"LANG": "C.UTF-8"}, **(env or {})))
         full["PATH"] = self.bin + ":" + full["PATH"]
         return full
 
-    def complete_lines(self, lines, env=None, unset=()):
+    def complete_lines(self, lines, env=None):
         program = r"""
             source "$SCRIPT" || exit 1
             spec=$(complete -p vpn-plugin) || exit 1
@@ -50,7 +50,7 @@ class CompletionTestCase(E2ETestCase):
               printf '\036'
             done
         """
-        full = self.completion_env(env, unset)
+        full = self.completion_env(env)
         full["SCRIPT"] = SCRIPT
         proc = subprocess.run(["/bin/bash", "--norc", "--noprofile", "-c", program],
                               input="".join(line + "\0" for line in lines).encode(), env=full, cwd=self.tmp,
@@ -60,8 +60,8 @@ class CompletionTestCase(E2ETestCase):
         self.assertEqual(results[-1], "")
         return [r.split("\0")[:-1] for r in results[:-1]]
 
-    def complete(self, line, env=None, unset=()):
-        return self.complete_lines([line], env, unset)[0]
+    def complete(self, line, env=None):
+        return self.complete_lines([line], env)[0]
 
     def metadata(self):
         rc, out, err = self.run_plugin("SendMetadata")
@@ -77,7 +77,7 @@ class CompletionTestCase(E2ETestCase):
 
 
 class Words(CompletionTestCase):
-    def test_the_commands_are_the_metadata_s_in_its_order(self):
+    def test_the_commands_are_those_of_the_metadata_in_its_order(self):
         names = [c["Name"] for c in self.metadata()]
         self.assertEqual(len(names), 20)
         everything, connection = self.complete_lines(["vpn-plugin ", "vpn-plugin conn"])
