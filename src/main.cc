@@ -17,7 +17,6 @@
 #include "vpn/output_form.h"
 
 int main(int argc, char** argv) {
-  terminal::BufferStdout();
   trace::InitLogger();
   // With JSON on standard output (or a form that is no choice), messages go to
   // standard error: colour follows that.

@@ -7,11 +7,9 @@
 #include <cstring>
 
 #include "base/json_escape.h"
+#include "base/scan.h"
 #include "base/strings.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace answer {
 namespace {
@@ -22,98 +20,13 @@ using base::DecodeUtf8;
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-
-uint64_t Word(const char* at) {
-  uint64_t w;
-  std::memcpy(&w, at, sizeof w);
-  return w;
-}
-
-// The high bit of each byte of `w` that equals `c`; exact up to the first.
-uint64_t BytesEqual(uint64_t w, char c) {
-  const uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
-  return (x - kOnes) & ~x & kHigh;
-}
-
-// Eight bytes with none of '"', '\\', a control byte or a byte of a
-// multi-byte character: the common run of a string, passed a word at a time.
-bool PlainWord(const char* at) {
-  const uint64_t w = Word(at);
-  return ((w | BytesEqual(w, '"') | BytesEqual(w, '\\') | ((w - kOnes * 0x20) & ~w)) & kHigh) == 0;
-}
-
-// The position of the first byte at or after `pos` that is not plain string
-// text ('"', '\\', a control byte or a byte of a multi-byte character),
-// sixteen bytes at a time where the machine can; at most `n`.
-size_t PlainRunEnd(const char* data, size_t pos, size_t n) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
-  for (; pos + 16 <= n; pos += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-    // Signed: a byte from 0x80 up is below the space too.
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                     _mm_cmplt_epi8(block, space));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
-      return pos + static_cast<size_t>(__builtin_ctz(mask));
-  }
-#endif
-  while (pos + 8 <= n && PlainWord(data + pos)) pos += 8;
-  return pos;
-}
-
-// The first '"' or '\\' at or after `pos`, or `n`.
-size_t QuoteOrBackslash(const char* data, size_t pos, size_t n) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
-  for (; pos + 16 <= n; pos += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
-      return pos + static_cast<size_t>(__builtin_ctz(mask));
-  }
-#endif
-  for (; pos + 8 <= n; pos += 8) {
-    const uint64_t w = Word(data + pos);
-    if (const uint64_t hit = BytesEqual(w, '"') | BytesEqual(w, '\\')) {
-      // Exact up to the first hit of each: the lower of the two is exact.
-      return pos + static_cast<size_t>(__builtin_ctzll(hit) / 8);
-    }
-  }
-  for (; pos < n; ++pos) {
-    if (data[pos] == '"' || data[pos] == '\\') return pos;
-  }
-  return n;
-}
-
-// At least the number of '{' and '[' in `s`, counted a word at a time.
-size_t OpeningBracketsAtMost(std::string_view s) {
-  size_t count = 0, at = 0;
-#if defined(__SSE2__)
-  const __m128i brace = _mm_set1_epi8('{'), bracket = _mm_set1_epi8('[');
-  for (; at + 16 <= s.size(); at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-    const auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, brace), _mm_cmpeq_epi8(block, bracket))));
-    if (mask != 0) count += static_cast<size_t>(__builtin_popcount(mask));  // brackets are rare
-  }
-#endif
-  for (; at + 8 <= s.size(); at += 8) {
-    const uint64_t w = Word(s.data() + at);
-    count += static_cast<size_t>((((BytesEqual(w, '{') | BytesEqual(w, '[')) >> 7) * kOnes) >> 56);
-  }
-  for (; at < s.size(); ++at) count += s[at] == '{' || s[at] == '[';
-  return count;
-}
-
 // The position after the string that opens at s[pos], or npos when it is
 // not well formed.
 size_t ScanString(std::string_view s, size_t pos) {
   const size_t n = s.size();
   ++pos;
   while (pos < n) {
-    pos = PlainRunEnd(s.data(), pos, n);
+    pos = base::PlainStringRunEnd(s, pos);
     if (pos >= n) break;
     auto c = static_cast<unsigned char>(s[pos]);
     if (c == '"') return pos + 1;
@@ -141,24 +54,14 @@ size_t ScanString(std::string_view s, size_t pos) {
 // closing quote is the first one that no backslash escapes. `escaped` tells
 // whether the string holds an escape.
 size_t CheckedStringEnd(std::string_view s, size_t pos, bool& escaped) {
-  const char* data = s.data();
-  const size_t n = s.size();
   // Most strings hold no backslash: the first quote ends them.
-  size_t at = QuoteOrBackslash(data, pos + 1, n);
-  escaped = data[at] == '\\';
+  size_t at = base::QuoteOrBackslash(s, pos + 1);
+  escaped = s[at] == '\\';
   if (!escaped) return at + 1;
   for (;;) {
-    size_t quote = n;
-    for (; at + 8 <= n; at += 8) {
-      if (uint64_t q = BytesEqual(Word(data + at), '"')) {
-        quote = at + static_cast<size_t>(__builtin_ctzll(q) / 8);
-        break;
-      }
-    }
-    if (quote == n)
-      quote = static_cast<size_t>(static_cast<const char*>(std::memchr(data + at, '"', n - at)) - data);
+    const size_t quote = s.find('"', at);
     size_t slashes = 0;
-    while (data[quote - 1 - slashes] == '\\') ++slashes;
+    while (s[quote - 1 - slashes] == '\\') ++slashes;
     if (slashes % 2 == 0) return quote + 1;
     at = quote + 1;
   }
@@ -235,9 +138,6 @@ bool JsonText::Check() {
     pos = 3;
   }
   std::vector<uint32_t> open;  // indexes into containers_ of those not closed yet
-  // As many entries as brackets at most: pages never written cost nothing.
-  const size_t brackets = OpeningBracketsAtMost(s);
-  containers_.reserve(brackets);
   enum class Expect { Value, Key, AfterValue } state = Expect::Value;
   auto close = [&] {
     containers_[open.back()].close = static_cast<uint32_t>(pos);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/scan.h"
 #include "base/strings.h"
 
 namespace answer {

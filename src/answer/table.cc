@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/scan.h"
 #include "base/strings.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"

@@ -1,14 +1,12 @@
 #include "base/secrets.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <iterator>
 #include <utility>
 
 #include "base/format.h"
 #include "base/json_escape.h"
+#include "base/scan.h"
 #include "base/strings.h"
 
 namespace base {
@@ -190,25 +188,7 @@ size_t Secrets::NextStart(std::string_view text, size_t pos) const {
     return starts_[c] && (c == '\\' || at + 1 == n ||
                           pairs_.test(c * size_t{256} + static_cast<unsigned char>(text[at + 1])));
   };
-#if defined(__SSE2__)
-  // Sixteen bytes at a time against each first byte: most text holds none.
-  constexpr size_t kBlock = 16, kMostBytes = 8;
-  if (start_bytes_.size() <= kMostBytes) {
-    __m128i wanted[kMostBytes];
-    for (size_t i = 0; i < start_bytes_.size(); ++i) wanted[i] = _mm_set1_epi8(start_bytes_[i]);
-    for (; pos + kBlock <= n; pos += kBlock) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
-      __m128i hits = _mm_setzero_si128();
-      for (size_t i = 0; i < start_bytes_.size(); ++i)
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, wanted[i]));
-      for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-        const size_t at = pos + static_cast<size_t>(__builtin_ctz(mask));
-        if (start(at)) return at;
-      }
-    }
-  }
-#endif
-  for (; pos < n; ++pos) {
+  for (pos = FindAnyByte(text, pos, start_bytes_); pos < n; pos = FindAnyByte(text, pos + 1, start_bytes_)) {
     if (start(pos)) return pos;
   }
   return n;

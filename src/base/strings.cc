@@ -7,9 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace base {
 namespace {
@@ -135,49 +132,6 @@ std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
   // Most texts hold nothing to escape: they are copied in one go.
   out.append(text.substr(copied));
   return out;
-}
-
-namespace {
-
-constexpr std::array<bool, 256> PlainBytes(bool json_quoted) {
-  std::array<bool, 256> plain{};
-  for (size_t c = 0x20; c < 0x7F; ++c) plain[c] = !(json_quoted && (c == '"' || c == '\\'));
-  return plain;
-}
-constexpr std::array<bool, 256> kPlainAscii = PlainBytes(false), kPlainInJson = PlainBytes(true);
-
-}  // namespace
-
-size_t PlainAsciiPrefix(std::string_view text, bool json_quoted) {
-  const char* data = text.data();
-  const size_t n = text.size();
-  size_t pos = 0;
-#if defined(__SSE2__)
-  // Signed bytes: from 0x80 up they are below the space too.
-  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
-  const __m128i quote = _mm_set1_epi8(json_quoted ? '"' : 0x7F);
-  const __m128i backslash = _mm_set1_epi8(json_quoted ? '\\' : 0x7F);
-  auto first_stop = [&](const char* at) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, space), _mm_cmpeq_epi8(block, del)),
-                     _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-    return static_cast<unsigned>(_mm_movemask_epi8(stop));
-  };
-  for (; pos + 16 <= n; pos += 16) {
-    if (const unsigned mask = first_stop(data + pos)) return pos + static_cast<size_t>(__builtin_ctz(mask));
-  }
-  if (pos < n && n >= 16) {
-    // The last sixteen bytes, the first of them looked at already.
-    const size_t start = n - 16;
-    const unsigned mask = first_stop(data + start) >> (pos - start);
-    return mask ? pos + static_cast<size_t>(__builtin_ctz(mask)) : n;
-  }
-#endif
-  // Short texts, a byte at a time from a table.
-  const auto& plain = json_quoted ? kPlainInJson : kPlainAscii;
-  while (pos < n && plain[static_cast<unsigned char>(data[pos])]) ++pos;
-  return pos;
 }
 
 }  // namespace base

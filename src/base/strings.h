@@ -176,9 +176,4 @@ bool ValidUtf8(std::string_view text);
 // A JSON library message without its "[json.exception.kind.id] " prefix.
 std::string_view JsonErrorText(std::string_view what);
 
-// How many bytes `text` starts with that are printable ASCII (0x20-0x7E),
-// with `json_quoted` other than '"' and '\\': text that no escaping,
-// width or repair rule touches, found sixteen bytes at a time.
-size_t PlainAsciiPrefix(std::string_view text, bool json_quoted);
-
 }  // namespace base

@@ -91,12 +91,6 @@ std::string FlushStdout() {
   return "write error: " + std::string(first_err ? std::strerror(first_err) : "output could not be written");
 }
 
-void BufferStdout() {
-  // Static: stdio flushes it at exit, after main.
-  static char buffer[size_t{64} << 10];
-  if (isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-}
-
 // Never destroyed: code running at exit may still print.
 std::ostream& Stdout() {
   static std::ostream* out = new std::ostream(new StdioBuf(stdout));

@@ -9,9 +9,6 @@
 
 namespace terminal {
 
-// Gives standard output a 64 KiB buffer when it is no terminal, so that a
-// long table leaves in a few hundred writes; call before any output.
-void BufferStdout();
 // Writes go straight to stdout, as std::cout synchronised with stdio does.
 std::ostream& Stdout();
 // Flushed after every write, as std::cerr is; flushes Stdout first.

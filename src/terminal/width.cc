@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/scan.h"
 #include "base/strings.h"
 
 namespace terminal {

@@ -118,10 +118,9 @@ TEST(JsonWriterTest, IndentsTwoSpacesALevel) {
   EXPECT_EQ(Write(R"({"psk":1})", options), "{}\n");
 }
 
-TEST(JsonWriterTest, ArrayOfValuesFromSeveralPlaces) {
+TEST(JsonWriterTest, ArrayOfValues) {
   JsonText doc(R"({"x":[{"n":1},{"n":2}]})");
   const size_t one = doc.First(doc.ValueOf(doc.First(doc.Root())));
-  const size_t two = doc.Next(doc.End(one));
   for (bool indent : {false, true}) {
     const std::string want =
         indent ? "[\n  {\n    \"n\": 1\n  },\n  {\n    \"n\": 2\n  }\n]\n" : "[{\"n\":1},{\"n\":2}]\n";

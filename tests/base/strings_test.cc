@@ -126,26 +126,3 @@ TEST(DecodeUtf8Test, WellFormedSequencesOnly) {
 }  // namespace
 }  // namespace base
 
-// Every length across two blocks of sixteen, every place of the first byte
-// that stops the run, each kind of such byte.
-TEST(PlainAsciiPrefixTest, StopsAtTheFirstByteThatIsNoPlainAscii) {
-  const char stoppers[] = {'\0', '\x1f', '\n', '\x7f', '\x80', '\xc3', '\xff', '"', '\\'};
-  for (size_t length = 0; length <= 40; ++length) {
-    for (size_t at = 0; at <= length; ++at) {
-      for (char stopper : stoppers) {
-        std::string text(length, 'a');
-        if (at < length) text[at] = stopper;
-        // A second stopper later must not matter.
-        if (at + 3 < length) text[at + 3] = '\x01';
-        for (bool json_quoted : {false, true}) {
-          const bool stops = at < length && (stopper != '"' && stopper != '\\' ? true : json_quoted);
-          const size_t plain_to = stops ? at : (at + 3 < length ? at + 3 : length);
-          EXPECT_EQ(base::PlainAsciiPrefix(text, json_quoted), plain_to)
-              << "length " << length << " at " << at << " byte " << int(static_cast<unsigned char>(stopper))
-              << " json " << json_quoted;
-        }
-      }
-    }
-  }
-}
-

@@ -131,7 +131,7 @@ class FamilyTest : public vpn_test::VpnTest {
   vpn_test::FakeLogin login_;
   std::ostringstream out_;
   std::unique_ptr<terminal::UI> ui_ = terminal::NewUI(std::cin, out_);
-  RunContext run_{*ui_, login_, vpn_test::NoCfFile(), OutputForm::Table, false, {}};
+  RunContext run_{*ui_, login_, vpn_test::NoCfFile(), OutputForm::Table, false, {}, {}};
 };
 
 TEST_F(FamilyTest, ParseErrorsAreWrapped) {
