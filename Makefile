@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # CI builds the tests in Release with warnings as errors: make test BUILD_TYPE=Release WERROR=ON
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
-PACKAGES := g++ cmake ninja-build pkg-config gzip libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev \
+PACKAGES := g++ cmake ninja-build pkg-config gzip libcurl4-openssl-dev nlohmann-json3-dev \
             libunistring-dev libgtest-dev python3 openssl ca-certificates hyperfine clang libclang-rt-14-dev \
             clang-format-14 clang-tidy-14 man-db groff-base dpkg-dev tinyproxy nginx-light \
             time jq bsdextrautils lintian

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "cli/command_line.h"
 #include "cli/flags.h"
 #include "cli/options.h"
 #include "fuzz_util.h"
@@ -41,7 +40,7 @@ void ParseAlone(const std::vector<std::string>& words) {
   cli::FlagSet set("fuzz");
   set.SetOutput(fuzz::NullStream());
   vpn::RecordOptions options;
-  vpn::DefineUpdateOptions(set, options);
+  vpn::DefineRecordOptions(set, options, vpn::RecordForm::Update);
   bool verbose = false;
   set.BoolVar(&verbose, "verbose", false, "verbose");
   set.BoolVar(&verbose, "v", false, "verbose");
@@ -75,7 +74,7 @@ void ParseAsCommand(const std::vector<std::string>& command_line) {
   if (!command) return;  // the dispatcher refuses it before any parsing
   cli::FlagSet set(command->name);
   vpn::RecordOptions options;
-  if (command->verb && command->verb->define_options) command->verb->define_options(set, options);
+  if (command->verb) vpn::DefineRecordOptions(set, options, command->verb->record);
   const int positional = command->family == vpn::Family::Show && command->list ? 0 : 1;
   cli::CommonOptions common;
   auto parsed = vpn::ParseCommand(*command, positional, set, common, login, *kUi);
@@ -83,9 +82,8 @@ void ParseAsCommand(const std::vector<std::string>& command_line) {
   if (parsed->positional.size() != static_cast<size_t>(positional))
     fuzz::Violation("wrong number of positional arguments");
   const std::string name = parsed->positional.empty() ? "" : parsed->positional[0];
-  if (command->verb && command->verb->body && command->kind) {
-    nlohmann::ordered_json body = command->verb->body(*command->kind, options, name);
-    (void)body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (command->verb && command->kind) {
+    (void)vpn::RecordBody(command->kind->members, options, command->verb->record, name);
   }
   (void)vpn::NameQuery(name);
 }

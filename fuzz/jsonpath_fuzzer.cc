@@ -4,6 +4,7 @@
 // Input: path NUL document NUL value (the value as JSON text; "1" when absent).
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,7 +25,12 @@ class MemoryPersistor : public runtime::Persistor {
  public:
   explicit MemoryPersistor(std::string text) : text_(std::move(text)) {}
   // Decoded as DiskPersistor decodes the file.
-  base::Error Load(nlohmann::ordered_json& target) override { return runtime::DecodeJson(text_, target); }
+  base::Error Load(nlohmann::ordered_json& target) override {
+    auto decoded = runtime::DecodeJson(text_);
+    if (!decoded) return decoded.GetError();
+    target = std::move(*decoded);
+    return {};
+  }
   base::Error Save(const nlohmann::ordered_json& value) override {
     text_ = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     return {};
@@ -133,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckParse(path);
   // Documents reach Get and Set only through the settings file's decoder.
-  nlohmann::ordered_json decoded;
-  if (!runtime::DecodeJson(text, decoded)) Direct(path, json(decoded), value);
+  if (auto decoded = runtime::DecodeJson(text)) Direct(path, json(*decoded), value);
   Store(path, text, value);
   return 0;
 }

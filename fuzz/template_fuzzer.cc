@@ -12,14 +12,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "base/format.h"
 #include "fuzz_util.h"
-#include "i18n/assets.h"
+#include "i18n/catalog_data.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
 #include "terminal/width.h"
@@ -29,9 +28,7 @@ namespace {
 const std::vector<std::string>& CatalogueIds() {
   static const std::vector<std::string> kIds = [] {
     std::vector<std::string> out;
-    std::string bytes;
-    if (i18n::Asset(i18n::kCatalogAssetName, bytes)) std::abort();
-    for (const auto& entry : nlohmann::json::parse(bytes)) out.push_back(entry.at("id").get<std::string>());
+    for (size_t i = 0; i < i18n::kEnUsCatalogSize; ++i) out.emplace_back(i18n::kEnUsCatalog[i].id);
     return out;
   }();
   return kIds;
@@ -170,8 +167,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((selector & 0xF0) == 0xF0) {
     // A host file may name any locale; the catalogue behind it must load.
     (void)i18n::InitWithLocale(text)("Error: {{.Err}}\n", values);
-    std::string out;
-    (void)i18n::BindataRead(text, "fuzz", out);
   }
   return 0;
 }

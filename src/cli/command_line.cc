@@ -1,13 +1,14 @@
 #include "cli/command_line.h"
 
 namespace cli {
+namespace {
 
-std::string GetTrimmedCommand(std::string_view word) {
-  std::string out;
+// `word` without any "vpn-", each occurrence taken out once, left to right.
+std::string WithoutVpnDash(std::string_view word) {
   constexpr std::string_view kPrefix = "vpn-";
-  size_t pos = 0;
-  while (pos < word.size()) {
-    size_t hit = word.find(kPrefix, pos);
+  std::string out;
+  for (size_t pos = 0; pos < word.size();) {
+    const size_t hit = word.find(kPrefix, pos);
     if (hit == std::string_view::npos) {
       out.append(word.substr(pos));
       break;
@@ -18,17 +19,12 @@ std::string GetTrimmedCommand(std::string_view word) {
   return out;
 }
 
-std::vector<std::string> RewriteCommandLine(const std::vector<std::string>& command_line) {
-  const std::string& cmd = command_line.at(0);
-  std::vector<std::string> out;
-  size_t p = cmd.find('-');
-  if (p == std::string::npos) {
-    out = {"vpn-show", cmd};
-  } else {
-    out = {"vpn-" + cmd.substr(p + 1), cmd.substr(0, p)};
-  }
-  out.insert(out.end(), command_line.begin() + 1, command_line.end());
-  return out;
+}  // namespace
+
+CommandWords SplitCommandName(std::string_view name) {
+  const size_t dash = name.find('-');
+  if (dash == std::string_view::npos) return {std::string(name), "show"};
+  return {std::string(name.substr(0, dash)), WithoutVpnDash(name.substr(dash + 1))};
 }
 
 }  // namespace cli

@@ -1,18 +1,21 @@
-// The host's command line as the command families read it.
+// The host's command name as the command families read it.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace cli {
 
-// "vpn-" + family word, the resource word, then the rest unchanged:
-// "ike-create N" -> "vpn-create ike N", "ikes" -> "vpn-show ikes".
-// Needs at least one element.
-std::vector<std::string> RewriteCommandLine(const std::vector<std::string>& command_line);
+// The two words of a command name: "ike-create" names the create family of
+// the resource word "ike"; a name without "-" ("ikes", "ike") is the show
+// family's, the whole name its resource word.
+struct CommandWords {
+  std::string resource;
+  std::string family;
+};
 
-// Every "vpn-" removed.
-std::string GetTrimmedCommand(std::string_view word);
+// Splits `name` at its first "-". Every "vpn-" is taken out of the family
+// word, as the host's plug-ins have always read it: "x-vpn-show" is a show.
+CommandWords SplitCommandName(std::string_view name);
 
 }  // namespace cli

@@ -132,24 +132,23 @@ base::Error FlagSet::Parse(const std::vector<std::string>& arguments) {
   args_ = arguments;
   next_ = 0;
   actual_.clear();
-  base::Error err;
-  for (bool done = false; !done && !err;) err = ParseOne(done);
+  base::Expected<bool> more = true;
+  while (more && *more) more = ParseOne();
   // The words are consumed by position and dropped once: erasing one at a time is quadratic.
   args_.erase(args_.begin(), args_.begin() + static_cast<std::ptrdiff_t>(next_));
-  return err;
+  return more.GetError();
 }
 
-base::Error FlagSet::ParseOne(bool& done) {
-  done = true;
-  if (next_ == args_.size()) return {};
+base::Expected<bool> FlagSet::ParseOne() {
+  if (next_ == args_.size()) return false;
   const std::string& s = args_[next_];
-  if (s.size() < 2 || s[0] != '-') return {};
+  if (s.size() < 2 || s[0] != '-') return false;
   size_t dashes = 1;
   if (s[1] == '-') {
     dashes = 2;
     if (s.size() == 2) {  // "--" ends the options and is consumed
       ++next_;
-      return {};
+      return false;
     }
   }
   std::string name = s.substr(dashes);
@@ -193,8 +192,7 @@ base::Error FlagSet::ParseOne(bool& done) {
     }
   }
   actual_.insert(name);
-  done = false;
-  return {};
+  return true;
 }
 
 }  // namespace cli

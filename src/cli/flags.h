@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/expected.h"
 
 namespace cli {
 
@@ -89,8 +90,8 @@ class FlagSet {
   static constexpr std::string_view kHelpRequested = "flag: help requested";
 
  private:
-  // Parses one option; `done` becomes true when the options end.
-  base::Error ParseOne(bool& done);
+  // Parses one option; false when the options have ended.
+  base::Expected<bool> ParseOne();
   base::Error Fail(const std::string& message);
   void Usage() const;
 

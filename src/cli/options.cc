@@ -87,36 +87,32 @@ base::Error CheckArguments(const FlagSet& flag_set) {
   return {};
 }
 
-std::pair<std::vector<std::string>, base::Error> ParseCommandLine(const FlagSetDescriptor& descriptor,
-                                                                  const std::vector<std::string>& args,
-                                                                  const std::string& usage,
-                                                                  const std::string& endpoint_default,
-                                                                  CommonOptions& common) {
-  FlagSet& flag_set = *descriptor.flag_set;
-  const size_t n = static_cast<size_t>(descriptor.num_expected_positional_args);
+base::Expected<std::vector<std::string>> ParseCommandLine(FlagSet& flag_set, int positional_count,
+                                                          const std::vector<std::string>& words,
+                                                          const std::string& usage,
+                                                          const std::string& endpoint_default,
+                                                          CommonOptions& common) {
+  const size_t n = static_cast<size_t>(positional_count);
   DefineCommonOptions(flag_set, endpoint_default, common);
 
   // Options count as words here: only the length is compared.
-  if (args.size() < n + 2) {
-    return {{},
-            base::Error::New(i18n::T("Error occurred on parsing command line. {{.Num}} argument(s) were "
-                                     "expected.\n\nUsage:\n\n{{.Usage}}",
-                                     {{"Num", descriptor.num_expected_positional_args}, {"Usage", usage}}))};
+  if (words.size() < n) {
+    return base::Error::New(i18n::T(
+        "Error occurred on parsing command line. {{.Num}} argument(s) were expected.\n\nUsage:\n\n{{.Usage}}",
+        {{"Num", positional_count}, {"Usage", usage}}));
   }
 
-  std::vector<std::string> words(args.begin() + static_cast<std::ptrdiff_t>(n + 2), args.end());
-  if (auto err = flag_set.Parse(words)) {
-    return {
-        {},
-        base::Error::Wrap(i18n::T("Error occurred on parsing command line: {{.Err}}\n\nUSAGE:\n{{.Usage}}",
-                                  {{"Err", err}, {"Usage", usage}}),
-                          err)};
+  const auto options_begin = words.begin() + static_cast<std::ptrdiff_t>(n);
+  if (auto err = flag_set.Parse(std::vector<std::string>(options_begin, words.end()))) {
+    return base::Error::Wrap(i18n::T("Error occurred on parsing command line: {{.Err}}\n\nUSAGE:\n{{.Usage}}",
+                                     {{"Err", err}, {"Usage", usage}}),
+                             err);
   }
   if (!flag_set.Args().empty()) {
-    return {{},
-            base::Error::New(i18n::T("Error occurred on parsing command line. Positional argument(s) were "
-                                     "unexpected.\n\nUSAGE:\n{{.Usage}}",
-                                     {{"Usage", usage}}))};
+    return base::Error::New(
+        i18n::T("Error occurred on parsing command line. Positional argument(s) were "
+                "unexpected.\n\nUSAGE:\n{{.Usage}}",
+                {{"Usage", usage}}));
   }
   common.service_endpoint_given = flag_set.IsSet("service-endpoint");
 
@@ -126,7 +122,7 @@ std::pair<std::vector<std::string>, base::Error> ParseCommandLine(const FlagSetD
     trace::SetLogger(trace::NewLogger("true"));
   }
 
-  return {std::vector<std::string>(args.begin() + 2, args.begin() + static_cast<std::ptrdiff_t>(n + 2)), {}};
+  return std::vector<std::string>(words.begin(), options_begin);
 }
 
 }  // namespace cli

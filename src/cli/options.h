@@ -1,23 +1,16 @@
 // The options every command shares, their start-up texts, and the parse of
-// a rewritten command line against a command's option set.
+// a command's words against its option set.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "cli/flags.h"
 
 namespace cli {
-
-// What a command hands to parseFlagset.
-struct FlagSetDescriptor {
-  std::string name;  // the command as the host gave it
-  int num_expected_positional_args = 0;
-  FlagSet* flag_set = nullptr;
-};
 
 // The help texts and the verbose default, translated and coloured once at
 // start-up (after T and the colours are ready).
@@ -53,18 +46,19 @@ struct CommonOptions {
 };
 
 // Adds the common options (service-endpoint defaulting to
-// `endpointDefault`) to the descriptor's set and parses `args`, the
-// rewritten command line, after its command words. Returns the positional
-// arguments or a finished message naming `usage`. -v turns the trace on;
-// with print-defaults the caller shows
-// the listing (FlagSet::Defaults) instead of running the command. A parse
-// error leaves the parser's complaint in the set (FlagSet::TakeReport). The set
-// keeps pointing at `common`, which must live as long as it.
-std::pair<std::vector<std::string>, base::Error> ParseCommandLine(const FlagSetDescriptor& descriptor,
-                                                                  const std::vector<std::string>& args,
-                                                                  const std::string& usage,
-                                                                  const std::string& endpoint_default,
-                                                                  CommonOptions& common);
+// `endpoint_default`) to `flag_set` and parses `words`, the command line
+// after the command's name: `positional_count` positional arguments, then
+// the options. Returns the positional arguments or a finished message
+// naming `usage`. -v turns the trace on; with print-defaults the caller
+// shows the listing (FlagSet::Defaults) instead of running the command. A
+// parse error leaves the parser's complaint in the set
+// (FlagSet::TakeReport). The set keeps pointing at `common`, which must live
+// as long as it.
+base::Expected<std::vector<std::string>> ParseCommandLine(FlagSet& flag_set, int positional_count,
+                                                          const std::vector<std::string>& words,
+                                                          const std::string& usage,
+                                                          const std::string& endpoint_default,
+                                                          CommonOptions& common);
 
 // A command's help: "USAGE:", its usage line, then "OPTIONS:" and the
 // listing of its options with the common ones added (bound to `common`).

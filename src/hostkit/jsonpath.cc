@@ -1,6 +1,7 @@
 #include "hostkit/jsonpath.h"
 
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <span>
 
 namespace hostkit::jsonpath {

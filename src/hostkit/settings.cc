@@ -1,6 +1,8 @@
 #include "hostkit/settings.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "base/format.h"
 #include "hostkit/jsonpath.h"
@@ -14,6 +16,14 @@ base::Error UnexpectedTypeErr() {
   return kErr;
 }
 
+PluginConfigImpl::PluginConfigImpl(std::unique_ptr<runtime::Persistor> persistor)
+    : data_(std::make_unique<nlohmann::json>(nlohmann::json::object())), persistor_(std::move(persistor)) {}
+
+PluginConfigImpl::PluginConfigImpl(const std::string& file_path)
+    : PluginConfigImpl(std::make_unique<runtime::DiskPersistor>(file_path)) {}
+
+PluginConfigImpl::~PluginConfigImpl() = default;
+
 base::Error PluginConfigImpl::LoadFile() {
   nlohmann::ordered_json loaded;
   base::Error err = persistor_->Load(loaded);
@@ -23,7 +33,7 @@ base::Error PluginConfigImpl::LoadFile() {
     return base::Error::New("json: cannot unmarshal " + runtime::JsonTypeName(loaded) +
                             " into the settings object");
   }
-  data_ = nlohmann::json(loaded);
+  *data_ = nlohmann::json(loaded);
   return {};
 }
 
@@ -34,11 +44,11 @@ base::Error PluginConfigImpl::EnsureLoaded() {
   return load_err_;
 }
 
-base::Error PluginConfigImpl::Save() { return persistor_->Save(nlohmann::ordered_json(data_)); }
+base::Error PluginConfigImpl::Save() { return persistor_->Save(nlohmann::ordered_json(*data_)); }
 
 std::pair<nlohmann::json, base::Error> PluginConfigImpl::Get(const std::string& path) {
   if (base::Error err = EnsureLoaded()) return {nlohmann::json(), err};
-  auto [value, err] = jsonpath::Get(data_, path);
+  auto [value, err] = jsonpath::Get(*data_, path);
   if (err) {
     return {nlohmann::json(),
             base::Error::Wrap(base::Sprintf("Failed to get the value of '%s' - %v", {path, err}), err)};
@@ -120,10 +130,10 @@ bool PluginConfigImpl::IsNotExist(const base::Error& err) {
 base::Error PluginConfigImpl::Set(const std::string& path, const nlohmann::json& value) {
   if (base::Error err = EnsureLoaded()) return err;
   // Changed on a copy, so an update that fails halfway leaves no trace.
-  nlohmann::json updated = data_;
+  nlohmann::json updated = *data_;
   base::Error err = jsonpath::Set(updated, path, value);
   if (!err) {
-    data_ = std::move(updated);
+    *data_ = std::move(updated);
     err = Save();  // when this fails the change stays in memory for the next Set
   }
   if (err) return base::Error::Wrap(base::Sprintf("Failed to set the value of '%s' -  %v", {path, err}), err);

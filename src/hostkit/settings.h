@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <utility>
 
@@ -44,10 +44,9 @@ class PluginConfig {
 // keys sorted. Not thread-safe.
 class PluginConfigImpl : public PluginConfig {
  public:
-  explicit PluginConfigImpl(std::unique_ptr<runtime::Persistor> persistor)
-      : persistor_(std::move(persistor)) {}
-  explicit PluginConfigImpl(const std::string& file_path)
-      : PluginConfigImpl(std::make_unique<runtime::DiskPersistor>(file_path)) {}
+  explicit PluginConfigImpl(std::unique_ptr<runtime::Persistor> persistor);
+  explicit PluginConfigImpl(const std::string& file_path);
+  ~PluginConfigImpl() override;
 
   std::pair<nlohmann::json, base::Error> Get(const std::string& path) override;
   std::pair<nlohmann::json, base::Error> GetWithDefault(const std::string& path,
@@ -71,7 +70,7 @@ class PluginConfigImpl : public PluginConfig {
   base::Error Save();
 
   std::once_flag init_once_;
-  nlohmann::json data_ = nlohmann::json::object();
+  std::unique_ptr<nlohmann::json> data_;  // an object
   std::unique_ptr<runtime::Persistor> persistor_;
   base::Error load_err_;
 };

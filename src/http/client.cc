@@ -53,24 +53,25 @@ const base::Error& ErrTimedOut() {
   return kErr;
 }
 
-std::pair<std::unique_ptr<Client>, base::Error> Client::Open() {
-  auto [curl, err] = Curl::Open();
-  if (err) return {nullptr, err};
-  return {std::unique_ptr<Client>(new Client(std::move(curl))), base::Error()};
+base::Expected<std::unique_ptr<Client>> Client::Open() {
+  auto curl = Curl::Open();
+  if (!curl) return curl.GetError();
+  return std::unique_ptr<Client>(new Client(std::move(*curl)));
 }
 
 Client::Client(std::unique_ptr<Curl> curl) : curl_(std::move(curl)) {}
 Client::~Client() = default;
 
 base::Error Client::Check(const Request& request) const {
-  if (auto [url, urlErr] = curl_->ParseURL(request.url); urlErr) return urlErr;
+  if (auto url = curl_->ParseURL(request.url); !url) return url.GetError();
   return CheckRequest(request);
 }
 
-std::pair<Reply, base::Error> Client::Send(const Request& request) const {
+base::Expected<Reply> Client::Send(const Request& request) const {
   const Curl& curl = *curl_;
-  auto [url, urlErr] = curl.ParseURL(request.url);
-  if (urlErr) return {Reply(), urlErr};
+  auto parsed = curl.ParseURL(request.url);
+  if (!parsed) return parsed.GetError();
+  URLParts url = std::move(*parsed);
 
   // Masking a large answer costs as much as decoding it: skip it when nothing is traced.
   const bool tracing = !trace::Discarding();
@@ -91,36 +92,36 @@ std::pair<Reply, base::Error> Client::Send(const Request& request) const {
     if (exchange.timed_out) {
       if (tracing && exchange.answered) Debug(ResponseWireForm(exchange.answer, request.secrets, request.key_member));
       const long seconds = static_cast<long>(request.time_limit.count());
-      return {Reply(), base::Error::Wrap(
-                           TransportError(sent, base::Sprintf("no complete answer within %d %s",
-                                                              {seconds, seconds == 1 ? "second" : "seconds"}))
-                               .Message(),
-                           ErrTimedOut())};
+      return base::Error::Wrap(
+          TransportError(sent, base::Sprintf("no complete answer within %d %s",
+                                             {seconds, seconds == 1 ? "second" : "seconds"}))
+              .Message(),
+          ErrTimedOut());
     }
-    if (exchange.error && !exchange.answered)
-      return {Reply(), TransportError(sent, exchange.error.Message())};
+    if (exchange.error && !exchange.answered) return TransportError(sent, exchange.error.Message());
     if (tracing) Debug(ResponseWireForm(exchange.answer, request.secrets, request.key_member));
     if (exchange.error) {
-      return {Reply(), base::Error::Wrap(request.secrets.Mask(exchange.error.Message()), ErrReadingBody())};
+      return base::Error::Wrap(request.secrets.Mask(exchange.error.Message()), ErrReadingBody());
     }
 
     Reply reply = std::move(exchange.answer);
-    if (!IsRedirect(reply.status_code) || reply.location.empty()) return {std::move(reply), base::Error()};
+    if (!IsRedirect(reply.status_code) || reply.location.empty()) return reply;
     if (redirects == kMaxRedirects) {
-      return {Reply(), TransportError(hop, base::Sprintf("stopped after %d redirects", {kMaxRedirects}))};
+      return TransportError(hop, base::Sprintf("stopped after %d redirects", {kMaxRedirects}));
     }
-    auto [next, nextErr] = curl.ParseURL(reply.location);
-    if (nextErr) return {Reply(), TransportError(hop, nextErr.Message())};
+    auto next_url = curl.ParseURL(reply.location);
+    if (!next_url) return TransportError(hop, next_url.GetError().Message());
+    const URLParts& next = *next_url;
     long status = reply.status_code;
     const bool keeps_body =
         !((status == 301 || status == 302 || status == 303) && hop.method != "GET" && hop.method != "HEAD");
     // Plain http would carry the token, or a key, in the clear.
     if (url.scheme == "https" && next.scheme == "http" &&
         (HoldsCredentials(request) || request.secret_body)) {
-      return {Reply(), TransportError(hop, "refused to follow a redirect from https to http")};
+      return TransportError(hop, "refused to follow a redirect from https to http");
     }
     if (keeps_body && hop.body && request.secret_body && next.Origin() != origin) {
-      return {Reply(), TransportError(hop, "refused to send a body that holds a secret to another origin")};
+      return TransportError(hop, "refused to send a body that holds a secret to another origin");
     }
     url = next;
     hop.url = reply.location;

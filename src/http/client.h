@@ -4,9 +4,9 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "http/message.h"
 #include "http/request.h"
 
@@ -26,7 +26,7 @@ const base::Error& ErrTimedOut();
 class Client {
  public:
   // Loads the HTTP library; the error reads "cannot load libcurl: ...".
-  static std::pair<std::unique_ptr<Client>, base::Error> Open();
+  static base::Expected<std::unique_ptr<Client>> Open();
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -38,7 +38,7 @@ class Client {
   // Sends a checked request and reads the final answer. Redirects are
   // followed here, not by the library, so that the credentials never travel
   // to another origin.
-  std::pair<Reply, base::Error> Send(const Request& request) const;
+  base::Expected<Reply> Send(const Request& request) const;
 
  private:
   explicit Client(std::unique_ptr<Curl> curl);

@@ -176,12 +176,12 @@ Curl::~Curl() {
   dlclose(api_->handle);
 }
 
-std::pair<std::unique_ptr<Curl>, base::Error> Curl::Open() {
+base::Expected<std::unique_ptr<Curl>> Curl::Open() {
   // Never unloaded: the TLS library it pulls in keeps exit handlers.
   void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* why = dlerror();
-    return {nullptr, base::Error::New(std::string("cannot load libcurl: ") + (why ? why : kLibrary))};
+    return base::Error::New(std::string("cannot load libcurl: ") + (why ? why : kLibrary));
   }
   auto api = std::make_unique<CurlApi>();
   api->handle = handle;
@@ -204,23 +204,23 @@ std::pair<std::unique_ptr<Curl>, base::Error> Curl::Open() {
   Resolve(handle, "curl_free", api->free, missing);
   if (!missing.empty()) {
     dlclose(handle);
-    return {nullptr, base::Error::New("cannot load libcurl: " + std::string(kLibrary) + " lacks " + missing)};
+    return base::Error::New("cannot load libcurl: " + std::string(kLibrary) + " lacks " + missing);
   }
   if (CURLcode rc = api->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     std::string why = api->easy_strerror(rc);
     dlclose(handle);
-    return {nullptr, base::Error::New("cannot load libcurl: " + why)};
+    return base::Error::New("cannot load libcurl: " + why);
   }
-  return {std::unique_ptr<Curl>(new Curl(std::move(api))), base::Error()};
+  return std::unique_ptr<Curl>(new Curl(std::move(api)));
 }
 
-std::pair<URLParts, base::Error> Curl::ParseURL(const std::string& url) const {
+base::Expected<URLParts> Curl::ParseURL(const std::string& url) const {
   CURLU* u = api_->url_new();
-  if (!u) return {{}, base::Error::New("out of memory")};
-  auto fail = [&](CURLUcode rc) {
+  if (!u) return base::Error::New("out of memory");
+  auto fail = [&](CURLUcode rc) -> base::Expected<URLParts> {
     std::string why = api_->url_strerror(rc);
     api_->url_cleanup(u);
-    return std::pair<URLParts, base::Error>{{}, base::Error::New(base::Sprintf("parse %q: %s", {url, why}))};
+    return base::Error::New(base::Sprintf("parse %q: %s", {url, why}));
   };
   if (CURLUcode rc = api_->url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) return fail(rc);
   // Reads one part; `flags` as for curl_url_get. Missing parts give "".
@@ -249,7 +249,7 @@ std::pair<URLParts, base::Error> Curl::ParseURL(const std::string& url) const {
   parts.scheme = base::Lower(parts.scheme);
   parts.host = base::Lower(parts.host);
   if (parts.scheme != "http" && parts.scheme != "https") {
-    return {{}, base::Error::New(base::Sprintf("unsupported protocol scheme %q", {parts.scheme}))};
+    return base::Error::New(base::Sprintf("unsupported protocol scheme %q", {parts.scheme}));
   }
   const char* default_port = parts.scheme == "https" ? "443" : "80";
   parts.host_header = parts.host;
@@ -257,7 +257,7 @@ std::pair<URLParts, base::Error> Curl::ParseURL(const std::string& url) const {
   // Appending, not assigning "/": GCC 12 at -O3 misreads the assignment as an overlapping copy.
   if (parts.request_uri.empty()) parts.request_uri.push_back('/');
   if (!query.empty()) parts.request_uri += "?" + query;
-  return {parts, base::Error()};
+  return parts;
 }
 
 Exchange Curl::Perform(const std::string& method, const URLParts& url, const HeaderList& headers,

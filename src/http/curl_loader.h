@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "base/expected.h"
 #include "http/message.h"
 
 namespace http {
@@ -20,13 +20,13 @@ class CurlApi;
 class Curl {
  public:
   // Loads libcurl.so.4; the error reads "cannot load libcurl: ...".
-  static std::pair<std::unique_ptr<Curl>, base::Error> Open();
+  static base::Expected<std::unique_ptr<Curl>> Open();
   ~Curl();
   Curl(const Curl&) = delete;
   Curl& operator=(const Curl&) = delete;
 
   // Parses an absolute http or https URL.
-  std::pair<URLParts, base::Error> ParseURL(const std::string& url) const;
+  base::Expected<URLParts> ParseURL(const std::string& url) const;
 
   // Sends one request and reads the whole answer; redirects are not followed.
   // With a deadline, the exchange is cut off when it passes (TimedOut).

@@ -1,14 +1,11 @@
-// The English catalogue, generated into the build tree: gzip-compressed as
-// the asset, and as a table of its entries (the last of equal ids wins).
+// The English catalogue, generated into the build tree as a table of its
+// entries (the last of equal ids wins).
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 namespace i18n {
-extern const unsigned char kEnUsCatalogGz[];
-extern const std::size_t kEnUsCatalogGzSize;
-
 struct CatalogEntry {
   std::string_view id;
   std::string_view translation;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,14 +36,6 @@ class SystemLocaleDetector : public Detector {
 };
 
 extern const std::vector<std::string> kSupportedLocales;
-
-// Message id to translation.
-using Catalog = std::map<std::string, std::string, std::less<>>;
-
-// Adds the entries of the catalogue text `bytes` (a list of {"id",
-// "translation"} objects; no translation means the id) to `catalog`. A text
-// that is not such a list changes nothing and names `name` in its error.
-base::Error ReadCatalog(std::string_view bytes, std::string_view name, Catalog& catalog);
 
 // Chooses the locale: the host's (`config_locale`, unchanged) when set, else
 // the operating system's, else en_US; returns the translate function.

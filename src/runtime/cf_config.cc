@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "base/strings.h"
@@ -95,23 +97,30 @@ Json SpaceJson(const SpaceFields& space) {
 }  // namespace
 
 CFConfig::CFConfig(base::Expected<std::string> path, ErrorHandler on_error)
-    : path_(path ? *path : std::string()), on_error_(std::move(on_error)), blocked_(path.GetError()) {}
+    : path_(path ? *path : std::string()),
+      on_error_(std::move(on_error)),
+      doc_(std::make_unique<Json>(Json::object())),
+      blocked_(path.GetError()) {}
+
+CFConfig::~CFConfig() = default;
 
 // Runs once; returns the error to report, which the caller hands over after
 // the guard so that a throwing handler cannot make the load run again.
 base::Error CFConfig::LoadFile() {
   if (blocked_) return blocked_;
-  std::string content;
-  if (base::Error err = ReadWholeFile(path_, content)) {
+  auto content = ReadWholeFile(path_);
+  if (!content) {
+    base::Error err = content.GetError();
     if (err.Is(ErrNotExist())) return {};
     blocked_ = err;
     return err;
   }
-  Json parsed;
-  if (base::Error err = DecodeJson(content, parsed)) {
-    blocked_ = err;
+  auto decoded = DecodeJson(*content);
+  if (!decoded) {
+    blocked_ = decoded.GetError();
     return {};
   }
+  Json& parsed = *decoded;
   if (parsed.is_null()) return {};
   if (!parsed.is_object()) {
     blocked_ =
@@ -120,7 +129,7 @@ base::Error CFConfig::LoadFile() {
   }
   const Json* version = FindMember(parsed, "ConfigVersion");
   valid_ = version && version->is_number_integer() && version->get<std::int64_t>() == 3;
-  doc_ = std::move(parsed);
+  *doc_ = std::move(parsed);
   return {};
 }
 
@@ -133,7 +142,7 @@ void CFConfig::EnsureLoaded() {
 std::string CFConfig::Text(std::string_view key) {
   std::shared_lock guard(lock_);
   EnsureLoaded();
-  return valid_ ? MemberText(doc_, key) : std::string();
+  return valid_ ? MemberText(*doc_, key) : std::string();
 }
 
 std::string CFConfig::AccessToken() { return Text("AccessToken"); }
@@ -149,7 +158,7 @@ OrganizationFields CFConfig::OrganizationFields() {
   EnsureLoaded();
   runtime::OrganizationFields org;
   if (!valid_) return org;
-  const Json& json = MemberObject(doc_, "OrganizationFields");
+  const Json& json = MemberObject(*doc_, "OrganizationFields");
   org.guid = MemberText(json, "Guid");
   org.name = MemberText(json, "Name");
   const Json& quota = MemberObject(json, "QuotaDefinition");
@@ -169,7 +178,7 @@ SpaceFields CFConfig::SpaceFields() {
   EnsureLoaded();
   runtime::SpaceFields space;
   if (!valid_) return space;
-  const Json& json = MemberObject(doc_, "SpaceFields");
+  const Json& json = MemberObject(*doc_, "SpaceFields");
   space.guid = MemberText(json, "Guid");
   space.name = MemberText(json, "Name");
   space.allow_ssh = MemberBool(json, "AllowSSH");
@@ -216,15 +225,15 @@ void CFConfig::Update(std::initializer_list<std::pair<std::string_view, Json>> m
   EnsureLoaded();
   if (!blocked_ && !valid_) {
     // Like the cf tool itself: a file of another version starts afresh.
-    doc_ = Json::object();
-    doc_["ConfigVersion"] = 3;
+    *doc_ = Json::object();
+    (*doc_)["ConfigVersion"] = 3;
     valid_ = true;
   }
   for (const auto& [key, value] : members) {
-    if (Json* member = FindMember(doc_, key)) {
+    if (Json* member = FindMember(*doc_, key)) {
       *member = value;
     } else {
-      doc_[std::string(key)] = value;
+      (*doc_)[std::string(key)] = value;
     }
   }
   base::Error err;
@@ -232,7 +241,7 @@ void CFConfig::Update(std::initializer_list<std::pair<std::string_view, Json>> m
     // Never replace a file we could not read: the change stays in memory.
     err = base::Error::Wrap("cannot update " + path_ + ": " + blocked_.Message(), blocked_);
   } else {
-    err = DiskPersistor(path_).Save(doc_);
+    err = DiskPersistor(path_).Save(*doc_);
   }
   if (err && on_error_) on_error_(err);
 }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 #include "base/expected.h"
@@ -24,6 +27,7 @@ class CFConfig {
  public:
   // Without a path (no home directory), every read reports the error.
   CFConfig(base::Expected<std::string> path, ErrorHandler on_error);
+  ~CFConfig();
 
   std::string AccessToken();
   std::string ApiEndpoint();  // "Target"
@@ -70,8 +74,8 @@ class CFConfig {
   const ErrorHandler on_error_;
   std::once_flag init_once_;
   std::shared_mutex lock_;
-  nlohmann::ordered_json doc_ = nlohmann::ordered_json::object();
-  bool valid_ = false;   // ConfigVersion is 3
+  std::unique_ptr<nlohmann::ordered_json> doc_;  // an object
+  bool valid_ = false;                           // ConfigVersion is 3
   base::Error blocked_;  // no home directory, or the file exists but could not be read or decoded
 };
 

@@ -240,11 +240,10 @@ std::string MaskCfTrace(const std::string& text, const base::Expected<std::strin
 
 // Appends cf's own trace to the trace log and removes the file.
 void DumpTrace(const std::string& path, const base::Expected<std::string>& cf_file) {
-  std::string content;
-  if (ReadWholeFile(path, content)) {
-    trace::Logger().Print(kDumpFailed);
+  if (auto content = ReadWholeFile(path)) {
+    trace::Logger().Print(MaskCfTrace(*content, cf_file));
   } else {
-    trace::Logger().Print(MaskCfTrace(content, cf_file));
+    trace::Logger().Print(kDumpFailed);
   }
   ::unlink(path.c_str());
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,6 +24,11 @@
 
 namespace runtime {
 namespace {
+
+// The decoder's message without its library prefix.
+base::Error DecodeError(const nlohmann::json::exception& e) {
+  return base::Error::New(std::string(base::JsonErrorText(e.what())));
+}
 
 std::string ParentDir(const std::string& path) {
   std::string parent = std::filesystem::path(path).parent_path().string();
@@ -134,24 +140,19 @@ base::Expected<std::string> PluginDir(const base::Expected<std::string>& host_di
   return Below(Below(host_dir, "plugins"), plugin_name);
 }
 
-std::string DecodeErrorMessage(const nlohmann::json::exception& e) {
-  return std::string(base::JsonErrorText(e.what()));
-}
-
-base::Error DecodeJson(std::string_view text, nlohmann::ordered_json& target) {
+base::Expected<nlohmann::ordered_json> DecodeJson(std::string_view text) {
   nlohmann::ordered_json parsed;
   try {
     parsed = nlohmann::ordered_json::parse(text);
   } catch (const nlohmann::json::exception& e) {
-    return base::Error::New(DecodeErrorMessage(e));
+    return DecodeError(e);
   }
   // Measured without recursion, for the same reason the limit exists.
   if (base::JsonDepth(parsed) > kMaxJsonDepth) return base::Error::New("exceeded max depth");
-  target = std::move(parsed);
-  return {};
+  return parsed;
 }
 
-base::Error ReadWholeFile(const std::string& path, std::string& content) {
+base::Expected<std::string> ReadWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return PathError("open", path, errno);
   // Read straight into the string: configuration files are small, and a large
@@ -172,8 +173,7 @@ base::Error ReadWholeFile(const std::string& path, std::string& content) {
   }
   ::close(fd);
   data.resize(used);
-  content = std::move(data);
-  return {};
+  return data;
 }
 
 base::Error WriteFileAtomic(const std::string& path, const std::string& content) {
@@ -219,9 +219,12 @@ base::Error WriteFileAtomic(const std::string& path, const std::string& content)
 }
 
 base::Error DiskPersistor::Load(nlohmann::ordered_json& target) {
-  std::string content;
-  if (base::Error err = ReadWholeFile(file_path_, content)) return err;
-  return DecodeJson(content, target);
+  auto content = ReadWholeFile(file_path_);
+  if (!content) return content.GetError();
+  auto decoded = DecodeJson(*content);
+  if (!decoded) return decoded.GetError();
+  target = std::move(*decoded);
+  return {};
 }
 
 base::Error DiskPersistor::Save(const nlohmann::ordered_json& value) {
@@ -229,7 +232,7 @@ base::Error DiskPersistor::Save(const nlohmann::ordered_json& value) {
   try {
     text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const nlohmann::json::exception& e) {
-    return base::Error::New(DecodeErrorMessage(e));
+    return DecodeError(e);
   }
   return WriteFileAtomic(file_path_, text);
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -62,12 +62,9 @@ class DiskPersistor : public Persistor {
 };
 
 // Reads a whole file; errors read like "open PATH: permission denied".
-base::Error ReadWholeFile(const std::string& path, std::string& content);
+base::Expected<std::string> ReadWholeFile(const std::string& path);
 // Replaces `path` by `content` through a synced temporary file and a rename.
 base::Error WriteFileAtomic(const std::string& path, const std::string& content);
-// The decoder's message without its library prefix.
-std::string DecodeErrorMessage(const nlohmann::json::exception& e);
-
 // Containers nested deeper than this are refused on reading, as the host's
 // own decoder does: copying or writing such a document would recurse past
 // the end of the stack.
@@ -75,6 +72,6 @@ inline constexpr size_t kMaxJsonDepth = 10000;
 
 // Decodes a file's text; the error is the decoder's message, or "exceeded
 // max depth" beyond kMaxJsonDepth.
-base::Error DecodeJson(std::string_view text, nlohmann::ordered_json& target);
+base::Expected<nlohmann::ordered_json> DecodeJson(std::string_view text);
 
 }  // namespace runtime

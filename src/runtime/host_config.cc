@@ -3,6 +3,8 @@
 #include <unicase.h>
 #include <unistr.h>
 
+#include <nlohmann/json.hpp>
+
 #include "base/deployment.h"
 #include "runtime/cf_tool.h"
 #include "runtime/json_keys.h"

@@ -1,6 +1,7 @@
 #include "runtime/json_keys.h"
 
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "base/strings.h"
 

@@ -2,7 +2,8 @@
 // regard to letter case, the last of several matching keys winning.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 namespace runtime {

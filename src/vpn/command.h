@@ -3,14 +3,12 @@
 // up by its word again.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "base/expected.h"
-#include "cli/flags.h"
 #include "vpn/kinds.h"
 #include "vpn/record_options.h"
 
@@ -32,10 +30,8 @@ struct Verb {
   std::string_view Kind::*failure;  // the kind's failure template, or nullptr for failed_template
   const char* failed_template;
   const char* status_key;  // the failure's placeholder for the status
-  // Adds the verb's options; nullptr for a verb without options.
-  void (*define_options)(cli::FlagSet& flag_set, RecordOptions& options);
-  // The request body; nullptr for a verb that sends none.
-  nlohmann::ordered_json (*body)(const Kind& kind, const RecordOptions& options, const std::string& name);
+  // The record it sends, whose options it takes; RecordForm::None for neither.
+  RecordForm record;
   // The error for a resource word that names no kind.
   base::Error (*unknown_kind)(const std::string& word);
 };
@@ -45,8 +41,8 @@ extern const Verb kUpdate;
 extern const Verb kDelete;
 
 struct Command {
-  std::string name;               // as the host gave it: "ike-create"
-  std::vector<std::string> args;  // rewritten: "vpn-create", "ike", then the rest
+  std::string name;                // as the host gave it: "ike-create"
+  std::vector<std::string> words;  // the rest of the line: the positional arguments, then the options
   Family family = Family::Show;
   const Verb* verb = nullptr;  // a change's verb; nullptr for show
   std::string resource_word;   // "ike", "ikes", or a word that names no kind

@@ -5,8 +5,6 @@
 #include <utility>
 
 #include "base/format.h"
-#include "base/json_walk.h"
-#include "base/strings.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
@@ -25,54 +23,23 @@ using i18n::T;
 
 // A progress line ("Creating ...") with every value in the entity colour,
 // shown exactly as built.
-void SayProgress(terminal::UI& ui, std::string_view tmpl, const std::string& typ, const std::string& name,
-                 const std::string& space_name) {
-  ui.Say("%s", {T(tmpl, {{"typ", terminal::EntityNameColor(typ)},
+void SayProgress(terminal::UI& ui, std::string_view tmpl, const std::string& resource_word,
+                 const std::string& name, const std::string& space_name) {
+  ui.Say("%s", {T(tmpl, {{"typ", terminal::EntityNameColor(resource_word)},
                          {"name", terminal::EntityNameColor(name)},
                          {"SpaceName", terminal::EntityNameColor(space_name)}})});
-}
-
-// The first text of `body` that is no valid UTF-8, named by where it came
-// from: sent as it is it would be changed, so two keys could end up equal.
-base::Error UnencodableValue(const nlohmann::ordered_json& body, const cli::FlagSet& flag_set,
-                             const std::string& name, const std::string& key_source) {
-  const std::string* bad = nullptr;
-  base::WalkJson(body, [&](const nlohmann::ordered_json& value, const base::JsonPlace&) {
-    if (!value.is_string() || base::ValidUtf8(value.get_ref<const std::string&>()))
-      return base::WalkStep::Into;
-    bad = &value.get_ref<const std::string&>();
-    return base::WalkStep::Stop;
-  });
-  if (!bad) return {};
-  const std::string& text = *bad;
-  std::string source = "a value";
-  if (!name.empty() && text == name) {
-    source = "NAME";
-  } else {
-    for (const cli::Flag* flag : flag_set.All()) {
-      std::string given = flag->value->String();
-      if (flag->name != "k" && flag_set.IsSet(flag->name) && given.find(text) != std::string::npos) {
-        source = "-" + flag->name;
-        break;
-      }
-    }
-    if (source == "a value") source = key_source;
-  }
-  return base::Error::New(base::Sprintf("%s is not valid UTF-8", {source}));
 }
 
 // One exchange with the service and the display of its answer: a table
 // now, or with the JSON form the document the top of the run prints last.
 // The status of an answer below 400 is the caller's to judge.
-base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http::Action& action,
-                              const std::string& path, const nlohmann::ordered_json* body, const Kind& kind,
-                              answer::Shape shape, long expected_status) {
+base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const ServiceRequest& call,
+                              const Kind& kind, answer::Shape shape, long expected_status) {
   // The progress line must be out before a slow exchange, even on a pipe.
   run.ui.Flush();
   auto token = BearerToken(run.cf_file);
   if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
-  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, parsed.time_limit}, action,
-                           path, body);
+  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, parsed.time_limit}, call);
   if (!reply) return reply.GetError();
   const long status = reply->status_code;
   if (run.form == OutputForm::Json) {
@@ -82,7 +49,7 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http:
     if (!checked) return checked.GetError();
     document.layout = kind.ToLayout();
     // A deletion's answer is the object it removed: written only when the table would show it.
-    document.only_when_shown = action.text == "DELETE";
+    document.only_when_shown = call.method == "DELETE";
     // An answer of another status than the one asked for fails the command.
     if (status == expected_status) document.checked.emplace(std::move(*checked));
     return status;
@@ -100,7 +67,7 @@ base::Error RunChange(const Command& command, RunContext& run) {
   const Verb& verb = *command.verb;
   cli::FlagSet flag_set(command.name);
   RecordOptions options;
-  if (verb.define_options) verb.define_options(flag_set, options);
+  DefineRecordOptions(flag_set, options, verb.record);
   cli::CommonOptions common;
   auto parsed = ParseCommand(command, 1, flag_set, common, run.login, run.ui);
   if (!parsed) return parsed.GetError();
@@ -109,45 +76,43 @@ base::Error RunChange(const Command& command, RunContext& run) {
     return {};
   }
 
-  const std::string& typ = command.resource_word;
+  const std::string& resource_word = command.resource_word;
   const std::string& name = parsed->positional[0];
   if (verb.missing_name && name.empty()) return base::Error::New(T(verb.missing_name));
   // A key on the command line is seen by every user of the machine: it may
   // come from the environment or, on a terminal, from a hidden prompt. Each
   // verb has its own variable, so a key exported for creating never rekeys.
-  std::string key_source = "-k";
   const Kind* kind = command.kind;
-  if (verb.key_variable && kind && kind->takes_key && !flag_set.IsSet("k")) {
+  const bool sends_key = kind && verb.record != RecordForm::None && SendsKey(kind->members);
+  if (verb.key_variable && sends_key && !flag_set.IsSet("k")) {
     const std::string variable = cli::GetCfEnvVarName(verb.key_variable);
     // Set but empty is what `$(cat file)` gives for a missing file: no key
     // to send, and no reason to send the rest without it.
     if (const char* env = std::getenv(variable.c_str())) {
       if (*env == '\0') return base::Error::New(base::Sprintf("Error: %s is set but empty", {variable}));
-      options.k = env;
-      key_source = variable;
+      options.Set(Option::Key, env, variable);
     } else if (verb.asks_for_key) {
       if (auto typed = run.ui.AskForPassword(T("Pre-shared key"))) {
         if (typed->empty()) return base::Error::New("Error: no pre-shared key was given");
-        options.k = std::move(*typed);
-        key_source = "the pre-shared key";
+        options.Set(Option::Key, std::move(*typed), "the pre-shared key");
       }
     }
   }
-  SayProgress(run.ui, verb.progress, typ, name, parsed->space.name);
+  SayProgress(run.ui, verb.progress, resource_word, name, parsed->space.name);
 
-  if (!kind) return verb.unknown_kind(typ);
-  std::string path(kind->collection_path);
-  if (verb.name_in_query) path += NameQuery(name);
-  std::optional<nlohmann::ordered_json> body;
-  if (verb.body) {
-    body = verb.body(*kind, options, name);
-    if (auto bad = UnencodableValue(*body, flag_set, verb.name_in_query ? "" : name, key_source)) {
-      return base::Error::New(T("Error on marshalling data into JSON: {{.Err}}", {{"Err", bad}}));
+  if (!kind) return verb.unknown_kind(resource_word);
+  ServiceRequest call{.method = verb.method, .path = std::string(kind->collection_path)};
+  if (verb.name_in_query) call.path += NameQuery(name);
+  if (verb.record != RecordForm::None) {
+    auto body = RecordBody(kind->members, options, verb.record, name);
+    if (!body) {
+      return base::Error::New(T("Error on marshalling data into JSON: {{.Err}}", {{"Err", body.GetError()}}));
     }
+    call.body = std::move(*body);
+    if (sends_key) call.key = options.Text(Option::Key);
   }
 
-  auto status = Exchange(run, *parsed, http::Action{verb.method}, path, body ? &*body : nullptr, *kind,
-                         answer::Shape::Object, verb.expected_status);
+  auto status = Exchange(run, *parsed, call, *kind, answer::Shape::Object, verb.expected_status);
   if (!status) return status.GetError();
   if (*status == verb.expected_status) {
     run.ui.Ok();
@@ -168,27 +133,29 @@ base::Error RunShow(const Command& command, RunContext& run) {
     return {};
   }
 
-  const std::string& typ = command.resource_word;
+  const std::string& resource_word = command.resource_word;
   const std::string name = parsed->positional.empty() ? "" : parsed->positional[0];
   if (!name.empty()) {
-    SayProgress(run.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", typ, name,
+    SayProgress(run.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", resource_word, name,
                 parsed->space.name);
   } else {
-    SayProgress(run.ui, "Getting {{.typ}} in space {{.SpaceName}}...", typ, name, parsed->space.name);
+    SayProgress(run.ui, "Getting {{.typ}} in space {{.SpaceName}}...", resource_word, name,
+                parsed->space.name);
   }
 
-  if (!command.kind)
-    return base::Error::New(T("Error on getting {{.ResourceType}}.\n", {{"ResourceType", typ}}));
+  if (!command.kind) {
+    return base::Error::New(T("Error on getting {{.ResourceType}}.\n", {{"ResourceType", resource_word}}));
+  }
   const Kind& kind = *command.kind;
-  std::string path(kind.collection_path);
-  if (!command.list) path += NameQuery(name);
+  ServiceRequest call{.method = "GET", .path = std::string(kind.collection_path)};
+  if (!command.list) call.path += NameQuery(name);
 
-  auto status = Exchange(run, *parsed, http::Action{"GET"}, path, nullptr, kind,
-                         command.list ? answer::Shape::List : answer::Shape::Object, 200);
+  auto status =
+      Exchange(run, *parsed, call, kind, command.list ? answer::Shape::List : answer::Shape::Object, 200);
   if (!status) return status.GetError();
   if (*status == 200) return {};
-  return base::Error::New(
-      T("Error on getting {{.ResourceType}}: {{.ErrCode}}\n", {{"ResourceType", typ}, {"ErrCode", *status}}));
+  return base::Error::New(T("Error on getting {{.ResourceType}}: {{.ErrCode}}\n",
+                            {{"ResourceType", resource_word}, {"ErrCode", *status}}));
 }
 
 }  // namespace vpn

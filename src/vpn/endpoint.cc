@@ -159,11 +159,10 @@ std::string DefaultRequestBase(std::string_view api_endpoint) {
   return "https://" + std::string(base::kServiceHostPrefix) + std::string(api) + ":443";
 }
 
-base::Error ParseUrlScheme(std::string_view raw, std::string& scheme) {
-  scheme.clear();
+base::Expected<std::string> ParseUrlScheme(std::string_view raw) {
+  std::string scheme;
   std::string problem = UrlProblem(raw, scheme);
-  if (problem.empty()) return {};
-  scheme.clear();
+  if (problem.empty()) return scheme;
   // The piece the problem quotes may be a piece of the password: a port
   // cut out of "http://u:Pa/ss@host" is ":Pa".
   const std::string password = base::UrlPassword(raw);
@@ -181,9 +180,9 @@ base::Error ParseUrlScheme(std::string_view raw, std::string& scheme) {
 base::Expected<std::string> ServiceEndpoint(const std::string& override_value,
                                             const base::Expected<std::string>& api_endpoint) {
   if (!override_value.empty()) {
-    std::string scheme;
-    if (auto err = ParseUrlScheme(override_value, scheme)) return err;
-    std::string lower = base::Lower(scheme);
+    auto scheme = ParseUrlScheme(override_value);
+    if (!scheme) return scheme.GetError();
+    std::string lower = base::Lower(*scheme);
     if (lower != "http" && lower != "https") {
       return base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", override_value}}));
     }

@@ -14,9 +14,8 @@ namespace vpn {
 
 // Checks `raw` the way a URL parser reads it: control characters, the
 // "scheme:" start, the host and port of an authority, and "%" escapes.
-// On success `scheme` holds the scheme as written. The error reads
-// parse "RAW": reason.
-base::Error ParseUrlScheme(std::string_view raw, std::string& scheme);
+// Returns the scheme as written; the error reads parse "RAW": reason.
+base::Expected<std::string> ParseUrlScheme(std::string_view raw);
 
 // Paths are appended to the endpoint: a query or a fragment in it would
 // change the request's target, so it is refused.

@@ -1,24 +1,96 @@
 #include "vpn/kinds.h"
 
-#include "vpn/record_options.h"
-
 namespace vpn {
 namespace {
 
-const std::array<Kind, 4> kKinds = {{
-    {"ike", "ikes", "/ikepolicies", "ikepolicies", false, kIkeColumns, kIkeFieldsHide, "IKE was created.\n",
-     "Error on creating ike: {{.Err}}\n", "IKE was updated.\n", "Error on updating ike: {{.ErrCode}}\n",
-     PolicyCreateBody, PolicyUpdateBody},
-    {"ipsec", "ipsecs", "/ipsecpolicies", "ipsecpolicies", false, kIpsecColumns, kIpsecFieldsHide,
-     "IPSec was created.\n", "Error on creating ipsec: {{.Err}}\n", "IPSec was updated.\n",
-     "Error on updating ipsec: {{.ErrCode}}\n", PolicyCreateBody, PolicyUpdateBody},
-    {"connection", "connections", "/connections", "ipsec_site_connections", true, kConnectionColumns,
-     kConnectionFieldsHide, "Connection was created.\n", "Error on creating connection: {{.Err}}\n",
-     "Connection was updated.\n", "Error on updating connection: {{.ErrCode}}\n", ConnectionCreateBody,
-     ConnectionUpdateBody},
-    {"gateway", "gateways", "/gateways", "gateways", false, kGatewayColumns, kGatewayFieldsHide,
-     "Gateway was created.\n", "Error on creating gateway: {{.Err}}\n", "Gateway was updated.\n",
-     "Error on updating gateway: {{.ErrCode}}\n", GatewayCreateBody, GatewayUpdateBody},
+// The members of the records, in the order they are written.
+constexpr Member kLifetimeMembers[] = {
+    {.key = "units", .option = Option::LifetimeUnits},
+    {.key = "value", .option = Option::LifetimeValue},
+};
+constexpr Member kDpdMembers[] = {
+    {.key = "action", .option = Option::DpdAction},
+    {.key = "interval", .option = Option::DpdInterval},
+    {.key = "timeout", .option = Option::DpdTimeout},
+};
+// IKE and IPsec policies share one record.
+constexpr Member kPolicyMembers[] = {
+    {.key = "name", .rule = MemberRule::Name},
+    {.key = "description", .option = Option::Description},
+    {.key = "encryption_algorithm", .option = Option::Encryption},
+    {.key = "pfs", .option = Option::Pfs},
+    {.key = "lifetime", .rule = MemberRule::Nested, .nested = kLifetimeMembers},
+    {.key = "gateway_name", .option = Option::Gateway},
+    {.key = "auth_algorithm", .option = Option::AuthAlgorithm},
+};
+constexpr Member kGatewayMembers[] = {
+    {.key = "name", .rule = MemberRule::Name},
+    {.key = "type", .option = Option::Type},
+    {.key = "space", .option = Option::Space},
+    {.key = "connection_id", .option = Option::ConnectionId},
+};
+constexpr Member kConnectionMembers[] = {
+    {.key = "name", .rule = MemberRule::Name},
+    {.key = "admin_state", .option = Option::AdminState, .rule = MemberRule::AdminState},
+    {.key = "description", .option = Option::Description},
+    {.key = "ikepolicy_name", .option = Option::IkePolicy},
+    {.key = "initiator", .option = Option::Initiator},
+    {.key = "ipsecpolicy_name", .option = Option::IpsecPolicy},
+    {.key = "mtu", .option = Option::Mtu},
+    {.key = "peer_address", .option = Option::PeerAddress},
+    {.key = "psk", .option = Option::Key},
+    {.key = "type", .option = Option::Type},
+    {.key = "customer_subnets", .option = Option::Subnets, .rule = MemberRule::Subnets},
+    {.key = "dpd", .rule = MemberRule::Nested, .nested = kDpdMembers},
+    {.key = "gateway_name", .option = Option::Gateway},
+    {.key = "customer_gateway", .option = Option::CustomerIp},
+};
+
+constexpr std::array<Kind, 4> kKinds = {{
+    {.type_word = "ike",
+     .list_word = "ikes",
+     .collection_path = "/ikepolicies",
+     .list_key = "ikepolicies",
+     .columns = kIkeColumns,
+     .hidden = kIkeFieldsHide,
+     .created = "IKE was created.\n",
+     .create_failed = "Error on creating ike: {{.Err}}\n",
+     .updated = "IKE was updated.\n",
+     .update_failed = "Error on updating ike: {{.ErrCode}}\n",
+     .members = kPolicyMembers},
+    {.type_word = "ipsec",
+     .list_word = "ipsecs",
+     .collection_path = "/ipsecpolicies",
+     .list_key = "ipsecpolicies",
+     .columns = kIpsecColumns,
+     .hidden = kIpsecFieldsHide,
+     .created = "IPSec was created.\n",
+     .create_failed = "Error on creating ipsec: {{.Err}}\n",
+     .updated = "IPSec was updated.\n",
+     .update_failed = "Error on updating ipsec: {{.ErrCode}}\n",
+     .members = kPolicyMembers},
+    {.type_word = "connection",
+     .list_word = "connections",
+     .collection_path = "/connections",
+     .list_key = "ipsec_site_connections",
+     .columns = kConnectionColumns,
+     .hidden = kConnectionFieldsHide,
+     .created = "Connection was created.\n",
+     .create_failed = "Error on creating connection: {{.Err}}\n",
+     .updated = "Connection was updated.\n",
+     .update_failed = "Error on updating connection: {{.ErrCode}}\n",
+     .members = kConnectionMembers},
+    {.type_word = "gateway",
+     .list_word = "gateways",
+     .collection_path = "/gateways",
+     .list_key = "gateways",
+     .columns = kGatewayColumns,
+     .hidden = kGatewayFieldsHide,
+     .created = "Gateway was created.\n",
+     .create_failed = "Error on creating gateway: {{.Err}}\n",
+     .updated = "Gateway was updated.\n",
+     .update_failed = "Error on updating gateway: {{.ErrCode}}\n",
+     .members = kGatewayMembers},
 }};
 
 }  // namespace

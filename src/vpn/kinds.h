@@ -1,19 +1,16 @@
 // The four kinds of object of the VPN service, one row each: everything
-// the commands need to know of a kind. A new kind is one more row (and its
-// record type in resources.h).
+// the commands need to know of a kind. A new kind is one more row, with its
+// columns and the members of its record.
 #pragma once
 
 #include <array>
-#include <nlohmann/json.hpp>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "answer/display.h"
+#include "vpn/resources.h"
 
 namespace vpn {
-
-struct RecordOptions;
 
 using answer::CellRule;
 using answer::Column;
@@ -68,10 +65,6 @@ struct Kind {
   std::string_view collection_path;  // "/ikepolicies"
   std::string_view list_key;         // "ikepolicies", the key of the list answer
 
-  // Its records carry a pre-shared key ("psk"), which may come from
-  // CF_VPN_PSK or a prompt instead of the command line.
-  bool takes_key;
-
   std::span<const Column> columns;
   // Keys that do not count as entries of an answer object: one with fewer
   // than two other entries shows no table.
@@ -84,12 +77,13 @@ struct Kind {
   std::string_view updated;
   std::string_view update_failed;
 
+  // The members of its create and update records, in the order they are
+  // written. A record that sends the pre-shared key (SendsKey) takes it from
+  // CF_VPN_PSK or a prompt when the command line gives none.
+  std::span<const Member> members;
+
   // What its tables show.
   answer::Layout ToLayout() const { return {columns, hidden}; }
-
-  // The JSON bodies of create (named `name`) and update.
-  nlohmann::ordered_json (*create_body)(const RecordOptions& options, const std::string& name);
-  nlohmann::ordered_json (*update_body)(const RecordOptions& options);
 };
 
 // The kind of a type word or of a list word; nullptr for any other word.

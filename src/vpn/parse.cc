@@ -35,11 +35,11 @@ base::Expected<Parsed> ParseCommand(const Command& command, int positional_count
   if (!endpoint && endpoint.GetError().IsPlain()) return endpoint.GetError();
   const std::string endpoint_default = endpoint ? *endpoint : std::string();
   const std::optional<std::string> usage = CommandUsage(command.name);
-  const std::vector<std::string>& args = command.args;
+  const std::vector<std::string>& words = command.words;
 
   Parsed parsed;
   // A help word where the NAME goes asks for help, never for an object of that name.
-  if (positional_count == 1 && args.size() > 2 && cli::IsHelpWord(args[2]) && usage) {
+  if (positional_count == 1 && !words.empty() && cli::IsHelpWord(words[0]) && usage) {
     parsed.output = cli::CommandHelp(flag_set, *usage, endpoint_default, common);
     return parsed;
   }
@@ -53,10 +53,10 @@ base::Expected<Parsed> ParseCommand(const Command& command, int positional_count
                                          not_found));
   }
 
-  cli::FlagSetDescriptor descriptor{command.name, positional_count, &flag_set};
-  auto [positional, err] = cli::ParseCommandLine(descriptor, args, *usage, endpoint_default, common);
+  auto positional =
+      cli::ParseCommandLine(flag_set, positional_count, words, *usage, endpoint_default, common);
   if (std::string report = flag_set.TakeReport(); !report.empty()) ui.Diagnose(report);
-  if (err) return ErrorAround(err);
+  if (!positional) return ErrorAround(positional.GetError());
   if (common.print_defaults) {
     parsed.output = flag_set.Defaults();
     return parsed;
@@ -74,7 +74,7 @@ base::Expected<Parsed> ParseCommand(const Command& command, int positional_count
   if (!space) return space.GetError();
   auto base = RequestBase(common, !override_value.empty(), api_endpoint);
   if (!base) return base.GetError();
-  parsed.positional = std::move(positional);
+  parsed.positional = std::move(*positional);
   parsed.space = *space;
   parsed.request_base = *base;
   parsed.time_limit = *time_limit;

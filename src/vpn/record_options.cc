@@ -1,135 +1,98 @@
 #include "vpn/record_options.h"
 
+#include <iterator>
+#include <memory>
+#include <utility>
+
+#include "base/strings.h"
+#include "cli/flags.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
-#include "vpn/resources.h"
 
 namespace vpn {
 namespace {
 
-// Long option and its alias bound to one text; "" as alias defines none.
-void Define(cli::FlagSet& flag_set, std::string* target, const char* name, const char* alias,
-            const std::string& help) {
-  flag_set.StringVar(target, name, "", help, cli::Empty::Allowed);
-  if (*alias) flag_set.StringVar(target, alias, "", cli::ShortHandHelp(help), cli::Empty::Allowed);
-}
+struct OptionRow {
+  Option option;
+  const char* name;
+  const char* alias;  // "" for none
+  const char* help;
+  bool translated = true;
+  bool update_only = false;
+};
 
-void DefineDescriptionToLifetime(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.description, "description", "d", i18n::T("description"));
-  Define(fs, &o.encryption, "encryption", "e", i18n::T("encryption type"));
-  Define(fs, &o.pfs, "pfs", "p", i18n::T("pfs value"));
-  Define(fs, &o.lifetime_units, "lifetime-units", "lu", i18n::T("lifetime units"));
-  Define(fs, &o.lifetime_value, "lifetime-value", "lv", i18n::T("lifetime value"));
-}
+constexpr OptionRow kOptions[] = {
+    // The one help text that is not translated.
+    {.option = Option::AuthAlgorithm,
+     .name = "auth_algorithm",
+     .alias = "auth",
+     .help = "sha1/sha256",
+     .translated = false},
+    {.option = Option::Name, .name = "name", .alias = "n", .help = "name", .update_only = true},
+    {.option = Option::Description, .name = "description", .alias = "d", .help = "description"},
+    {.option = Option::Encryption, .name = "encryption", .alias = "e", .help = "encryption type"},
+    {.option = Option::Pfs, .name = "pfs", .alias = "p", .help = "pfs value"},
+    {.option = Option::LifetimeUnits, .name = "lifetime-units", .alias = "lu", .help = "lifetime units"},
+    {.option = Option::LifetimeValue, .name = "lifetime-value", .alias = "lv", .help = "lifetime value"},
+    {.option = Option::Gateway, .name = "gateway", .alias = "g", .help = "gateway name"},
+    {.option = Option::CustomerIp, .name = "customer_ip", .alias = "cip", .help = "customer gateway address"},
+    {.option = Option::ConnectionId, .name = "connection_id", .alias = "connid", .help = "connection id"},
+    {.option = Option::Space, .name = "space", .alias = "s", .help = "space: string (optional)"},
+    {.option = Option::Type, .name = "type", .alias = "t", .help = "type value"},
+    {.option = Option::AdminState, .name = "admin_state", .alias = "as", .help = "admin state"},
+    {.option = Option::DpdAction, .name = "dpd-action", .alias = "dpdact", .help = "dpd action value"},
+    {.option = Option::DpdInterval, .name = "dpd-interval", .alias = "dpdint", .help = "dpd interval value"},
+    {.option = Option::DpdTimeout, .name = "dpd-timeout", .alias = "dpdtout", .help = "dpd timeout value"},
+    {.option = Option::IkePolicy, .name = "iken", .alias = "ike", .help = "ike policy name"},
+    {.option = Option::Initiator, .name = "initiator", .alias = "i", .help = "initiator value"},
+    {.option = Option::IpsecPolicy, .name = "ipsecn", .alias = "ipsec", .help = "ipsec policy name"},
+    {.option = Option::Mtu, .name = "mtu", .alias = "m", .help = "mtu value"},
+    {.option = Option::PeerAddress, .name = "peer_address", .alias = "pa", .help = "peer address value"},
+    {.option = Option::Subnets, .name = "subnets", .alias = "cs", .help = "list of customer subnets"},
+    {.option = Option::Key, .name = "k", .alias = "", .help = "psk value"},
+};
+static_assert(std::size(kOptions) == kOptionCount, "one row per option");
 
-void DefineConnectionIdToK(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.connection_id, "connection_id", "connid", i18n::T("connection id"));
-  Define(fs, &o.space, "space", "s", i18n::T("space: string (optional)"));
-  Define(fs, &o.type, "type", "t", i18n::T("type value"));
-  Define(fs, &o.admin_state, "admin_state", "as", i18n::T("admin state"));
-  Define(fs, &o.dpd_action, "dpd-action", "dpdact", i18n::T("dpd action value"));
-  Define(fs, &o.dpd_interval, "dpd-interval", "dpdint", i18n::T("dpd interval value"));
-  Define(fs, &o.dpd_timeout, "dpd-timeout", "dpdtout", i18n::T("dpd timeout value"));
-  Define(fs, &o.iken, "iken", "ike", i18n::T("ike policy name"));
-  Define(fs, &o.initiator, "initiator", "i", i18n::T("initiator value"));
-  Define(fs, &o.ipsecn, "ipsecn", "ipsec", i18n::T("ipsec policy name"));
-  Define(fs, &o.mtu, "mtu", "m", i18n::T("mtu value"));
-  Define(fs, &o.peer_address, "peer_address", "pa", i18n::T("peer address value"));
-  Define(fs, &o.subnets, "subnets", "cs", i18n::T("list of customer subnets"));
-  Define(fs, &o.k, "k", "", i18n::T("psk value"));
-}
+// One name of an option: what it stores is remembered as given under it.
+class OptionName : public cli::FlagValue {
+ public:
+  OptionName(RecordOptions& options, Option option, std::string name)
+      : options_(options), option_(option), source_("-" + std::move(name)) {}
 
-void DefineGateway(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.gateway, "gateway", "g", i18n::T("gateway name"));
-}
+  std::string String() const override { return options_.Text(option_); }
+  base::Error Set(const std::string& text) override {
+    options_.Set(option_, text, source_);
+    return {};
+  }
+  std::string TypeName() const override { return "string"; }
 
-void DefineCustomerIp(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.customer_ip, "customer_ip", "cip", i18n::T("customer gateway address"));
-}
-
-// The record of a kind filled from the options; `name` is the record's name.
-template <typename Policy>
-Policy FillPolicy(const RecordOptions& o, const std::string& name) {
-  Policy r;
-  r.name = name;
-  r.description = o.description;
-  r.encryption = o.encryption;
-  r.pfs = o.pfs;
-  r.lifetime = {o.lifetime_units, o.lifetime_value};
-  r.gateway_name = o.gateway;
-  r.auth_algorithm = o.auth_algorithm;
-  return r;
-}
-
-template <typename Gateway>
-Gateway FillGateway(const RecordOptions& o, const std::string& name) {
-  Gateway r;
-  r.name = name;
-  r.connection_id = o.connection_id;
-  r.space = o.space;
-  r.typ = o.type;
-  return r;
-}
-
-template <typename Connection>
-Connection FillConnection(const RecordOptions& o, const std::string& name) {
-  Connection r;
-  r.name = name;
-  r.admin_state = NormaliseAdminState(o.admin_state);
-  r.description = o.description;
-  r.ike_pol_name = o.iken;
-  r.initiator = o.initiator;
-  r.ipsec_pol_name = o.ipsecn;
-  r.mtu = o.mtu;
-  r.peer_addr = o.peer_address;
-  r.psk = o.k;
-  r.typ = o.type;
-  r.customer_subnets = SplitSubnets(o.subnets);
-  r.dpd = {o.dpd_action, o.dpd_interval, o.dpd_timeout};
-  r.gateway_name = o.gateway;
-  r.customer_gateway = o.customer_ip;
-  return r;
-}
-
-// The one help text that is not translated.
-constexpr char kAuthAlgorithmHelp[] = "sha1/sha256";
+ private:
+  RecordOptions& options_;
+  Option option_;
+  std::string source_;
+};
 
 }  // namespace
 
-void DefineCreateOptions(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.auth_algorithm, "auth_algorithm", "auth", kAuthAlgorithmHelp);
-  DefineDescriptionToLifetime(fs, o);
-  DefineGateway(fs, o);
-  DefineCustomerIp(fs, o);
-  DefineConnectionIdToK(fs, o);
+void RecordOptions::Set(Option option, std::string text, std::string source) {
+  Value& value = values_[static_cast<std::size_t>(option)];
+  value.valid_utf8 = base::ValidUtf8(text);
+  value.text = std::move(text);
+  value.source = std::move(source);
 }
 
-void DefineUpdateOptions(cli::FlagSet& fs, RecordOptions& o) {
-  Define(fs, &o.auth_algorithm, "auth_algorithm", "auth", kAuthAlgorithmHelp);
-  Define(fs, &o.name, "name", "n", i18n::T("name"));
-  DefineDescriptionToLifetime(fs, o);
-  DefineConnectionIdToK(fs, o);
-  DefineGateway(fs, o);
-  DefineCustomerIp(fs, o);
-}
-
-nlohmann::ordered_json PolicyCreateBody(const RecordOptions& o, const std::string& name) {
-  return FillPolicy<Ike>(o, name).ToJson();
-}
-nlohmann::ordered_json PolicyUpdateBody(const RecordOptions& o) {
-  return FillPolicy<IkeUpdate>(o, o.name).ToJson();
-}
-nlohmann::ordered_json GatewayCreateBody(const RecordOptions& o, const std::string& name) {
-  return FillGateway<Gateway>(o, name).ToJson();
-}
-nlohmann::ordered_json GatewayUpdateBody(const RecordOptions& o) {
-  return FillGateway<GatewayUpdate>(o, o.name).ToJson();
-}
-nlohmann::ordered_json ConnectionCreateBody(const RecordOptions& o, const std::string& name) {
-  return FillConnection<Connection>(o, name).ToJson();
-}
-nlohmann::ordered_json ConnectionUpdateBody(const RecordOptions& o) {
-  return FillConnection<ConnectionUpdate>(o, o.name).ToJson();
+void DefineRecordOptions(cli::FlagSet& flag_set, RecordOptions& options, RecordForm form) {
+  if (form == RecordForm::None) return;
+  for (const OptionRow& row : kOptions) {
+    if (row.update_only && form != RecordForm::Update) continue;
+    const std::string help = row.translated ? i18n::T(row.help) : std::string(row.help);
+    flag_set.Var(std::make_shared<OptionName>(options, row.option, row.name), row.name, help,
+                 cli::Empty::Allowed);
+    if (*row.alias) {
+      flag_set.Var(std::make_shared<OptionName>(options, row.option, row.alias), row.alias,
+                   cli::ShortHandHelp(help), cli::Empty::Allowed);
+    }
+  }
 }
 
 }  // namespace vpn

@@ -1,52 +1,77 @@
-// The options of the create and update commands and the records they fill.
+// The options of the create and update commands, whose texts fill the
+// records sent to the service.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "cli/flags.h"
+namespace cli {
+class FlagSet;
+}
 
 namespace vpn {
 
-// One text per long option; the alias writes the same text.
-struct RecordOptions {
-  std::string name;  // update only: the new name
-  std::string auth_algorithm;
-  std::string description;
-  std::string encryption;
-  std::string pfs;
-  std::string lifetime_units;
-  std::string lifetime_value;
-  std::string gateway;
-  std::string customer_ip;
-  std::string connection_id;
-  std::string space;
-  std::string type;
-  std::string admin_state;
-  std::string dpd_action;
-  std::string dpd_interval;
-  std::string dpd_timeout;
-  std::string iken;
-  std::string initiator;
-  std::string ipsecn;
-  std::string mtu;
-  std::string peer_address;
-  std::string subnets;
-  std::string k;  // the pre-shared key
+// One text each; a long option and its alias write the same one.
+enum class Option : std::uint8_t {
+  AuthAlgorithm,
+  Name,  // update only: the new name
+  Description,
+  Encryption,
+  Pfs,
+  LifetimeUnits,
+  LifetimeValue,
+  Gateway,
+  CustomerIp,
+  ConnectionId,
+  Space,
+  Type,
+  AdminState,
+  DpdAction,
+  DpdInterval,
+  DpdTimeout,
+  IkePolicy,
+  Initiator,
+  IpsecPolicy,
+  Mtu,
+  PeerAddress,
+  Subnets,
+  Key,  // the pre-shared key
+};
+inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(Option::Key) + 1;
+
+// The texts of the options as given, each with where it came from. Every
+// one of them may stay empty: only what is given is sent.
+class RecordOptions {
+ public:
+  const std::string& Text(Option option) const { return At(option).text; }
+  // How an error names where the text came from: "-d", "CF_VPN_PSK".
+  const std::string& Source(Option option) const { return At(option).source; }
+  // Checked as the text is given: text changed on its way into a record
+  // would send a value the user never gave.
+  bool ValidUtf8(Option option) const { return At(option).valid_utf8; }
+
+  void Set(Option option, std::string text, std::string source);
+
+ private:
+  struct Value {
+    std::string text;
+    std::string source;
+    bool valid_utf8 = true;
+  };
+  const Value& At(Option option) const { return values_[static_cast<std::size_t>(option)]; }
+
+  std::array<Value, kOptionCount> values_;
 };
 
-// Every one of them may stay empty: only what is given is sent.
-void DefineCreateOptions(cli::FlagSet& flag_set, RecordOptions& options);
-// The create options plus name/n.
-void DefineUpdateOptions(cli::FlagSet& flag_set, RecordOptions& options);
+// The record a command sends: none (show, delete), a create record named by
+// NAME, or an update record, renamed by the name option when it is given.
+enum class RecordForm { None, Create, Update };
 
-// The bodies of each kind's create (named `name`) and update (named by the
-// name option, when given) records. IKE and IPsec policies share a record.
-nlohmann::ordered_json PolicyCreateBody(const RecordOptions& o, const std::string& name);
-nlohmann::ordered_json PolicyUpdateBody(const RecordOptions& o);
-nlohmann::ordered_json GatewayCreateBody(const RecordOptions& o, const std::string& name);
-nlohmann::ordered_json GatewayUpdateBody(const RecordOptions& o);
-nlohmann::ordered_json ConnectionCreateBody(const RecordOptions& o, const std::string& name);
-nlohmann::ordered_json ConnectionUpdateBody(const RecordOptions& o);
+// Defines the options of the commands that send a record of `form`: those
+// of create, and for update name/n too. They are bound to `options`, which
+// must outlive the set.
+void DefineRecordOptions(cli::FlagSet& flag_set, RecordOptions& options, RecordForm form);
 
 }  // namespace vpn

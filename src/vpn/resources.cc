@@ -1,87 +1,166 @@
 #include "vpn/resources.h"
 
+#include <utility>
+
 #include "base/strings.h"
 
 namespace vpn {
 namespace {
 
-void PutIfSet(nlohmann::ordered_json& j, const char* key, const std::string& value) {
-  if (!value.empty()) j[key] = value;
+// `text` as a JSON string, written as the JSON library writes it: quotes,
+// backslashes and C0 controls escaped, everything else as it is.
+void AppendString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += kHex[(c >> 4) & 15];
+          out += kHex[c & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
 }
 
-// An object even when nothing is set, so nested records always appear.
-nlohmann::ordered_json EmptyObject() { return nlohmann::ordered_json::object(); }
+class RecordWriter {
+ public:
+  RecordWriter(const RecordOptions& options, RecordForm form, std::string_view name)
+      : options_(options), form_(form), name_(name) {}
 
-void PutName(nlohmann::ordered_json& j, const std::string& name, bool update) {
-  if (!update || !name.empty()) j["name"] = name;
-}
+  // Writes the object of `members` to `out_`; false, with `bad_` set, at the
+  // first text that is no UTF-8.
+  bool Object(std::span<const Member> members) {
+    out_ += '{';
+    bool first = true;
+    for (const Member& member : members) {
+      if (!MemberValue(member, first)) return false;
+    }
+    out_ += '}';
+    return true;
+  }
+
+  std::string& Text() { return out_; }
+  const std::string& Bad() const { return bad_; }
+
+ private:
+  void Key(std::string_view key, bool& first) {
+    if (!first) out_ += ',';
+    first = false;
+    AppendString(out_, key);
+    out_ += ':';
+  }
+
+  // The option's text, or false when it is no UTF-8.
+  bool Checked(Option option) {
+    if (options_.ValidUtf8(option)) return true;
+    bad_ = options_.Source(option);
+    return false;
+  }
+
+  bool MemberValue(const Member& member, bool& first) {
+    switch (member.rule) {
+      case MemberRule::Name:
+        if (form_ == RecordForm::Create) {
+          if (!base::ValidUtf8(name_)) {
+            bad_ = "NAME";
+            return false;
+          }
+          Key(member.key, first);
+          AppendString(out_, name_);
+          return true;
+        }
+        return TextValue(member.key, Option::Name, first);
+      case MemberRule::Text:
+        return TextValue(member.key, member.option, first);
+      case MemberRule::AdminState: {
+        if (!Checked(member.option)) return false;
+        const std::string& text = options_.Text(member.option);
+        if (text.empty()) return true;
+        Key(member.key, first);
+        AppendString(out_, NormaliseAdminState(text));
+        return true;
+      }
+      case MemberRule::Subnets: {
+        if (!Checked(member.option)) return false;
+        const std::vector<std::string> subnets = SplitSubnets(options_.Text(member.option));
+        if (subnets.empty()) return true;
+        Key(member.key, first);
+        out_ += '[';
+        for (size_t i = 0; i < subnets.size(); ++i) {
+          if (i > 0) out_ += ',';
+          AppendString(out_, subnets[i]);
+        }
+        out_ += ']';
+        return true;
+      }
+      case MemberRule::Nested:
+        Key(member.key, first);
+        return Object(member.nested);
+    }
+    return true;
+  }
+
+  bool TextValue(std::string_view key, Option option, bool& first) {
+    if (!Checked(option)) return false;
+    const std::string& text = options_.Text(option);
+    if (text.empty()) return true;
+    Key(key, first);
+    AppendString(out_, text);
+    return true;
+  }
+
+  const RecordOptions& options_;
+  const RecordForm form_;
+  const std::string_view name_;
+  std::string out_;
+  std::string bad_;
+};
 
 }  // namespace
 
-nlohmann::ordered_json Lifetime::ToJson() const {
-  auto j = EmptyObject();
-  PutIfSet(j, "units", units);
-  PutIfSet(j, "value", value);
-  return j;
+bool SendsKey(std::span<const Member> members) {
+  for (const Member& member : members) {
+    if (member.rule == MemberRule::Nested) {
+      if (SendsKey(member.nested)) return true;
+    } else if (member.rule != MemberRule::Name && member.option == Option::Key) {
+      return true;
+    }
+  }
+  return false;
 }
 
-nlohmann::ordered_json Dpd::ToJson() const {
-  auto j = EmptyObject();
-  PutIfSet(j, "action", actn);
-  PutIfSet(j, "interval", interval);
-  PutIfSet(j, "timeout", timeout);
-  return j;
+base::Expected<std::string> RecordBody(std::span<const Member> members, const RecordOptions& options,
+                                       RecordForm form, std::string_view name) {
+  RecordWriter writer(options, form, name);
+  if (!writer.Object(members)) return base::Error::New(writer.Bad() + " is not valid UTF-8");
+  return std::move(writer.Text());
 }
-
-template <bool kUpdate>
-nlohmann::ordered_json PolicyRecord<kUpdate>::ToJson() const {
-  auto j = EmptyObject();
-  PutName(j, name, kUpdate);
-  PutIfSet(j, "description", description);
-  PutIfSet(j, "encryption_algorithm", encryption);
-  PutIfSet(j, "pfs", pfs);
-  j["lifetime"] = lifetime.ToJson();
-  PutIfSet(j, "gateway_name", gateway_name);
-  PutIfSet(j, "auth_algorithm", auth_algorithm);
-  return j;
-}
-
-template <bool kUpdate>
-nlohmann::ordered_json GatewayRecord<kUpdate>::ToJson() const {
-  auto j = EmptyObject();
-  PutName(j, name, kUpdate);
-  PutIfSet(j, "type", typ);
-  PutIfSet(j, "space", space);
-  PutIfSet(j, "connection_id", connection_id);
-  return j;
-}
-
-template <bool kUpdate>
-nlohmann::ordered_json ConnectionRecord<kUpdate>::ToJson() const {
-  auto j = EmptyObject();
-  PutName(j, name, kUpdate);
-  PutIfSet(j, "admin_state", admin_state);
-  PutIfSet(j, "description", description);
-  PutIfSet(j, "ikepolicy_name", ike_pol_name);
-  PutIfSet(j, "initiator", initiator);
-  PutIfSet(j, "ipsecpolicy_name", ipsec_pol_name);
-  PutIfSet(j, "mtu", mtu);
-  PutIfSet(j, "peer_address", peer_addr);
-  PutIfSet(j, "psk", psk);
-  PutIfSet(j, "type", typ);
-  if (!customer_subnets.empty()) j["customer_subnets"] = customer_subnets;
-  j["dpd"] = dpd.ToJson();
-  PutIfSet(j, "gateway_name", gateway_name);
-  PutIfSet(j, "customer_gateway", customer_gateway);
-  return j;
-}
-
-template struct PolicyRecord<false>;
-template struct PolicyRecord<true>;
-template struct GatewayRecord<false>;
-template struct GatewayRecord<true>;
-template struct ConnectionRecord<false>;
-template struct ConnectionRecord<true>;
 
 std::vector<std::string> SplitSubnets(std::string_view option) {
   constexpr std::string_view kTrim = "[]\"";

@@ -1,78 +1,45 @@
-// The records sent to the VPN service, and the text forms of names and
-// options that go into a request.
+// The records sent to the VPN service, written from a kind's table of
+// members, and the text forms of names and options that go into a request.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/expected.h"
+#include "vpn/record_options.h"
+
 namespace vpn {
 
-struct Lifetime {
-  std::string units;
-  std::string value;
-  nlohmann::ordered_json ToJson() const;
+// How a member of a record takes the text of its option.
+enum class MemberRule {
+  Text,        // as given; left out when empty
+  Name,        // the record's name (see RecordBody); `option` is not read
+  AdminState,  // NormaliseAdminState; left out when empty
+  Subnets,     // SplitSubnets, a list of strings; left out when it has none
+  Nested,      // an object of the `nested` members, written even when empty
 };
 
-struct Dpd {
-  std::string actn;
-  std::string interval;
-  std::string timeout;
-  nlohmann::ordered_json ToJson() const;
+// One member of a record: its JSON key and where its value comes from.
+struct Member {
+  std::string_view key;
+  Option option = Option::Name;
+  MemberRule rule = MemberRule::Text;
+  std::span<const Member> nested = {};
 };
 
-// Records are written with their keys in field order and every value a
-// string; empty fields are left out except "name" of a create record and
-// the nested records. An update record leaves out an empty "name" too.
-template <bool kUpdate>
-struct PolicyRecord {
-  std::string name;
-  std::string description;
-  std::string encryption;
-  std::string pfs;
-  Lifetime lifetime;
-  std::string gateway_name;
-  std::string auth_algorithm;
-  nlohmann::ordered_json ToJson() const;
-};
+// Whether a record of `members` carries the pre-shared key.
+bool SendsKey(std::span<const Member> members);
 
-template <bool kUpdate>
-struct GatewayRecord {
-  std::string name;
-  std::string typ;
-  std::string space;
-  std::string connection_id;
-  nlohmann::ordered_json ToJson() const;
-};
-
-template <bool kUpdate>
-struct ConnectionRecord {
-  std::string name;
-  std::string admin_state;
-  std::string description;
-  std::string ike_pol_name;
-  std::string initiator;
-  std::string ipsec_pol_name;
-  std::string mtu;
-  std::string peer_addr;
-  std::string psk;
-  std::string typ;
-  std::vector<std::string> customer_subnets;
-  Dpd dpd;
-  std::string gateway_name;
-  std::string customer_gateway;
-  nlohmann::ordered_json ToJson() const;
-};
-
-using Ike = PolicyRecord<false>;
-using Ipsec = PolicyRecord<false>;
-using Gateway = GatewayRecord<false>;
-using Connection = ConnectionRecord<false>;
-using IkeUpdate = PolicyRecord<true>;
-using IpsecUpdate = PolicyRecord<true>;
-using GatewayUpdate = GatewayRecord<true>;
-using ConnectionUpdate = ConnectionRecord<true>;
+// The record of `members` as compact JSON, keys in table order and every
+// value a string: a create record is named by `name` (NAME), its "name"
+// written even when empty; an update record by the name option, left out
+// when empty. The error, for the first member in order whose text is no
+// UTF-8, names where the text came from: "NAME is not valid UTF-8", "-d is
+// not valid UTF-8", "CF_VPN_PSK is not valid UTF-8".
+base::Expected<std::string> RecordBody(std::span<const Member> members, const RecordOptions& options,
+                                       RecordForm form, std::string_view name);
 
 // The subnets option: brackets and double quotes stripped from both ends,
 // the rest cut at every ","; nothing left gives no list.

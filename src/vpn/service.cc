@@ -1,5 +1,8 @@
 #include "vpn/service.h"
 
+#include <nlohmann/json.hpp>
+#include <utility>
+
 #include "answer/key_members.h"
 #include "base/format.h"
 #include "base/strings.h"
@@ -15,10 +18,10 @@ using i18n::T;
 
 }  // namespace
 
-std::optional<UpdateServerError> DecodeServerError(std::string_view body) {
+std::optional<ServiceErrorBody> DecodeServerError(std::string_view body) {
   auto doc = nlohmann::json::parse(body, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  UpdateServerError record;
+  ServiceErrorBody record;
   const std::pair<const char*, std::string*> fields[] = {{"statusText", &record.status_text},
                                                          {"moreInfo", &record.more_info},
                                                          {"message", &record.message},
@@ -53,53 +56,42 @@ std::string ErrorReplyText(long status, std::string_view body, std::string_view 
   return text;
 }
 
-std::optional<std::string> NewRequestBody(const nlohmann::ordered_json* data) {
-  if (!data) return std::nullopt;
-  // Strict: text changed on the way would store a value the user never gave.
-  return data->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
-}
-
-base::Expected<ServiceReply> CallService(const Target& target, const http::Action& action,
-                                         const std::string& path, const nlohmann::ordered_json* data) {
+base::Expected<ServiceReply> CallService(const Target& target, const ServiceRequest& call) {
   http::Request request;
-  request.method = action.String();
-  request.url = base::Sprintf("%s/v3/vpns%s", {target.base, path});
-  try {
-    request.body = NewRequestBody(data);
-  } catch (const nlohmann::json::exception& e) {
-    return base::Error::New(
-        T("Error on marshalling data into JSON: {{.Err}}", {{"Err", base::JsonErrorText(e.what())}}));
-  }
+  request.method = call.method;
+  request.url = base::Sprintf("%s/v3/vpns%s", {target.base, call.path});
+  request.body = call.body;
   request.header = {{"Accept", "application/json"},
                     {"X-Auth-Token", target.token},
                     {"X-Auth-Project-Id", target.project_id}};
-  if (data) request.header.emplace_back("Content-Type", "application/json");
+  if (call.body) request.header.emplace_back("Content-Type", "application/json");
   request.time_limit = target.time_limit;
   request.key_member = answer::IsKeyMember;
   request.secrets.Add(target.token);
   request.secrets.AddUrlPassword(target.base);
-  if (data) {
-    if (auto psk = data->find("psk"); psk != data->end() && psk->is_string()) {
-      request.secrets.Add(psk->get_ref<const std::string&>());
-      request.secret_body = true;
-    }
+  if (!call.key.empty()) {
+    request.secrets.Add(call.key);
+    request.secret_body = true;
   }
 
-  auto [client, load_err] = http::Client::Open();
-  if (load_err) return load_err;
-  if (auto err = client->Check(request)) {
+  auto client = http::Client::Open();
+  if (!client) return client.GetError();
+  if (auto err = (*client)->Check(request)) {
     return base::Error::New(request.secrets.Mask(T("Error on creating request: {{.Err}}", {{"Err", err}})));
   }
 
-  auto [reply, send_err] = client->Send(request);
-  if (send_err.Is(http::ErrReadingBody())) {
-    return base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", send_err}}));
-  }
-  if (send_err.Is(http::ErrTimedOut())) {
+  auto sent = (*client)->Send(request);
+  if (!sent) {
+    const base::Error err = sent.GetError();
+    if (err.Is(http::ErrReadingBody())) {
+      return base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", err}}));
+    }
     // The user's way out of the limit is named with it.
-    return base::Error::New(send_err.Message() + " (" + cli::GetCfEnvVarName("TIMEOUT") + ")");
+    if (err.Is(http::ErrTimedOut()))
+      return base::Error::New(err.Message() + " (" + cli::GetCfEnvVarName("TIMEOUT") + ")");
+    return err;
   }
-  if (send_err) return send_err;
+  http::Reply& reply = *sent;
   if (reply.status_code >= 400) {
     return base::Error::New(
         request.secrets.Mask(ErrorReplyText(reply.status_code, reply.body, target.base, request.secrets)));

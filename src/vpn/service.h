@@ -4,11 +4,9 @@
 #pragma once
 
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/error.h"
 #include "base/expected.h"
@@ -18,8 +16,8 @@
 
 namespace vpn {
 
-// The error body of the VPN service.
-struct UpdateServerError {
+// The members of an error answer's body that the service fills.
+struct ServiceErrorBody {
   std::string status_text;
   std::string more_info;
   std::string message;
@@ -28,17 +26,13 @@ struct UpdateServerError {
 
 // A JSON object whose statusText, moreInfo, message and exception, when
 // present, are strings; anything else gives no record.
-std::optional<UpdateServerError> DecodeServerError(std::string_view body);
+std::optional<ServiceErrorBody> DecodeServerError(std::string_view body);
 
 // The error text of an answer with a status of 400 or more; `endpoint` is
 // the base address the request went to. The service's text comes with
 // `secrets` masked and then its control bytes escaped.
 std::string ErrorReplyText(long status, std::string_view body, std::string_view endpoint,
                            const base::Secrets& secrets = {});
-
-// The compact JSON of `data`; no body without data. Invalid UTF-8 in a
-// text throws the JSON library's type error.
-std::optional<std::string> NewRequestBody(const nlohmann::ordered_json* data);
 
 // Where one request goes and with what credential, resolved before it.
 struct Target {
@@ -57,10 +51,19 @@ struct ServiceReply {
   std::string_view Body() const { return received.body; }
 };
 
-// Sends `data` (when given) to the path and reads the answer. Every failure
-// (the request refused before sending, the transport, an answer of 400 or
-// more) comes back as the error the user sees; nothing is printed here.
-base::Expected<ServiceReply> CallService(const Target& target, const http::Action& action,
-                                         const std::string& path, const nlohmann::ordered_json* data);
+// What one command asks of the service.
+struct ServiceRequest {
+  std::string method;                 // "GET"
+  std::string path;                   // after "/v3/vpns": "/ikepolicies?name=a"
+  std::optional<std::string> body{};  // the record's JSON, when one is sent
+  // The pre-shared key the body carries, "" for none: no trace or error
+  // shows it, and the body never follows a redirect to another origin.
+  std::string key{};
+};
+
+// Sends the request and reads the answer. Every failure (the request
+// refused before sending, the transport, an answer of 400 or more) comes
+// back as the error the user sees; nothing is printed here.
+base::Expected<ServiceReply> CallService(const Target& target, const ServiceRequest& call);
 
 }  // namespace vpn

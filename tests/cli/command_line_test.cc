@@ -3,49 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace cli {
 namespace {
 
-TEST(TrimmedCommandTest, RemovesEveryVpnDash) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"vpn-show", "show"},
-      {"vpn-vpn-show", "show"},
-      {"vpn-", ""},
-      {"show", "show"},
-      {"vpnvpn-x", "vpnx"},
-      {"vpvpn-n-x", "vpn-x"},
-      {"vpn-create-now", "create-now"},
-      {"VPN-show", "VPN-show"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(GetTrimmedCommand(in), out) << in;
-}
-
-TEST(RewriteTest, SplitsTheCommandNameAtTheFirstDash) {
+TEST(CommandNameTest, SplitsAtTheFirstDashAndDropsEveryVpnDash) {
   struct Case {
-    std::vector<std::string> line;
-    std::vector<std::string> args;
+    std::string name;
+    std::string resource;
     std::string family;
   };
   const Case cases[] = {
-      {{"ikes"}, {"vpn-show", "ikes"}, "show"},
-      {{"ike", "NAME"}, {"vpn-show", "ike", "NAME"}, "show"},
-      {{"ike-create", "NAME", "-g", "GW"}, {"vpn-create", "ike", "NAME", "-g", "GW"}, "create"},
-      {{"connection-delete", "NAME"}, {"vpn-delete", "connection", "NAME"}, "delete"},
-      {{"gateway-update", "NAME", "-t", "T"}, {"vpn-update", "gateway", "NAME", "-t", "T"}, "update"},
-      {{"ike-foo"}, {"vpn-foo", "ike"}, "foo"},
-      {{"x-vpn-show"}, {"vpn-vpn-show", "x"}, "show"},
-      {{"ike-"}, {"vpn-", "ike"}, ""},
-      {{"connection-create-now"}, {"vpn-create-now", "connection"}, "create-now"},
-      {{"-create", "N"}, {"vpn-create", "", "N"}, "create"},
+      {"ikes", "ikes", "show"},
+      {"ike", "ike", "show"},
+      {"ike-create", "ike", "create"},
+      {"connection-delete", "connection", "delete"},
+      {"gateway-update", "gateway", "update"},
+      {"ike-foo", "ike", "foo"},
+      {"x-vpn-show", "x", "show"},
+      {"x-vpn-vpn-show", "x", "show"},
+      {"ike-", "ike", ""},
+      {"ike-vpn-", "ike", ""},
+      {"connection-create-now", "connection", "create-now"},
+      {"-create", "", "create"},
+      {"a-vpnvpn-x", "a", "vpnx"},
+      {"a-vpvpn-n-x", "a", "vpn-x"},
+      {"a-VPN-show", "a", "VPN-show"},
+      {"", "", "show"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line[0]);
-    auto args = RewriteCommandLine(c.line);
-    EXPECT_EQ(args, c.args);
-    EXPECT_EQ(GetTrimmedCommand(args[0]), c.family);
+    SCOPED_TRACE(c.name);
+    const CommandWords words = SplitCommandName(c.name);
+    EXPECT_EQ(words.resource, c.resource);
+    EXPECT_EQ(words.family, c.family);
   }
 }
 

@@ -118,12 +118,13 @@ TEST_F(DispatchTest, AnyOtherExceptionEndsAsAnUnexpectedFailure) {
 // exchange with the service.
 class FamilyTest : public vpn_test::VpnTest {
  protected:
-  // The command `name` with the rewritten line `args`, whose resource word
-  // may be one that `name` does not carry.
-  static Command Prepare(const std::string& name, std::vector<std::string> args) {
+  // The command `name` with the resource word `resource_word`, which `name`
+  // need not carry, and the words after the name.
+  static Command Prepare(const std::string& name, const std::string& resource_word,
+                         std::vector<std::string> words) {
     Command command = *ResolveCommand({name});
-    command.args = std::move(args);
-    command.resource_word = command.args.at(1);
+    command.words = std::move(words);
+    command.resource_word = resource_word;
     command.kind = KindByTypeWord(command.resource_word);
     return command;
   }
@@ -135,7 +136,7 @@ class FamilyTest : public vpn_test::VpnTest {
 };
 
 TEST_F(FamilyTest, ParseErrorsAreWrapped) {
-  base::Error err = RunChange(Prepare("ike-create", {"vpn-create", "ike", "N", "-peer_id", "P"}), run_);
+  base::Error err = RunChange(Prepare("ike-create", "ike", {"N", "-peer_id", "P"}), run_);
   ASSERT_TRUE(err);
   EXPECT_EQ(
       err.Message(),
@@ -151,21 +152,19 @@ TEST_F(FamilyTest, ParseErrorsAreWrapped) {
 }
 
 TEST_F(FamilyTest, EmptyNamesStopUpdateAndDeleteBeforeAnyOutput) {
-  EXPECT_EQ(RunChange(Prepare("ike-update", {"vpn-update", "ike", ""}), run_).Message(),
-            "Error: missing name");
-  EXPECT_EQ(
-      RunChange(Prepare("connection-delete", {"vpn-delete", "connection", "", "-v=false"}), run_).Message(),
-      "Error: missing ID");
+  EXPECT_EQ(RunChange(Prepare("ike-update", "ike", {""}), run_).Message(), "Error: missing name");
+  EXPECT_EQ(RunChange(Prepare("connection-delete", "connection", {"", "-v=false"}), run_).Message(),
+            "Error: missing ID");
   EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(FamilyTest, UnknownResourceWordsFailAfterTheProgressLine) {
-  EXPECT_EQ(RunChange(Prepare("ike-create", {"vpn-create", "foo", "50%d off"}), run_).Message(),
+  EXPECT_EQ(RunChange(Prepare("ike-create", "foo", {"50%d off"}), run_).Message(),
             "Error: unknown resource type 'foo'\n");
-  EXPECT_EQ(RunChange(Prepare("ike-update", {"vpn-update", "foo", "u"}), run_).Message(),
+  EXPECT_EQ(RunChange(Prepare("ike-update", "foo", {"u"}), run_).Message(),
             "Error: unknown resource type 'foo'\n");
-  EXPECT_EQ(RunShow(Prepare("ike", {"vpn-show", "foo", "s"}), run_).Message(), "Error on getting foo.\n");
-  EXPECT_EQ(RunChange(Prepare("ike-delete", {"vpn-delete", "foo", "d"}), run_).Message(),
+  EXPECT_EQ(RunShow(Prepare("ike", "foo", {"s"}), run_).Message(), "Error on getting foo.\n");
+  EXPECT_EQ(RunChange(Prepare("ike-delete", "foo", {"d"}), run_).Message(),
             "foo is not recognized. Please check your input.\nValid types are connection, ike, ipsec or "
             "gateway.\n");
   EXPECT_EQ(out_.str(),
@@ -178,7 +177,7 @@ TEST_F(FamilyTest, UnknownResourceWordsFailAfterTheProgressLine) {
 TEST_F(FamilyTest, ProgressLinesColourEveryValue) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
-  RunChange(Prepare("ike-delete", {"vpn-delete", "foo", "d"}), run_);
+  RunChange(Prepare("ike-delete", "foo", {"d"}), run_);
   EXPECT_EQ(out_.str(), "Deleting " + terminal::EntityNameColor("foo") + " '" +
                             terminal::EntityNameColor("d") + "' in space " +
                             terminal::EntityNameColor("dev") + "...\n");

@@ -206,10 +206,10 @@ TEST_F(ParseTest, EmptyOrMinusOneServiceEndpointIsAMissingValue) {
 TEST_F(ParseTest, OptionsOfTheTableMayBeEmptyOrMinusOne) {
   FlagSet set("ike-create");
   RecordOptions options;
-  DefineCreateOptions(set, options);
+  DefineRecordOptions(set, options, RecordForm::Create);
   auto parsed = Parse({"ike-create", "N", "-d", "-1", "-g", ""}, 1, set);
   ASSERT_TRUE(parsed) << parsed.GetError().Message();
-  EXPECT_EQ(options.description, "-1");
+  EXPECT_EQ(options.Text(Option::Description), "-1");
 }
 
 TEST_F(ParseTest, BadEndpointVariableEndsEveryCommand) {
@@ -329,7 +329,7 @@ TEST_F(ParseTest, CreateListingIsExact) {
     cli::InitOptionTexts();
     FlagSet set("ike-create");
     RecordOptions options;
-    DefineCreateOptions(set, options);
+    DefineRecordOptions(set, options, RecordForm::Create);
     // The first "-pd" is the NAME; the second one is the option.
     auto parsed = Parse({"ike-create", "-pd", "-pd"}, 1, set);
     ASSERT_TRUE(parsed) << parsed.GetError().Message();
@@ -340,11 +340,12 @@ TEST_F(ParseTest, CreateListingIsExact) {
 TEST_F(ParseTest, UpdateDefinesNameAndItsAlias) {
   FlagSet set("ike-update");
   RecordOptions options;
-  DefineUpdateOptions(set, options);
+  DefineRecordOptions(set, options, RecordForm::Update);
   auto parsed = Parse({"ike-update", "old", "-n", "new", "-name", "newer"}, 1, set);
   ASSERT_TRUE(parsed) << parsed.GetError().Message();
   EXPECT_EQ(parsed->positional, std::vector<std::string>{"old"});
-  EXPECT_EQ(options.name, "newer");
+  EXPECT_EQ(options.Text(Option::Name), "newer");
+  EXPECT_EQ(options.Source(Option::Name), "-name");
   EXPECT_EQ(set.Lookup("n")->usage, "name (shorthand)");
   EXPECT_EQ(set.Lookup("k")->usage, "psk value");
   EXPECT_EQ(set.Lookup("auth")->usage, "sha1/sha256 (shorthand)");
@@ -357,7 +358,7 @@ TEST_F(ParseTest, OnlyTheServiceEndpointMustNotBeEmpty) {
   for (bool update : {false, true}) {
     FlagSet set("cmd");
     RecordOptions options;
-    (update ? DefineUpdateOptions : DefineCreateOptions)(set, options);
+    DefineRecordOptions(set, options, update ? RecordForm::Update : RecordForm::Create);
     auto parsed = Parse({update ? "ike-update" : "ike-create", "N"}, 1, set);
     ASSERT_TRUE(parsed) << parsed.GetError().Message();
     for (const cli::Flag* flag : set.All()) {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/flags.h"
 #include "vpn/command.h"
 #include "vpn/kinds.h"
 #include "vpn/record_options.h"
@@ -10,43 +17,177 @@
 namespace vpn {
 namespace {
 
-TEST(RecordJsonTest, KeepsFieldOrderAndOmitsEmptyFields) {
-  Ike named;
-  named.name = "n";
-  EXPECT_EQ(named.ToJson().dump(), R"({"name":"n","lifetime":{}})");
-  EXPECT_EQ(Ike{}.ToJson().dump(), R"({"name":"","lifetime":{}})");
-  EXPECT_EQ(IkeUpdate{}.ToJson().dump(), R"({"lifetime":{}})");
-  EXPECT_EQ(Gateway{}.ToJson().dump(), R"({"name":""})");
-  EXPECT_EQ(GatewayUpdate{}.ToJson().dump(), R"({})");
-  EXPECT_EQ(Connection{}.ToJson().dump(), R"({"name":"","dpd":{}})");
-  EXPECT_EQ(ConnectionUpdate{}.ToJson().dump(), R"({"dpd":{}})");
+// The options of `values` set as the command line sets them, each under its
+// long name.
+RecordOptions OptionsOf(std::initializer_list<std::pair<Option, std::string>> values) {
+  RecordOptions options;
+  for (const auto& [option, text] : values) options.Set(option, text, "-x");
+  return options;
+}
 
-  Ipsec full{"n", "d", "aes-256", "group5", {"seconds", "3600"}, "gw", "sha256"};
-  EXPECT_EQ(full.ToJson().dump(),
-            R"({"name":"n","description":"d","encryption_algorithm":"aes-256","pfs":"group5",)"
-            R"("lifetime":{"units":"seconds","value":"3600"},"gateway_name":"gw",)"
-            R"("auth_algorithm":"sha256"})");
-  Ike value_only;
-  value_only.lifetime.value = "60";
-  EXPECT_EQ(value_only.ToJson().dump(), R"({"name":"","lifetime":{"value":"60"}})");
+std::string Body(std::string_view type_word, RecordForm form, const RecordOptions& options,
+                 const std::string& name = "") {
+  const Kind* kind = KindByTypeWord(type_word);
+  if (!kind) {
+    ADD_FAILURE() << type_word << " names no kind";
+    return "";
+  }
+  auto body = RecordBody(kind->members, options, form, name);
+  if (!body) {
+    ADD_FAILURE() << body.GetError().Message();
+    return "";
+  }
+  return *body;
+}
 
-  GatewayUpdate g{"new", "allSingleContainers", "sp", "c"};
-  EXPECT_EQ(g.ToJson().dump(),
-            R"({"name":"new","type":"allSingleContainers","space":"sp","connection_id":"c"})");
+TEST(RecordBodyTest, KeepsMemberOrderAndOmitsEmptyMembers) {
+  struct Case {
+    std::string_view type_word;
+    RecordForm form;
+    RecordOptions options;
+    std::string name;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"ike", RecordForm::Create, {}, "n", R"({"name":"n","lifetime":{}})"},
+      {"ike", RecordForm::Create, {}, "", R"({"name":"","lifetime":{}})"},
+      {"ipsec", RecordForm::Update, {}, "n", R"({"lifetime":{}})"},
+      {"gateway", RecordForm::Create, {}, "", R"({"name":""})"},
+      {"gateway", RecordForm::Update, {}, "", R"({})"},
+      {"connection", RecordForm::Create, {}, "", R"({"name":"","dpd":{}})"},
+      {"connection", RecordForm::Update, {}, "", R"({"dpd":{}})"},
+      {"ipsec", RecordForm::Create,
+       OptionsOf({{Option::Description, "d"},
+                  {Option::Encryption, "aes-256"},
+                  {Option::Pfs, "group5"},
+                  {Option::LifetimeUnits, "seconds"},
+                  {Option::LifetimeValue, "3600"},
+                  {Option::Gateway, "gw"},
+                  {Option::AuthAlgorithm, "sha256"}}),
+       "n",
+       R"({"name":"n","description":"d","encryption_algorithm":"aes-256","pfs":"group5",)"
+       R"("lifetime":{"units":"seconds","value":"3600"},"gateway_name":"gw",)"
+       R"("auth_algorithm":"sha256"})"},
+      {"ike", RecordForm::Create, OptionsOf({{Option::LifetimeValue, "60"}}), "",
+       R"({"name":"","lifetime":{"value":"60"}})"},
+      {"gateway", RecordForm::Update,
+       OptionsOf({{Option::Name, "new"},
+                  {Option::Type, "allSingleContainers"},
+                  {Option::Space, "sp"},
+                  {Option::ConnectionId, "c"}}),
+       "old", R"({"name":"new","type":"allSingleContainers","space":"sp","connection_id":"c"})"},
+      {"connection", RecordForm::Create,
+       OptionsOf({{Option::AdminState, "up"},
+                  {Option::Key, "secret"},
+                  {Option::Mtu, "1500"},
+                  {Option::Subnets, "10.0.0.0/24,"},
+                  {Option::DpdAction, "hold"},
+                  {Option::DpdTimeout, "120"},
+                  {Option::CustomerIp, "1.2.3.4"},
+                  {Option::Gateway, "gw"}}),
+       "c1",
+       R"({"name":"c1","admin_state":"UP","mtu":"1500","psk":"secret",)"
+       R"("customer_subnets":["10.0.0.0/24",""],"dpd":{"action":"hold","timeout":"120"},)"
+       R"("gateway_name":"gw","customer_gateway":"1.2.3.4"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(Body(c.type_word, c.form, c.options, c.name), c.body);
+  }
+}
 
-  Connection c;
-  c.name = "c1";
-  c.admin_state = "UP";
-  c.psk = "secret";
-  c.mtu = "1500";
-  c.customer_subnets = {"10.0.0.0/24", ""};
-  c.dpd = {"hold", "", "120"};
-  c.customer_gateway = "1.2.3.4";
-  c.gateway_name = "gw";
-  EXPECT_EQ(c.ToJson().dump(),
-            R"({"name":"c1","admin_state":"UP","mtu":"1500","psk":"secret",)"
-            R"("customer_subnets":["10.0.0.0/24",""],"dpd":{"action":"hold","timeout":"120"},)"
-            R"("gateway_name":"gw","customer_gateway":"1.2.3.4"})");
+// Texts are written as the JSON library writes them.
+TEST(RecordBodyTest, TextsAreEscapedAsTheJsonLibraryEscapesThem) {
+  std::string every_byte;
+  for (int b = 1; b < 0x80; ++b) every_byte += static_cast<char>(b);
+  const std::string texts[] = {
+      every_byte,
+      std::string("nul\0byte", 8),
+      "quote \" and backslash \\ and slash /",
+      "\xC3\xA9t\xC3\xA9 \xE2\x80\xAE \xF0\x9F\x98\x80 \xC2\x85",
+      "\x7F",
+      "",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    RecordOptions options = OptionsOf({{Option::Description, text}, {Option::Subnets, text}});
+    nlohmann::ordered_json want = {{"name", text}};
+    if (!text.empty()) want["description"] = text;
+    want["lifetime"] = nlohmann::ordered_json::object();
+    EXPECT_EQ(Body("ike", RecordForm::Create, options, text), want.dump());
+    nlohmann::ordered_json subnets = nlohmann::ordered_json::array();
+    for (const std::string& piece : SplitSubnets(text)) subnets.push_back(piece);
+    if (!subnets.empty()) {
+      EXPECT_NE(Body("connection", RecordForm::Update, options).find(subnets.dump()), std::string::npos);
+    }
+  }
+}
+
+// Only the connection's record carries the pre-shared key.
+TEST(RecordBodyTest, OnlyTheConnectionSendsTheKey) {
+  for (const char* type_word : {"ike", "ipsec", "gateway", "connection"}) {
+    SCOPED_TRACE(type_word);
+    const Kind* kind = KindByTypeWord(type_word);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(SendsKey(kind->members), std::string_view(type_word) == "connection");
+    const std::string body = Body(type_word, RecordForm::Update, OptionsOf({{Option::Key, "s3cret"}}));
+    EXPECT_EQ(body.find("s3cret") != std::string::npos, SendsKey(kind->members)) << body;
+  }
+}
+
+// A text that is no UTF-8 would be changed on its way: the record is
+// refused, naming where the first such text of the record came from.
+TEST(RecordBodyTest, TextThatIsNoUtf8IsRefusedByWhereItCameFrom) {
+  const std::string bad = "x\xFF";
+  struct Case {
+    std::string_view type_word;
+    RecordForm form;
+    std::vector<std::pair<Option, std::string>> sources;  // each option set to `bad` under its source
+    std::string name;
+    std::string error;  // "" for a body
+  };
+  const Case cases[] = {
+      {"ike", RecordForm::Create, {}, bad, "NAME is not valid UTF-8"},
+      // NAME first, as it is written first.
+      {"ike", RecordForm::Create, {{Option::Description, "-d"}}, bad, "NAME is not valid UTF-8"},
+      {"ike", RecordForm::Create, {{Option::Description, "-d"}}, "n", "-d is not valid UTF-8"},
+      // An update's NAME goes into the query, not the record.
+      {"ike", RecordForm::Update, {}, bad, ""},
+      {"ike", RecordForm::Update, {{Option::Name, "-name"}}, "n", "-name is not valid UTF-8"},
+      // Options that the kind's record leaves out are never sent.
+      {"ike", RecordForm::Create, {{Option::Key, "-k"}, {Option::Mtu, "-m"}}, "n", ""},
+      {"ipsec", RecordForm::Create, {{Option::LifetimeValue, "-lv"}}, "n", "-lv is not valid UTF-8"},
+      {"gateway",
+       RecordForm::Create,
+       {{Option::ConnectionId, "-connection_id"}},
+       "n",
+       "-connection_id is not valid UTF-8"},
+      {"connection", RecordForm::Create, {{Option::Key, "CF_VPN_PSK"}}, "n", "CF_VPN_PSK is not valid UTF-8"},
+      {"connection",
+       RecordForm::Update,
+       {{Option::Key, "the pre-shared key"}},
+       "n",
+       "the pre-shared key is not valid UTF-8"},
+      // The first in the record's order, whatever the order of the command line.
+      {"connection",
+       RecordForm::Create,
+       {{Option::Gateway, "-g"}, {Option::AdminState, "-as"}},
+       "n",
+       "-as is not valid UTF-8"},
+      {"connection",
+       RecordForm::Create,
+       {{Option::CustomerIp, "-cip"}, {Option::DpdInterval, "-dpdint"}},
+       "n",
+       "-dpdint is not valid UTF-8"},
+      {"connection", RecordForm::Create, {{Option::Subnets, "-cs"}}, "n", "-cs is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    RecordOptions options;
+    for (const auto& [option, source] : c.sources) options.Set(option, bad, source);
+    auto body = RecordBody(KindByTypeWord(c.type_word)->members, options, c.form, c.name);
+    EXPECT_EQ(body.GetError().Message(), c.error);
+  }
 }
 
 TEST(SubnetsTest, StripsBracketsAndQuotesThenSplits) {
@@ -90,47 +231,38 @@ TEST(NameQueryTest, PercentEncodesEverythingButUnreservedBytes) {
 // verb's options parsed, then its body for the kind of the type word.
 class BodyTest : public vpn_test::VpnTest {
  protected:
-  nlohmann::ordered_json Body(const Verb& verb, const std::string& typ,
-                              const std::vector<std::string>& words) {
-    const Kind* kind = KindByTypeWord(typ);
-    if (!kind) {
-      ADD_FAILURE() << typ << " names no kind";
-      return nullptr;
-    }
+  std::string ParsedBody(const Verb& verb, const std::string& type_word,
+                         const std::vector<std::string>& words) {
     cli::FlagSet set("cmd");
     RecordOptions options;
-    verb.define_options(set, options);
+    DefineRecordOptions(set, options, verb.record);
     EXPECT_FALSE(set.Parse(words));
-    return verb.body(*kind, options, "NAME");
+    return Body(type_word, verb.record, options, "NAME");
   }
-  nlohmann::ordered_json Create(const std::string& typ, const std::vector<std::string>& words) {
-    return Body(kCreate, typ, words);
+  std::string Create(const std::string& type_word, const std::vector<std::string>& words) {
+    return ParsedBody(kCreate, type_word, words);
   }
-  nlohmann::ordered_json Update(const std::string& typ, const std::vector<std::string>& words) {
-    return Body(kUpdate, typ, words);
+  std::string Update(const std::string& type_word, const std::vector<std::string>& words) {
+    return ParsedBody(kUpdate, type_word, words);
   }
 };
 
 TEST_F(BodyTest, CreateFillsTheFieldsOfTheKind) {
-  EXPECT_EQ(Create("ike", {}).dump(), R"({"name":"NAME","lifetime":{}})");
-  EXPECT_EQ(Create("ike", {"-mtu", "1400", "-k", "psk", "-t", "x"}).dump(),
-            R"({"name":"NAME","lifetime":{}})");
+  EXPECT_EQ(Create("ike", {}), R"({"name":"NAME","lifetime":{}})");
+  EXPECT_EQ(Create("ike", {"-mtu", "1400", "-k", "psk", "-t", "x"}), R"({"name":"NAME","lifetime":{}})");
   EXPECT_EQ(Create("ipsec", {"-auth", "sha1", "-e", "aes-128", "-p", "group2", "-lu", "seconds", "-lv",
-                             "3600", "-g", "gw", "-description", "first", "-d", "second"})
-                .dump(),
+                             "3600", "-g", "gw", "-description", "first", "-d", "second"}),
             R"({"name":"NAME","description":"second","encryption_algorithm":"aes-128","pfs":"group2",)"
             R"("lifetime":{"units":"seconds","value":"3600"},"gateway_name":"gw","auth_algorithm":"sha1"})");
-  EXPECT_EQ(
-      Create("gateway", {"-t", "allSingleContainers", "-s", "sp", "-connid", "c9", "-g", "ignored"}).dump(),
-      R"({"name":"NAME","type":"allSingleContainers","space":"sp","connection_id":"c9"})");
+  EXPECT_EQ(Create("gateway", {"-t", "allSingleContainers", "-s", "sp", "-connid", "c9", "-g", "ignored"}),
+            R"({"name":"NAME","type":"allSingleContainers","space":"sp","connection_id":"c9"})");
   EXPECT_EQ(Create("connection", {"-as",         "true",    "-cs",      "[10.0.0.0/24,10.1.0.0/24]",
                                   "-dpdint",     "30",      "-k",       "s3cret",
                                   "-mtu",        "1500",    "-ike",     "ik",
                                   "-ipsec",      "ip",      "-i",       "bi-directional",
                                   "-pa",         "5.6.7.8", "-cip",     "1.2.3.4",
                                   "-g",          "gw",      "-type",    "t1",
-                                  "-dpd-action", "hold",    "-dpdtout", "120"})
-                .dump(),
+                                  "-dpd-action", "hold",    "-dpdtout", "120"}),
             R"({"name":"NAME","admin_state":"UP","ikepolicy_name":"ik","initiator":"bi-directional",)"
             R"("ipsecpolicy_name":"ip","mtu":"1500","peer_address":"5.6.7.8","psk":"s3cret","type":"t1",)"
             R"("customer_subnets":["10.0.0.0/24","10.1.0.0/24"],)"
@@ -139,11 +271,11 @@ TEST_F(BodyTest, CreateFillsTheFieldsOfTheKind) {
 }
 
 TEST_F(BodyTest, UpdateSendsOnlyWhatWasGiven) {
-  EXPECT_EQ(Update("ike", {}).dump(), R"({"lifetime":{}})");
-  EXPECT_EQ(Update("ipsec", {"-n", "renamed"}).dump(), R"({"name":"renamed","lifetime":{}})");
-  EXPECT_EQ(Update("gateway", {}).dump(), R"({})");
-  EXPECT_EQ(Update("connection", {}).dump(), R"({"dpd":{}})");
-  EXPECT_EQ(Update("connection", {"-admin_state", "false", "-name", "c2"}).dump(),
+  EXPECT_EQ(Update("ike", {}), R"({"lifetime":{}})");
+  EXPECT_EQ(Update("ipsec", {"-n", "renamed"}), R"({"name":"renamed","lifetime":{}})");
+  EXPECT_EQ(Update("gateway", {}), R"({})");
+  EXPECT_EQ(Update("connection", {}), R"({"dpd":{}})");
+  EXPECT_EQ(Update("connection", {"-admin_state", "false", "-name", "c2"}),
             R"({"name":"c2","admin_state":"DOWN","dpd":{}})");
 }
 

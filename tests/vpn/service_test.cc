@@ -35,8 +35,6 @@
 namespace vpn {
 namespace {
 
-using nlohmann::ordered_json;
-
 const std::string kMask(http::kRedactionMask);
 constexpr const char* kToken = "tok-Secret-123";
 constexpr const char* kPsk = "Very-Secret-42";
@@ -219,8 +217,7 @@ class RequestTest : public vpn_test::VpnTest {
 
   // A call of the service at `base` with the token the stub `cf` gives;
   // then, with `decode`, the answer read and shown as the table of `type_word`.
-  Outcome Call(const std::string& base, const std::string& method, const std::string& path,
-               const ordered_json* data = nullptr, answer::Shape shape = answer::Shape::Object,
+  Outcome Call(const std::string& base, const ServiceRequest& call, answer::Shape shape = answer::Shape::Object,
                const std::string& type_word = "ike", bool decode = true) {
     Outcome o;
     auto token = BearerToken(vpn_test::NoCfFile());
@@ -228,7 +225,7 @@ class RequestTest : public vpn_test::VpnTest {
       ADD_FAILURE() << token.GetError().Message();
       return o;
     }
-    auto reply = CallService(Target{base, *token, login_.space.guid}, http::Action{method}, path, data);
+    auto reply = CallService(Target{base, *token, login_.space.guid}, call);
     if (!reply) {
       o.error = reply.GetError();
       return o;
@@ -271,7 +268,7 @@ class RequestTest : public vpn_test::VpnTest {
 TEST_F(RequestTest, GetSendsTheHeadersAndTracesTheExchangeInOrder) {
   const std::string body = R"({"ikepolicies":[]})";
   TestServer server([&](const Received&) { return Answer(200, body, "Content-Type: application/json\r\n"); });
-  Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, answer::Shape::List, "ike");
+  Outcome o = Call(server.Url(), {.method = "GET", .path = "/ikepolicies"}, answer::Shape::List, "ike");
 
   ASSERT_FALSE(o.error) << o.error.Message();
   ASSERT_TRUE(o.reply);
@@ -313,8 +310,9 @@ TEST_F(RequestTest, GetSendsTheHeadersAndTracesTheExchangeInOrder) {
 TEST_F(RequestTest, PreSharedKeyReachesTheServiceButNeverTheTraceOrConsole) {
   const std::string reply = std::string(R"({"name":"c1","psk":")") + kPsk + R"(","status":"DOWN"})";
   TestServer server([&](const Received&) { return Answer(201, reply); });
-  ordered_json data = {{"name", "c1"}, {"psk", kPsk}, {"dpd", ordered_json::object()}};
-  Outcome o = Call(server.Url(), "POST", "/connections", &data, answer::Shape::Object, "connection");
+  const std::string body = std::string(R"({"name":"c1","psk":")") + kPsk + R"(","dpd":{}})";
+  Outcome o = Call(server.Url(), {.method = "POST", .path = "/connections", .body = body, .key = kPsk},
+                   answer::Shape::Object, "connection");
 
   ASSERT_FALSE(o.error) << o.error.Message();
   EXPECT_EQ(o.reply->status_code, 201);
@@ -378,7 +376,7 @@ TEST_F(RequestTest, Replies) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     TestServer server([&](const Received&) { return Answer(c.status, c.body); });
-    Outcome o = Call(server.Url(), "GET", "/ikepolicies", nullptr, c.shape);
+    Outcome o = Call(server.Url(), {.method = "GET", .path = "/ikepolicies"}, c.shape);
     std::string want_error = c.want_error;
     if (want_error.starts_with("@")) {
       want_error = base::Sprintf(unexpected, {server.Url(), c.status, c.body}) + want_error.substr(1);
@@ -411,8 +409,8 @@ TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
 
 TEST_F(RequestTest, TheCallLeavesTheBodyUndecoded) {
   TestServer server([](const Received&) { return Answer(200, "not json"); });
-  Outcome o =
-      Call(server.Url(), "DELETE", "/ikepolicies?name=a%20b", nullptr, answer::Shape::Object, "ike", false);
+  Outcome o = Call(server.Url(), {.method = "DELETE", .path = "/ikepolicies?name=a%20b"}, answer::Shape::Object,
+                   "ike", false);
   EXPECT_FALSE(o.error);
   EXPECT_EQ(o.reply->Body(), "not json");
   EXPECT_EQ(server.Requests().at(0).target, "/v3/vpns/ikepolicies?name=a%20b");
@@ -421,7 +419,7 @@ TEST_F(RequestTest, TheCallLeavesTheBodyUndecoded) {
 TEST_F(RequestTest, EmptyHeaderValuesAreStillSent) {
   TestServer server([](const Received&) { return Answer(200, "{}"); });
   login_.space.guid = "";
-  Outcome o = Call(server.Url(), "GET", "/gateways");
+  Outcome o = Call(server.Url(), {.method = "GET", .path = "/gateways"});
   ASSERT_FALSE(o.error) << o.error.Message();
   EXPECT_EQ(server.Requests().at(0).Header("X-Auth-Project-Id"), "");
 }
@@ -444,8 +442,8 @@ TEST_F(RequestTest, RedirectsChangeTheMethodOnlyFor301To303) {
         return Answer(c.status, "", "Location: /moved?x=1\r\n");
       return Answer(200, R"({"name":"a","pfs":"p"})");
     });
-    ordered_json data = {{"name", "b"}};
-    Outcome o = Call(server.Url(), "PUT", "/ikepolicies?name=a", &data);
+    Outcome o =
+        Call(server.Url(), {.method = "PUT", .path = "/ikepolicies?name=a", .body = R"({"name":"b"})"});
     ASSERT_FALSE(o.error) << o.error.Message();
     EXPECT_EQ(o.reply->status_code, 200);
     auto got = server.Requests();
@@ -468,8 +466,7 @@ TEST_F(RequestTest, CredentialsStayWithTheOriginalOrigin) {
   TestServer other([](const Received&) { return Answer(200, R"({"name":"a","pfs":"p"})"); });
   TestServer first(
       [&](const Received&) { return Answer(308, "", "Location: " + other.Url() + "/elsewhere\r\n"); });
-  ordered_json data = {{"name", "a"}};
-  Outcome o = Call(first.Url(), "POST", "/ikepolicies", &data);
+  Outcome o = Call(first.Url(), {.method = "POST", .path = "/ikepolicies", .body = R"({"name":"a"})"});
   ASSERT_FALSE(o.error) << o.error.Message();
   auto got = other.Requests();
   ASSERT_EQ(got.size(), 1u);
@@ -483,7 +480,7 @@ TEST_F(RequestTest, CredentialsStayWithTheOriginalOrigin) {
 
 TEST_F(RequestTest, RedirectLoopStopsAfterTen) {
   TestServer server([](const Received&) { return Answer(302, "", "Location: /loop\r\n"); });
-  Outcome o = Call(server.Url(), "GET", "/gateways");
+  Outcome o = Call(server.Url(), {.method = "GET", .path = "/gateways"});
   EXPECT_FALSE(o.reply);
   EXPECT_EQ(o.error.Message(), "GET \"" + server.Url() + "/loop\": stopped after 10 redirects");
   EXPECT_EQ(server.Requests().size(), 11u);
@@ -493,7 +490,7 @@ TEST_F(RequestTest, TransportErrorsAreReturned) {
   int port = 0;
   ::close(Listen(port));  // nothing listens there any more
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  Outcome o = Call(base, "GET", "/gateways");
+  Outcome o = Call(base, {.method = "GET", .path = "/gateways"});
   EXPECT_FALSE(o.reply);
   EXPECT_TRUE(o.error.Message().starts_with("GET \"" + base + "/v3/vpns/gateways\": ")) << o.error.Message();
   EXPECT_EQ(o.error.Message().find(kToken), std::string::npos);
@@ -506,7 +503,7 @@ TEST_F(RequestTest, StalledTlsHandshakeIsAbandonedAfterTenSeconds) {
   int port = 0;
   int fd = Listen(port);  // accepts TCP connections but never answers
   auto start = std::chrono::steady_clock::now();
-  Outcome o = Call("https://127.0.0.1:" + std::to_string(port), "GET", "/gateways");
+  Outcome o = Call("https://127.0.0.1:" + std::to_string(port), {.method = "GET", .path = "/gateways"});
   auto elapsed = std::chrono::steady_clock::now() - start;
   ::close(fd);
   EXPECT_FALSE(o.reply);
@@ -519,7 +516,7 @@ TEST_F(RequestTest, RequestsThatCannotBeBuiltEndTheCommand) {
   TestServer server([](const Received&) { return Answer(200, "{}"); });
   {
     vpn_test::ScopedEnv token("VPN_TEST_TOKEN", "tok\nX-Injected: 1");
-    Outcome o = Call(server.Url(), "GET", "/gateways");
+    Outcome o = Call(server.Url(), {.method = "GET", .path = "/gateways"});
     EXPECT_FALSE(o.reply);
     EXPECT_EQ(o.error.Message(),
               "Error on creating request: invalid header field value for \"X-Auth-Token\"");
@@ -534,7 +531,7 @@ TEST_F(RequestTest, RequestsThatCannotBeBuiltEndTheCommand) {
               "FAILED\nError on creating request: UNAUTHORIZED. Use 'zelcora login' to login.\n\n");
   }
   {
-    Outcome o = Call(server.Url(), "GET", "/gate ways");
+    Outcome o = Call(server.Url(), {.method = "GET", .path = "/gate ways"});
     EXPECT_FALSE(o.reply);
     EXPECT_TRUE(o.error.Message().starts_with("Error on creating request: parse \"" + server.Url() +
                                               "/v3/vpns/gate ways\": "))
@@ -600,14 +597,16 @@ TEST_F(RequestTest, ServerCertificatesAreVerified) {
   ASSERT_TRUE(server.Ready());
   {
     vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", nullptr);
-    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, answer::Shape::Object, "gateway", false);
+    Outcome o =
+        Call(server.Url(), {.method = "GET", .path = "/gateways"}, answer::Shape::Object, "gateway", false);
     EXPECT_FALSE(o.reply);
     EXPECT_NE(o.error.Message().find("certificate"), std::string::npos) << o.error.Message();
   }
   {
     // A certificate file named by SSL_CERT_FILE is trusted in addition.
     vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", server.Cert().c_str());
-    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, answer::Shape::Object, "gateway", false);
+    Outcome o =
+        Call(server.Url(), {.method = "GET", .path = "/gateways"}, answer::Shape::Object, "gateway", false);
     ASSERT_FALSE(o.error) << o.error.Message();
     EXPECT_EQ(o.reply->status_code, 200);
   }
@@ -619,18 +618,11 @@ TEST_F(RequestTest, ServerCertificatesAreVerified) {
     ASSERT_EQ(std::system(("openssl rehash " + certs + " 2>/dev/null").c_str()), 0);
     vpn_test::ScopedEnv cert_file("SSL_CERT_FILE", nullptr);
     vpn_test::ScopedEnv cert_dir("SSL_CERT_DIR", certs.c_str());
-    Outcome o = Call(server.Url(), "GET", "/gateways", nullptr, answer::Shape::Object, "gateway", false);
+    Outcome o =
+        Call(server.Url(), {.method = "GET", .path = "/gateways"}, answer::Shape::Object, "gateway", false);
     ASSERT_FALSE(o.error) << o.error.Message();
     EXPECT_EQ(o.reply->status_code, 200);
   }
-}
-
-TEST(RequestFormTest, BodyOfInvalidUtf8IsRefused) {
-  ordered_json data = {{"name", "a\xff"}};
-  EXPECT_THROW(NewRequestBody(&data), nlohmann::json::type_error);
-  data["name"] = "a\xC3\xA9";
-  EXPECT_EQ(*NewRequestBody(&data), "{\"name\":\"a\xC3\xA9\"}");
-  EXPECT_EQ(NewRequestBody(nullptr), std::nullopt);
 }
 
 }  // namespace
