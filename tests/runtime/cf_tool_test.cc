@@ -276,6 +276,7 @@ TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
   const size_t own = std::string("trace= color=false args=[oauth-token]\n" "to stderr\n").size();
   const std::string fill = std::to_string(kMaxCfOutput - own);
   const std::string over = std::to_string(kMaxCfOutput - own + 1);
+  const std::string over_but_1000 = std::to_string(kMaxCfOutput - own + 1 - 1000);
   struct Case {
     const char* label;
     std::string then;
@@ -284,7 +285,8 @@ TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
   const Case cases[] = {
       {"exactly the bound", "head -c " + fill + " /dev/zero", false},
       {"one byte more", "head -c " + over + " /dev/zero", true},
-      {"one byte more on the other stream", "head -c " + fill + " /dev/zero >&2", true},
+      {"one byte more, over both streams", "head -c 1000 /dev/zero; head -c " + over_but_1000 + " /dev/zero >&2",
+       true},
       {"endless", "echo $$ > " + pid_file + "; exec yes bearer", true},
       {"endless and deaf to SIGTERM", "trap '' TERM; echo $$ > " + pid_file + "; exec yes bearer", true},
   };

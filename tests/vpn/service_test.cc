@@ -223,12 +223,12 @@ class RequestTest : public vpn_test::VpnTest {
                const ordered_json* data = nullptr, AnswerShape shape = AnswerShape::Object,
                const std::string& type_word = "ike", bool decode = true) {
     Outcome o;
-    auto token = BearerToken(vpn_test::NoCfFile());
+    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(0));
     if (!token) {
       ADD_FAILURE() << token.GetError().Message();
       return o;
     }
-    auto reply = CallService(Target{base, *token, login_.space.guid}, http::Action{method}, path, data);
+    auto reply = CallService(Target{base, token->value, login_.space.guid}, http::Action{method}, path, data);
     if (!reply) {
       o.error = reply.GetError();
       return o;
