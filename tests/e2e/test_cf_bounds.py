@@ -4,6 +4,7 @@ plug-in nor leaves its trace behind, also when a signal ends the run."""
 
 import os
 import re
+import resource
 import signal
 import subprocess
 import time
@@ -116,10 +117,20 @@ class CfBounds(FaultTestCase):
             with self.subTest(label):
                 self.stub_cf(body)
                 env = self.plugin_env(dict(self.env(), ZELCORA_TRACE=self.trace))
+                # Room to spare, yet a run that kept all of an endless flood fails instead of filling the machine.
                 proc = subprocess.Popen([PLUGIN, "ikes"], env=env, cwd=self.tmp, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                # The run's own peak memory, cf's included.
-                _, status, usage = os.wait4(proc.pid, 0)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30)))
+                deadline = time.monotonic() + 60
+                while True:
+                    # The run's own peak memory, cf's included.
+                    pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+                    if pid:
+                        break
+                    if time.monotonic() > deadline:
+                        proc.kill()
+                        self.fail("the run never ended")
+                    time.sleep(0.05)
                 proc.returncode = os.waitstatus_to_exitcode(status)
                 out = proc.stdout.read().decode()
                 proc.stdout.close()

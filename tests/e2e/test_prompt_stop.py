@@ -68,12 +68,23 @@ class PromptStop(FaultTestCase):
                                       env=self.plugin_env(dict({"CF_VPN_PSK": None}, **(env or {}))),
                                       cwd=self.tmp, stdin=self.secondary, stdout=self.secondary,
                                       stderr=self.secondary)
+        self.addCleanup(self.end_run, pid_file)
         self.seen = b""
         self.read_until(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file), "no pid")
         with open(pid_file) as f:
             self.pid = int(f.read())
         self.read_until(lambda: self.seen.count(b"Pre-shared key") == 1, "no prompt")
         return found
+
+    def end_run(self, pid_file):
+        """Leaves no run behind, stopped or waiting for a key, when a test failed."""
+        if self.shell.poll() is None:
+            if os.path.exists(pid_file) and os.path.getsize(pid_file):
+                with open(pid_file) as f:
+                    os.kill(int(f.read()), signal.SIGKILL)
+            else:
+                self.shell.kill()
+            self.shell.wait(timeout=20)
 
     def read_until(self, done, what, limit=20):
         """Keeps what the terminal shows in self.seen until `done()`."""
