@@ -486,7 +486,8 @@ const base::Error& ErrCfTimedOut() {
 }
 
 const base::Error& ErrCfOutputTooLarge() {
-  static const base::Error kErr = base::Error::New(base::Sprintf("cf wrote more than %d bytes", {static_cast<long>(kMaxCfOutput)}));
+  static const base::Error kErr =
+      base::Error::New(base::Sprintf("cf wrote more than %d bytes", {static_cast<long>(kMaxCfOutput)}));
   return kErr;
 }
 

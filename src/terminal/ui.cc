@@ -5,12 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <iterator>
 #include <istream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -143,7 +143,7 @@ class JobSignalsAtPrompt {
   JobSignalsAtPrompt& operator=(const JobSignalsAtPrompt&) = delete;
 
  private:
-  struct sigaction previous_[std::size(kJobSignals)] {};
+  struct sigaction previous_[std::size(kJobSignals)]{};
   bool installed_[std::size(kJobSignals)] = {};
 };
 
@@ -207,7 +207,7 @@ class HiddenInput {
   void Ask(Tty& tty, const std::string& question) {
     if (question.size() <= sizeof shown_question) {
       JobSignalsHeld job_held;
-      std::memcpy(shown_question, question.data(), question.size());
+      std::copy(question.begin(), question.end(), shown_question);
       shown_question_size = question.size();
       question_fd.store(tty.Fd());
     }

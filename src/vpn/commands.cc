@@ -72,8 +72,8 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http:
   run.ui.Flush();
   auto token = BearerToken(run.cf_file, parsed.time_limit);
   if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
-  auto reply = CallService(Target{parsed.request_base, token->value, parsed.space.guid, token->time_left}, action,
-                           path, body);
+  auto reply = CallService(Target{parsed.request_base, token->value, parsed.space.guid, token->time_left},
+                           action, path, body);
   if (!reply) return reply.GetError();
   // Read in place: a document of a large answer costs many times its size.
   auto answer = ReadAnswer(reply->body, shape, reply->secrets);

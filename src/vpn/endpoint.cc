@@ -209,7 +209,8 @@ base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool o
   return DefaultRequestBase(*api_endpoint);
 }
 
-base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file, std::chrono::seconds time_limit) {
+base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file,
+                                   std::chrono::seconds time_limit) {
   using Clock = std::chrono::steady_clock;
   std::ostringstream out;
   std::ostringstream err;
@@ -225,13 +226,14 @@ base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file, s
     // Not a login matter: the user's way out is named instead.
     if (run_err.Is(runtime::ErrCfTimedOut())) {
       const auto seconds = static_cast<long>(time_limit.count());
-      return base::Error::New(base::Sprintf("cf oauth-token: not finished within %d %s (%s)",
-                                            {seconds, seconds == 1 ? "second" : "seconds",
-                                             cli::GetCfEnvVarName("TIMEOUT")}));
+      return base::Error::New(
+          base::Sprintf("cf oauth-token: not finished within %d %s (%s)",
+                        {seconds, seconds == 1 ? "second" : "seconds", cli::GetCfEnvVarName("TIMEOUT")}));
     }
     if (run_err.Is(runtime::ErrCfOutputTooLarge())) {
-      return base::Error::New(base::Sprintf("cf oauth-token: more than %d MiB of output, far more than a token",
-                                            {static_cast<long>(runtime::kMaxCfOutput >> 20)}));
+      return base::Error::New(
+          base::Sprintf("cf oauth-token: more than %d MiB of output, far more than a token",
+                        {static_cast<long>(runtime::kMaxCfOutput >> 20)}));
     }
     return unauthorized();
   }
@@ -246,8 +248,8 @@ base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file, s
   if (deadline) {
     // The exchange takes whole seconds: the rest is rounded up, and is never
     // 0, which would mean no limit at all.
-    bearer.time_left = std::max(std::chrono::ceil<std::chrono::seconds>(*deadline - Clock::now()),
-                                std::chrono::seconds(1));
+    bearer.time_left =
+        std::max(std::chrono::ceil<std::chrono::seconds>(*deadline - Clock::now()), std::chrono::seconds(1));
   }
   return bearer;
 }

@@ -59,6 +59,7 @@ struct Bearer {
 // `cf_file` is the Cloud Foundry file, whose tokens cf's trace must not show.
 // `time_limit` (ExchangeTimeLimit, 0 for none) bounds cf too: a cf still
 // running when it runs out is ended, and the exchange gets the rest.
-base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file, std::chrono::seconds time_limit);
+base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file,
+                                   std::chrono::seconds time_limit);
 
 }  // namespace vpn

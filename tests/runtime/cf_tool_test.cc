@@ -273,7 +273,10 @@ TEST_F(InvokeCFTest, ACfThatEndsBeforeTheDeadlineIsJudgedAsWithout) {
 TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
   const std::string pid_file = Root() + "/pid";
   // After the stub's own two lines these fill the bound to the byte, or pass it.
-  const size_t own = std::string("trace= color=false args=[oauth-token]\n" "to stderr\n").size();
+  const size_t own = std::string(
+                         "trace= color=false args=[oauth-token]\n"
+                         "to stderr\n")
+                         .size();
   const std::string fill = std::to_string(kMaxCfOutput - own);
   const std::string over = std::to_string(kMaxCfOutput - own + 1);
   const std::string over_but_1000 = std::to_string(kMaxCfOutput - own + 1 - 1000);
@@ -285,8 +288,8 @@ TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
   const Case cases[] = {
       {"exactly the bound", "head -c " + fill + " /dev/zero", false},
       {"one byte more", "head -c " + over + " /dev/zero", true},
-      {"one byte more, over both streams", "head -c 1000 /dev/zero; head -c " + over_but_1000 + " /dev/zero >&2",
-       true},
+      {"one byte more, over both streams",
+       "head -c 1000 /dev/zero; head -c " + over_but_1000 + " /dev/zero >&2", true},
       {"endless", "echo $$ > " + pid_file + "; exec yes bearer", true},
       {"endless and deaf to SIGTERM", "trap '' TERM; echo $$ > " + pid_file + "; exec yes bearer", true},
   };
@@ -309,9 +312,10 @@ TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
 TEST_F(InvokeCFTest, TheTraceIsInAPrivateDirectoryRemovedWithItsContents) {
   ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
   const std::string seen = Root() + "/seen";
-  ScopedEnv then("STUB_THEN", ("d=$(dirname \"$CF_TRACE\"); stat -c '%a %n' \"$d\" > " + seen +
-                               "; echo x > \"$d/other\"; mkdir -p \"$d/sub/deeper\"; echo y > \"$d/sub/deeper/z\"")
-                                  .c_str());
+  ScopedEnv then("STUB_THEN",
+                 ("d=$(dirname \"$CF_TRACE\"); stat -c '%a %n' \"$d\" > " + seen +
+                  "; echo x > \"$d/other\"; mkdir -p \"$d/sub/deeper\"; echo y > \"$d/sub/deeper/z\"")
+                     .c_str());
   ASSERT_FALSE(Run({}));
   const std::string used = ReadFile(Root() + "/record");
   const std::string dir = std::filesystem::path(used).parent_path().string();
@@ -324,8 +328,8 @@ TEST_F(InvokeCFTest, TheTraceIsInAPrivateDirectoryRemovedWithItsContents) {
 
 TEST_F(InvokeCFTest, ATraceTooLargeOrNoFileIsNotRead) {
   ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
-  for (const char* then : {"head -c 17000000 /dev/zero >> \"$CF_TRACE\"",
-                           "rm \"$CF_TRACE\"; mkfifo \"$CF_TRACE\""}) {
+  for (const char* then :
+       {"head -c 17000000 /dev/zero >> \"$CF_TRACE\"", "rm \"$CF_TRACE\"; mkfifo \"$CF_TRACE\""}) {
     SCOPED_TRACE(then);
     ScopedEnv stub_then("STUB_THEN", then);
     prints_.clear();

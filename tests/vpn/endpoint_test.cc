@@ -255,7 +255,8 @@ TEST_F(EndpointTest, TheTimeLimitBoundsCfAndTheExchangeGetsTheRest) {
   };
   const Case cases[] = {
       {"exec /bin/sleep 30", 1, "cf oauth-token: not finished within 1 second (CF_VPN_TIMEOUT)"},
-      {"trap '' TERM; exec /bin/sleep 30", 2, "cf oauth-token: not finished within 2 seconds (CF_VPN_TIMEOUT)"},
+      {"trap '' TERM; exec /bin/sleep 30", 2,
+       "cf oauth-token: not finished within 2 seconds (CF_VPN_TIMEOUT)"},
       {"exec /usr/bin/yes bearer", 0, "cf oauth-token: more than 1 MiB of output, far more than a token"},
       {"exec /usr/bin/yes bearer", 300, "cf oauth-token: more than 1 MiB of output, far more than a token"},
   };
