@@ -351,9 +351,12 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   opt(set(easy, CURLOPT_NOPROGRESS, 0L));
 
   if (rc == CURLE_OK) rc = api_->easy_perform(easy);
-  // The connect limit gives the same code: only a passed deadline is the overall one.
-  result.timed_out =
-      rc == CURLE_OPERATION_TIMEDOUT && deadline && std::chrono::steady_clock::now() >= *deadline;
+  // The connect limit gives the same code: only a passed deadline is the
+  // overall one. libcurl's clock may run a little apart from ours (it may be
+  // the raw monotonic one), so "passed" allows for a few milliseconds.
+  constexpr auto kClockSlack = std::chrono::milliseconds(50);
+  result.timed_out = rc == CURLE_OPERATION_TIMEDOUT && deadline &&
+                     std::chrono::steady_clock::now() + kClockSlack >= *deadline;
 
   result.answered = t.head_complete;
   result.answer.head = std::move(t.head);

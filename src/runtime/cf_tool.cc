@@ -1,28 +1,33 @@
 #include "runtime/cf_tool.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/fatal_signals.h"
 #include "base/format.h"
 #include "base/secrets.h"
 #include "base/strings.h"
 #include "runtime/cf_config.h"
 #include "runtime/files.h"
 #include "runtime/os_error.h"
-#include "runtime/temp_files.h"
 #include "terminal/color.h"
 #include "trace/trace.h"
 
@@ -33,23 +38,141 @@ namespace {
 
 constexpr std::string_view kDumpFailed = "\n\nAn error occurred when dumping cf logs.\n\n";
 
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
+
+// How long cf has to end after SIGTERM before SIGKILL, in steps of the wait.
+constexpr int kGraceMilliseconds = 1000;
+constexpr int kGraceStepMilliseconds = 10;
+// A trace larger than this is not read: cf writes a few kilobytes for a token.
+constexpr size_t kMaxTrace = size_t{16} << 20;
+// Subdirectories cf might leave in its trace directory, removed this deep.
+constexpr int kMaxTreeDepth = 8;
+
+// What the handler of a signal that ends the run must still undo of a run of
+// cf: the child, until it is reaped, and its trace directory. The path is
+// written before it is marked, and read only while marked.
+std::atomic<pid_t> running_child{0};
+char trace_dir[PATH_MAX];
+std::atomic<bool> trace_dir_set{false};
+
+// Ends `pid` (SIGTERM, a grace, SIGKILL) and reaps it; returns its wait
+// status. Async-signal-safe.
+int EndChild(pid_t pid) {
+  int status = 0;
+  ::kill(pid, SIGTERM);
+  for (int waited = 0; waited < kGraceMilliseconds; waited += kGraceStepMilliseconds) {
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped == pid || (reaped < 0 && errno != EINTR)) return status;
+    ::poll(nullptr, 0, kGraceStepMilliseconds);
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+bool IsDotEntry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Removes `name` (relative to the directory `at`, or a path with AT_FDCWD),
+// a directory with everything in it. Async-signal-safe: no allocation.
+void RemoveTree(int at, const char* name, int depth) {
+  if (::unlinkat(at, name, 0) == 0 || errno == ENOENT || depth > kMaxTreeDepth) return;
+  const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    alignas(dirent64) char entries[2048];
+    ssize_t n = 0;
+    while ((n = ::getdents64(fd, entries, sizeof entries)) > 0) {
+      for (ssize_t at_byte = 0; at_byte < n;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(entries + at_byte);
+        at_byte += entry->d_reclen;
+        if (!IsDotEntry(entry->d_name)) RemoveTree(fd, entry->d_name, depth + 1);
+      }
+    }
+    ::close(fd);
+  }
+  ::unlinkat(at, name, AT_REMOVEDIR);
+}
+
+// Registered with the handler of the signals that end a run: cf does not
+// outlive the plug-in, nor its trace (tokens included) the run.
+void EndCfAndRemoveItsTrace() {
+  const pid_t pid = running_child.exchange(0);
+  if (pid > 0) EndChild(pid);
+  if (trace_dir_set.load()) RemoveTree(AT_FDCWD, trace_dir, 0);
+}
+
+// The directory of cf's trace for one run: made with mode 0700 and known to
+// the signal handler in one step, removed with its contents when it goes.
+class TraceDir {
+ public:
+  TraceDir() = default;
+  ~TraceDir() {
+    if (path_.empty()) return;
+    base::FatalSignalsHeld held;
+    RemoveTree(AT_FDCWD, path_.c_str(), 0);
+    trace_dir_set.store(false);
+  }
+  TraceDir(const TraceDir&) = delete;
+  TraceDir& operator=(const TraceDir&) = delete;
+
+  // mkdtemp of `name_template`; false with errno set when it fails.
+  bool Make(std::string name_template) {
+    if (name_template.size() >= sizeof trace_dir) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    base::FatalSignalsHeld held;
+    if (!::mkdtemp(name_template.data())) return false;
+    std::memcpy(trace_dir, name_template.c_str(), name_template.size() + 1);
+    trace_dir_set.store(true);
+    path_ = std::move(name_template);
+    return true;
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 base::Error SpawnError(int errnum) {
   if (errnum == ENOENT) return base::Error::New("exec: \"cf\": executable file not found in $PATH");
   if (errnum == EACCES) return base::Error::New("exec: \"cf\": permission denied");
   return base::Error::New("fork/exec cf: " + base::SystemErrorText(errnum));
 }
 
-// Copies what arrives on the two pipes to the two sinks until both close;
-// poll keeps a full pipe from stalling the child while the other is read.
-bool CopyOutput(int out_fd, int err_fd, std::ostream& stdout_sink, std::ostream& stderr_sink) {
+// Milliseconds until `deadline` for poll, rounded up; -1 for none.
+int PollTimeout(const Deadline& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+enum class Copied { Whole, TimedOut, TooMuch };
+
+// Copies what arrives on the two pipes to the two sinks until both close, the
+// deadline passes or more than kMaxCfOutput arrived; poll keeps a full pipe
+// from stalling the child while the other is read. `sunk` turns false when a
+// read or a sink failed.
+Copied CopyOutput(int out_fd, int err_fd, std::ostream& stdout_sink, std::ostream& stderr_sink,
+                  const Deadline& deadline, bool& sunk) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::ostream* sinks[2] = {&stdout_sink, &stderr_sink};
-  bool copied = true;
+  Copied result = Copied::Whole;
+  size_t total = 0;
   char buf[16384];
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (::poll(fds, 2, -1) < 0) {
+  while (result == Copied::Whole && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+    const int timeout = PollTimeout(deadline);
+    if (timeout == 0) {
+      result = Copied::TimedOut;
+      break;
+    }
+    const int ready = ::poll(fds, 2, timeout);
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      copied = false;
+      sunk = false;
       break;
     }
     for (int i = 0; i < 2; ++i) {
@@ -57,24 +180,49 @@ bool CopyOutput(int out_fd, int err_fd, std::ostream& stdout_sink, std::ostream&
       ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        if (n < 0) copied = false;
+        if (n < 0) sunk = false;
         ::close(fds[i].fd);
         fds[i].fd = -1;
         continue;
       }
+      if (static_cast<size_t>(n) > kMaxCfOutput - total) {
+        n = static_cast<ssize_t>(kMaxCfOutput - total);
+        result = Copied::TooMuch;
+      }
+      total += static_cast<size_t>(n);
       try {
         // A failing sink is still drained so the child never blocks.
-        if (copied) sinks[i]->write(buf, n);
-        if (!*sinks[i]) copied = false;
+        if (sunk) sinks[i]->write(buf, n);
+        if (!*sinks[i]) sunk = false;
       } catch (const std::ios_base::failure&) {
-        copied = false;
+        sunk = false;
       }
+      if (result != Copied::Whole) break;
     }
   }
   for (const auto& p : fds) {
     if (p.fd >= 0) ::close(p.fd);
   }
-  return copied;
+  return result;
+}
+
+// Waits for `pid` to end, without reaping it, until `deadline`: false when
+// it was still running then. Short pauses, growing: the pipes close as it
+// ends, so it is found ended at once or nearly.
+bool AwaitEnd(pid_t pid, const Deadline& deadline) {
+  int pause = 1;
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      return true;  // nothing to wait for: the reaping says why
+    }
+    if (info.si_pid == pid) return true;
+    int timeout = PollTimeout(deadline);
+    if (timeout == 0) return false;
+    ::poll(nullptr, 0, timeout < 0 ? pause : std::min(pause, timeout));
+    pause = std::min(pause * 2, 100);
+  }
 }
 
 // The child's environment: ours without the plug-in's own switches (CF_VPN_*:
@@ -93,8 +241,28 @@ std::vector<std::string> ChildEnvironment(const std::string& cf_trace, bool colo
   return env;
 }
 
+// posix_spawnp with the ending signals held until the child is known to the
+// signal handler, so no signal finds it running and unknown. The child
+// starts with the signal mask the run had. Returns 0 or the error number.
+int Spawn(pid_t& pid, const posix_spawn_file_actions_t& actions, char* const* argv, char* const* envp) {
+  sigset_t run_mask;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &run_mask);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setsigmask(&attr, &run_mask);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  int rc = 0;
+  {
+    base::FatalSignalsHeld held;
+    rc = ::posix_spawnp(&pid, "cf", &actions, &attr, argv, envp);
+    if (rc == 0) running_child.store(pid);
+  }
+  posix_spawnattr_destroy(&attr);
+  return rc;
+}
+
 base::Error RunCF(const std::vector<std::string>& args, std::vector<std::string> env,
-                  std::ostream& stdout_sink, std::ostream& stderr_sink) {
+                  std::ostream& stdout_sink, std::ostream& stderr_sink, const Deadline& deadline) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return base::Error::New("pipe: " + base::SystemErrorText(errno));
@@ -121,7 +289,7 @@ base::Error RunCF(const std::vector<std::string>& args, std::vector<std::string>
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, "cf", &actions, nullptr, argv.data(), envp.data());
+  int rc = Spawn(pid, actions, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
@@ -131,12 +299,30 @@ base::Error RunCF(const std::vector<std::string>& args, std::vector<std::string>
     return SpawnError(rc);
   }
 
-  bool copied = CopyOutput(out_pipe[0], err_pipe[0], stdout_sink, stderr_sink);
+  bool sunk = true;
+  Copied copied = CopyOutput(out_pipe[0], err_pipe[0], stdout_sink, stderr_sink, deadline, sunk);
+  // Its output closed, cf may still be running: the deadline holds for its end too.
+  if (copied == Copied::Whole && !AwaitEnd(pid, deadline)) copied = Copied::TimedOut;
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return base::Error::New("wait: " + base::SystemErrorText(errno));
+  int wait_errno = 0;
+  {
+    // Reaped and forgotten together: the signal handler never signals a reaped pid.
+    base::FatalSignalsHeld held;
+    if (copied == Copied::Whole) {
+      while (::waitpid(pid, &status, 0) < 0) {
+        if (errno == EINTR) continue;
+        wait_errno = errno;
+        break;
+      }
+    } else {
+      status = EndChild(pid);
+    }
+    running_child.store(0);
   }
+  if (copied == Copied::TimedOut) return ErrCfTimedOut();
+  if (copied == Copied::TooMuch) return ErrCfOutputTooLarge();
+  if (wait_errno != 0) return base::Error::New("wait: " + base::SystemErrorText(wait_errno));
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     return base::Error::New(base::Sprintf("exit status %d", {WEXITSTATUS(status)}));
   }
@@ -145,7 +331,7 @@ base::Error RunCF(const std::vector<std::string>& args, std::vector<std::string>
     if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
     return base::Error::New("signal: " + name);
   }
-  if (!copied) return base::Error::New("copying the output of cf failed");
+  if (!sunk) return base::Error::New("copying the output of cf failed");
   return {};
 }
 
@@ -238,12 +424,40 @@ std::string MaskCfTrace(const std::string& text, const base::Expected<std::strin
   return found.Mask(text);
 }
 
+// cf's trace when it is a regular file of at most kMaxTrace bytes; a FIFO
+// put in its place does not stall the run.
+bool ReadTrace(const std::string& path, std::string& content) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool read_whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::string data;
+  size_t used = 0;
+  while (read_whole) {
+    if (used == data.size()) data.resize(std::min(std::max<size_t>(4096, data.size() * 2), kMaxTrace + 1));
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read_whole = n == 0;
+      break;
+    }
+    used += static_cast<size_t>(n);
+    if (used > kMaxTrace) read_whole = false;
+  }
+  ::close(fd);
+  if (!read_whole) return false;
+  data.resize(used);
+  content = std::move(data);
+  return true;
+}
+
 // Appends cf's own trace to the trace log and removes the file.
 void DumpTrace(const std::string& path, const base::Expected<std::string>& cf_file) {
-  if (auto content = ReadWholeFile(path)) {
-    trace::Logger().Print(MaskCfTrace(*content, cf_file));
-  } else {
+  std::string content;
+  if (!ReadTrace(path, content)) {
     trace::Logger().Print(kDumpFailed);
+  } else {
+    trace::Logger().Print(MaskCfTrace(content, cf_file));
   }
   ::unlink(path.c_str());
 }
@@ -266,25 +480,47 @@ int CompareSegments(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+const base::Error& ErrCfTimedOut() {
+  static const base::Error kErr = base::Error::New("cf was still running at the deadline");
+  return kErr;
+}
+
+const base::Error& ErrCfOutputTooLarge() {
+  static const base::Error kErr =
+      base::Error::New(base::Sprintf("cf wrote more than %d bytes", {static_cast<long>(kMaxCfOutput)}));
+  return kErr;
+}
+
 base::Error InvokeCF(const std::vector<std::string>& args, const base::Expected<std::string>& cf_file,
-                     std::ostream& stdout_sink, std::ostream& stderr_sink) {
+                     std::ostream& stdout_sink, std::ostream& stderr_sink,
+                     std::optional<std::chrono::steady_clock::time_point> deadline) {
+  base::OnFatalSignal(EndCfAndRemoveItsTrace);
   const std::string setting = base::Lower(base::Env("ZELCORA_TRACE"));
   std::string trace_path;
-  std::optional<TempFileGuard> guard;
+  TraceDir dir;
   std::string cf_trace = setting;
   if (!(setting.empty() || setting == "true" || setting == "false")) {
-    std::string dir = base::Env("TMPDIR");
-    if (dir.empty()) dir = "/tmp";
-    std::string name = JoinPath({dir, "cf_trace_tmpXXXXXX"});
-    int fd = CreateTempFile(name, guard);
-    if (fd < 0) return PathError("open", JoinPath({dir, "cf_trace_tmp*"}), errno);
+    std::string tmp = base::Env("TMPDIR");
+    if (tmp.empty()) tmp = "/tmp";
+    // A directory only the user can enter: cf writes its trace with the
+    // umask's mode, and another user must not read the tokens in it.
+    if (!dir.Make(JoinPath({tmp, "cf_trace_tmpXXXXXX"}))) {
+      const int e = errno;
+      return PathError("open", JoinPath({tmp, "cf_trace_tmp*"}), e);
+    }
+    std::string name = JoinPath({dir.Path(), "cf_trace_tmpXXXXXX"});
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+      const int e = errno;
+      return PathError("open", JoinPath({dir.Path(), "cf_trace_tmp*"}), e);
+    }
     ::close(fd);
     trace_path = name;
     cf_trace = trace_path;
   }
 
   base::Error err =
-      RunCF(args, ChildEnvironment(cf_trace, terminal::ColorsEnabled()), stdout_sink, stderr_sink);
+      RunCF(args, ChildEnvironment(cf_trace, terminal::ColorsEnabled()), stdout_sink, stderr_sink, deadline);
   if (!trace_path.empty()) DumpTrace(trace_path, cf_file);
   return err;
 }

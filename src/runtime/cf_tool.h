@@ -1,6 +1,9 @@
 // Running the Cloud Foundry tool `cf`, and two small helpers beside it.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,13 +14,26 @@
 
 namespace runtime {
 
+// The most of cf's output (both streams together) that is read: a token
+// takes a few kilobytes.
+constexpr size_t kMaxCfOutput = size_t{1} << 20;
+
+// Why a run of cf was cut short; the errors InvokeCF returns wrap them.
+const base::Error& ErrCfTimedOut();
+const base::Error& ErrCfOutputTooLarge();
+
 // Runs `cf` (found on PATH, no shell) with `args`, handing over ZELCORA_TRACE
 // as CF_TRACE and the colour decision as CF_COLOR in an environment without
 // the plug-in's CF_VPN_* variables; its output goes to the two sinks. A cf
-// trace written to a temporary file is appended to the trace log, with the
-// tokens of the Cloud Foundry file `cf_file` (as cf left it) masked.
+// trace goes to a file in a directory of its own (mode 0700) and is appended
+// to the trace log, with the tokens of the Cloud Foundry file `cf_file` (as
+// cf left it) masked. A cf still running at `deadline`, or writing more than
+// kMaxCfOutput, is ended (SIGTERM, then SIGKILL) and waited for. On every way
+// out, a signal that ends the run included, cf is ended and the directory
+// removed.
 base::Error InvokeCF(const std::vector<std::string>& args, const base::Expected<std::string>& cf_file,
-                     std::ostream& stdout_sink, std::ostream& stderr_sink);
+                     std::ostream& stdout_sink, std::ostream& stderr_sink,
+                     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 // True when the path's status can be read (links followed).
 bool FileExists(const std::string& path);

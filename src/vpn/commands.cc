@@ -37,9 +37,10 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const Servi
                               const Kind& kind, answer::Shape shape, long expected_status) {
   // The progress line must be out before a slow exchange, even on a pipe.
   run.ui.Flush();
-  auto token = BearerToken(run.cf_file);
+  auto token = BearerToken(run.cf_file, parsed.time_limit);
   if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
-  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, parsed.time_limit}, call);
+  auto reply =
+      CallService(Target{parsed.request_base, token->value, parsed.space.guid, token->time_left}, call);
   if (!reply) return reply.GetError();
   const long status = reply->status_code;
   if (run.form == OutputForm::Json) {

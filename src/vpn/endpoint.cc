@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 
 #include "base/deployment.h"
@@ -207,16 +208,32 @@ base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool o
   return DefaultRequestBase(*api_endpoint);
 }
 
-base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_file) {
+base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file,
+                                   std::chrono::seconds time_limit) {
+  using Clock = std::chrono::steady_clock;
   std::ostringstream out;
   std::ostringstream err;
   auto unauthorized = [] {
     return base::Error::New(i18n::T("UNAUTHORIZED. Use '{{.Cmd}}' to login.",
                                     {{"Cmd", terminal::CommandColor("zelcora login")}}));
   };
-  if (auto run_err = runtime::InvokeCF({"oauth-token"}, cf_file, out, err)) {
+  std::optional<Clock::time_point> deadline;
+  if (time_limit.count() > 0) deadline = Clock::now() + time_limit;
+  if (auto run_err = runtime::InvokeCF({"oauth-token"}, cf_file, out, err, deadline)) {
     // The user sees the usual advice; the trace keeps what really went wrong.
     trace::Logger().Print("cf oauth-token: " + run_err.Message());
+    // Not a login matter: the user's way out is named instead.
+    if (run_err.Is(runtime::ErrCfTimedOut())) {
+      const auto seconds = static_cast<long>(time_limit.count());
+      return base::Error::New(
+          base::Sprintf("cf oauth-token: not finished within %d %s (%s)",
+                        {seconds, seconds == 1 ? "second" : "seconds", cli::GetCfEnvVarName("TIMEOUT")}));
+    }
+    if (run_err.Is(runtime::ErrCfOutputTooLarge())) {
+      return base::Error::New(
+          base::Sprintf("cf oauth-token: more than %d MiB of output, far more than a token",
+                        {static_cast<long>(runtime::kMaxCfOutput >> 20)}));
+    }
     return unauthorized();
   }
   const std::string text = out.str();
@@ -226,7 +243,14 @@ base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_fi
   std::string token = base::TrimSpace(std::string_view(text).substr(at + kBearer.size()));
   // An empty token would only be refused by the service.
   if (token.empty()) return unauthorized();
-  return token;
+  Bearer bearer{std::move(token), std::chrono::seconds(0)};
+  if (deadline) {
+    // The exchange takes whole seconds: the rest is rounded up, and is never
+    // 0, which would mean no limit at all.
+    bearer.time_left =
+        std::max(std::chrono::ceil<std::chrono::seconds>(*deadline - Clock::now()), std::chrono::seconds(1));
+  }
+  return bearer;
 }
 
 }  // namespace vpn

@@ -24,9 +24,10 @@ base::Error CheckEndpointTarget(std::string_view endpoint);
 // CF_VPN_ENDPOINT; "" when unset or empty.
 std::string EndpointOverride();
 
-// The most one exchange with the service may take, from CF_VPN_TIMEOUT: a
-// whole number of seconds, 0 for no limit, 300 when unset or empty. Any
-// other value is an error naming the variable.
+// The most a command's `cf oauth-token` and its exchange with the service may
+// take together, from CF_VPN_TIMEOUT: a whole number of seconds, 0 for no
+// limit, 300 when unset or empty. Any other value is an error naming the
+// variable.
 base::Expected<std::chrono::seconds> ExchangeTimeLimit();
 
 // Where requests go when no endpoint overrides it: "https://" + the
@@ -47,8 +48,17 @@ base::Expected<std::string> ServiceEndpoint(const std::string& override_value,
 base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool override_set,
                                         const base::Expected<std::string>& api_endpoint);
 
+// A token and what is left of the run's time limit for the exchange.
+struct Bearer {
+  std::string value;
+  std::chrono::seconds time_left{0};  // whole seconds, rounded up; 0 for no limit
+};
+
 // A fresh token from `cf oauth-token`; UNAUTHORIZED advice when there is none.
 // `cf_file` is the Cloud Foundry file, whose tokens cf's trace must not show.
-base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_file);
+// `time_limit` (ExchangeTimeLimit, 0 for none) bounds cf too: a cf still
+// running when it runs out is ended, and the exchange gets the rest.
+base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file,
+                                   std::chrono::seconds time_limit);
 
 }  // namespace vpn

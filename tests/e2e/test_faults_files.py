@@ -108,8 +108,9 @@ class CfToolFaultTest(FaultTestCase):
                 self.assertTrue(self.failure_text(out, LISTING).startswith("Error on creating request: "), out)
                 self.assertEqual(self.service.requests(), [])
 
-    def test_token_after_megabytes_of_output(self):
-        env = self.make_cf("head -c 20000000 /dev/zero | tr '\\0' 'a'; echo; echo 'bearer stub-token-C'")
+    def test_token_after_a_megabyte_of_output(self):
+        # Just within what is read of cf's output; more is refused (test_cf_bounds).
+        env = self.make_cf("head -c 1000000 /dev/zero | tr '\\0' 'a'; echo; echo 'bearer stub-token-C'")
         rc, out, _ = self.run_fault("ikes", env=env)
         self.assertEqual((rc, out), (0, NO_IKES))
         self.assertEqual(self.one_request().header("X-Auth-Token"), "stub-token-C")

@@ -57,8 +57,11 @@ class TraceTest(E2ETestCase):
         for run in self.cf_runs():
             path = run["CF_TRACE"]
             self.assertTrue(os.path.basename(path).startswith("cf_trace_tmp"), path)
-            self.assertEqual(os.path.dirname(path), self.tmpdir)
-            self.assertFalse(os.path.exists(path))
+            # In a directory of its own, made for the run and gone with it.
+            run_dir = os.path.dirname(path)
+            self.assertTrue(os.path.basename(run_dir).startswith("cf_trace_tmp"), path)
+            self.assertEqual(os.path.dirname(run_dir), self.tmpdir)
+            self.assertFalse(os.path.exists(run_dir))
             self.assertEqual(run["CF_COLOR"], "false")
         self.assertEqual(os.listdir(self.tmpdir), [])
 

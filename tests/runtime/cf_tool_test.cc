@@ -1,8 +1,11 @@
 #include "runtime/cf_tool.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
 #include <sstream>
 
 #include "fixture.h"
@@ -72,6 +75,7 @@ class InvokeCFTest : public HomeTest {
         trace_("ZELCORA_TRACE", nullptr),
         color_("ZELCORA_COLOR", "false"),
         exit_("STUB_EXIT", nullptr),
+        then_("STUB_THEN", nullptr),
         record_("STUB_RECORD", (Root() + "/record").c_str()) {
     WriteFile(bin_ + "/cf", R"(#!/bin/sh
 printf 'trace=%s color=%s args=' "$CF_TRACE" "$CF_COLOR"
@@ -87,6 +91,7 @@ if [ -n "$STUB_BIG" ]; then
   head -c 300000 /dev/zero | tr '\0' e >&2
   head -c 300000 /dev/zero | tr '\0' o
 fi
+if [ -n "$STUB_THEN" ]; then eval "$STUB_THEN"; fi
 exit ${STUB_EXIT:-0}
 )");
     chmod((bin_ + "/cf").c_str(), 0755);
@@ -97,8 +102,14 @@ exit ${STUB_EXIT:-0}
 
   base::Error Run(const std::vector<std::string>& args) { return InvokeCF(args, CfFile(), out_, err_); }
 
+  // Whether the process whose pid the stub wrote to `pid_file` still exists.
+  static bool Alive(const std::string& pid_file) {
+    const pid_t pid = std::stoi(ReadFile(pid_file));
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+  }
+
   std::string bin_, tmp_;
-  ScopedEnv path_, tmpdir_, trace_, color_, exit_, record_;
+  ScopedEnv path_, tmpdir_, trace_, color_, exit_, then_, record_;
   std::ostringstream out_, err_;
   std::vector<std::string> prints_;
 };
@@ -225,6 +236,111 @@ TEST_F(InvokeCFTest, UncreatableTraceFileStopsBeforeRunningCf) {
   EXPECT_EQ(err.Message(), "open " + Root() + "/no/such/dir/cf_trace_tmp*: no such file or directory");
   EXPECT_EQ(out_.str(), "");
   EXPECT_FALSE(FileExists(Root() + "/record"));
+}
+
+TEST_F(InvokeCFTest, ACfPastTheDeadlineIsEndedAndWaitedFor) {
+  const std::string pid_file = Root() + "/pid";
+  struct Case {
+    const char* label;
+    std::string then;
+  };
+  const Case cases[] = {
+      {"sleeps", "echo $$ > " + pid_file + "; exec sleep 30"},
+      {"ignores SIGTERM", "trap '' TERM; echo $$ > " + pid_file + "; exec sleep 30"},
+      {"closed its output and sleeps", "echo $$ > " + pid_file + "; exec sleep 30 >&- 2>&-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedEnv then("STUB_THEN", c.then.c_str());
+    const auto started = std::chrono::steady_clock::now();
+    base::Error err = InvokeCF({}, CfFile(), out_, err_, started + std::chrono::milliseconds(500));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(err.Is(ErrCfTimedOut())) << err.Message();
+    EXPECT_EQ(err.Message(), "cf was still running at the deadline");
+    EXPECT_LT(took, std::chrono::seconds(15));  // a grace, not the 30 seconds
+    EXPECT_FALSE(Alive(pid_file));
+  }
+}
+
+TEST_F(InvokeCFTest, ACfThatEndsBeforeTheDeadlineIsJudgedAsWithout) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  ASSERT_FALSE(InvokeCF({"oauth-token"}, CfFile(), out_, err_, deadline));
+  EXPECT_EQ(out_.str(), "trace= color=false args=[oauth-token]\n");
+  ScopedEnv exit_code("STUB_EXIT", "3");
+  EXPECT_EQ(InvokeCF({}, CfFile(), out_, err_, deadline).Message(), "exit status 3");
+}
+
+TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
+  const std::string pid_file = Root() + "/pid";
+  // After the stub's own two lines these fill the bound to the byte, or pass it.
+  const size_t own = std::string(
+                         "trace= color=false args=[oauth-token]\n"
+                         "to stderr\n")
+                         .size();
+  const std::string fill = std::to_string(kMaxCfOutput - own);
+  const std::string over = std::to_string(kMaxCfOutput - own + 1);
+  const std::string over_but_1000 = std::to_string(kMaxCfOutput - own + 1 - 1000);
+  struct Case {
+    const char* label;
+    std::string then;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"exactly the bound", "head -c " + fill + " /dev/zero", false},
+      {"one byte more", "head -c " + over + " /dev/zero", true},
+      {"one byte more, over both streams",
+       "head -c 1000 /dev/zero; head -c " + over_but_1000 + " /dev/zero >&2", true},
+      {"endless", "echo $$ > " + pid_file + "; exec yes bearer", true},
+      {"endless and deaf to SIGTERM", "trap '' TERM; echo $$ > " + pid_file + "; exec yes bearer", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedEnv then("STUB_THEN", c.then.c_str());
+    out_.str("");
+    err_.str("");
+    std::filesystem::remove(pid_file);
+    base::Error err = Run({"oauth-token"});
+    EXPECT_EQ(err.Is(ErrCfOutputTooLarge()), c.refused) << err.Message();
+    if (c.refused) {
+      EXPECT_EQ(err.Message(), "cf wrote more than 1048576 bytes");
+    }
+    EXPECT_LE(out_.str().size() + err_.str().size(), kMaxCfOutput);
+    if (std::filesystem::exists(pid_file)) {
+      EXPECT_FALSE(Alive(pid_file));
+    }
+  }
+}
+
+// The trace goes to a directory made for the run that only the user can
+// enter, removed with whatever cf left in it.
+TEST_F(InvokeCFTest, TheTraceIsInAPrivateDirectoryRemovedWithItsContents) {
+  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  const std::string seen = Root() + "/seen";
+  ScopedEnv then("STUB_THEN",
+                 ("d=$(dirname \"$CF_TRACE\"); stat -c '%a %n' \"$d\" > " + seen +
+                  "; echo x > \"$d/other\"; mkdir -p \"$d/sub/deeper\"; echo y > \"$d/sub/deeper/z\"")
+                     .c_str());
+  ASSERT_FALSE(Run({}));
+  const std::string used = ReadFile(Root() + "/record");
+  const std::string dir = std::filesystem::path(used).parent_path().string();
+  EXPECT_EQ(ReadFile(seen), "700 " + dir + "\n");
+  EXPECT_EQ(dir.rfind(tmp_ + "/cf_trace_tmp", 0), 0u) << dir;
+  EXPECT_EQ(std::filesystem::path(used).filename().string().rfind("cf_trace_tmp", 0), 0u) << used;
+  EXPECT_EQ(prints_, std::vector<std::string>{"REQUEST: cf trace\n"});
+  EXPECT_TRUE(Entries(tmp_).empty());
+}
+
+TEST_F(InvokeCFTest, ATraceTooLargeOrNoFileIsNotRead) {
+  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  for (const char* then :
+       {"head -c 17000000 /dev/zero >> \"$CF_TRACE\"", "rm \"$CF_TRACE\"; mkfifo \"$CF_TRACE\""}) {
+    SCOPED_TRACE(then);
+    ScopedEnv stub_then("STUB_THEN", then);
+    prints_.clear();
+    ASSERT_FALSE(Run({}));
+    EXPECT_EQ(prints_, std::vector<std::string>{"\n\nAn error occurred when dumping cf logs.\n\n"});
+    EXPECT_TRUE(Entries(tmp_).empty());
+  }
 }
 
 }  // namespace

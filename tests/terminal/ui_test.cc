@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -146,6 +150,64 @@ TEST_F(UITest, PasswordOnTerminalHidesEchoThenRestoresIt) {
   EXPECT_EQ(out_.str(), "\n");
   ASSERT_EQ(tcgetattr(pty.slave, &mode), 0);
   EXPECT_TRUE(mode.c_lflag & ECHO);
+}
+
+// The job-control signals have the prompt's handlers only while the key is
+// read, and only where they had their default action: afterwards each has
+// the disposition it had before.
+TEST_F(UITest, StopSignalsAreCaughtOnlyWhileTheKeyIsRead) {
+  constexpr int kSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+  auto handler = [](int sig) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler;
+  };
+  struct Spy : std::streambuf {
+    std::string data = "k\n";
+    size_t pos = 0;
+    char ch = 0;
+    std::function<void()> on_read;
+    int_type underflow() override {
+      on_read();
+      if (pos >= data.size()) return traits_type::eof();
+      ch = data[pos++];
+      setg(&ch, &ch, &ch + 1);
+      return traits_type::to_int_type(ch);
+    }
+  };
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGTSTP ignored" : "all default");
+    struct sigaction found {};
+    found.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+    sigaction(SIGTSTP, &found, nullptr);
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    Spy spy;
+    // Each as it should be at every read: the prompt's handler, or still ignored.
+    std::vector<bool> caught(std::size(kSignals), true);
+    spy.on_read = [&] {
+      for (size_t i = 0; i < std::size(kSignals); ++i) {
+        const bool expect_caught = !(ignored && kSignals[i] == SIGTSTP);
+        const auto now = handler(kSignals[i]);
+        caught[i] = caught[i] && (expect_caught ? now != SIG_DFL && now != SIG_IGN : now == SIG_IGN);
+      }
+    };
+    std::istream in(&spy);
+    auto ui = NewUI(in, out_);
+    CaptureStdout cout;
+    {
+      ScopedFd stdin0(0, pty.slave);
+      EXPECT_EQ(ui->AskForPassword("Key"), "k");
+    }
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      EXPECT_TRUE(caught[i]) << strsignal(kSignals[i]);
+      EXPECT_EQ(handler(kSignals[i]), ignored && kSignals[i] == SIGTSTP ? SIG_IGN : SIG_DFL)
+          << strsignal(kSignals[i]);
+    }
+  }
+  struct sigaction restored {};
+  restored.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &restored, nullptr);
 }
 
 }  // namespace

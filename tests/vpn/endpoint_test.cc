@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -208,10 +209,11 @@ TEST_F(EndpointTest, BearerTokenComesFromCf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     StubCf cf(c.script);
-    auto token = BearerToken(vpn_test::NoCfFile());
+    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(0));
     if (c.token) {
       ASSERT_TRUE(token) << token.GetError().Message();
-      EXPECT_EQ(*token, c.token);
+      EXPECT_EQ(token->value, c.token);
+      EXPECT_EQ(token->time_left.count(), 0);  // no limit for the exchange either
     } else {
       ASSERT_FALSE(token);
       EXPECT_EQ(token.GetError().Message(), "UNAUTHORIZED. Use 'zelcora login' to login.");
@@ -223,11 +225,48 @@ TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
   StubCf cf("exit 1");
-  base::Error err = BearerToken(vpn_test::NoCfFile()).GetError();
+  base::Error err = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(0)).GetError();
   EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use '" + terminal::CommandColor("zelcora login") + "' to login.");
   EXPECT_NE(err.Message().find("\x1B["), std::string::npos);
   ::unsetenv("ZELCORA_COLOR");
   terminal::InitColorSupport();
+}
+
+// The run's time limit bounds cf, and what cf took is taken off the exchange's.
+TEST_F(EndpointTest, TheTimeLimitBoundsCfAndTheExchangeGetsTheRest) {
+  {
+    StubCf cf("echo 'bearer t1'");
+    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(300));
+    ASSERT_TRUE(token) << token.GetError().Message();
+    EXPECT_EQ(token->time_left.count(), 300);  // rounded up: a quick cf leaves the whole limit
+  }
+  {
+    StubCf cf("/bin/sleep 1.5; echo 'bearer t2'");
+    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(4));
+    ASSERT_TRUE(token) << token.GetError().Message();
+    EXPECT_EQ(token->value, "t2");
+    EXPECT_GE(token->time_left.count(), 1);
+    EXPECT_LE(token->time_left.count(), 3);
+  }
+  struct Case {
+    const char* script;
+    long limit;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"exec /bin/sleep 30", 1, "cf oauth-token: not finished within 1 second (CF_VPN_TIMEOUT)"},
+      {"trap '' TERM; exec /bin/sleep 30", 2,
+       "cf oauth-token: not finished within 2 seconds (CF_VPN_TIMEOUT)"},
+      {"exec /usr/bin/yes bearer", 0, "cf oauth-token: more than 1 MiB of output, far more than a token"},
+      {"exec /usr/bin/yes bearer", 300, "cf oauth-token: more than 1 MiB of output, far more than a token"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    StubCf cf(c.script);
+    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(c.limit));
+    ASSERT_FALSE(token);
+    EXPECT_EQ(token.GetError().Message(), c.error);
+  }
 }
 
 }  // namespace

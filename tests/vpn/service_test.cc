@@ -220,12 +220,12 @@ class RequestTest : public vpn_test::VpnTest {
   Outcome Call(const std::string& base, const ServiceRequest& call, answer::Shape shape = answer::Shape::Object,
                const std::string& type_word = "ike", bool decode = true) {
     Outcome o;
-    auto token = BearerToken(vpn_test::NoCfFile());
+    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(0));
     if (!token) {
       ADD_FAILURE() << token.GetError().Message();
       return o;
     }
-    auto reply = CallService(Target{base, *token, login_.space.guid}, call);
+    auto reply = CallService(Target{base, token->value, login_.space.guid}, call);
     if (!reply) {
       o.error = reply.GetError();
       return o;

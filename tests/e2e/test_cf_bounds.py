@@ -1,0 +1,173 @@
+"""`cf oauth-token` within bounds: CF_VPN_TIMEOUT covers it and the exchange
+together, a flood of its output is cut off, and it neither outlives the
+plug-in nor leaves its trace behind, also when a signal ends the run."""
+
+import os
+import re
+import resource
+import signal
+import subprocess
+import time
+
+from bad_server import BadServer, send
+from harness import PLUGIN, TOKEN, FaultTestCase, failed
+
+LISTING = "Getting ikes in space dev...\n"
+NO_IKES = LISTING + "No resource were found.\n\n"
+
+
+def gone(pid):
+    """True when no process has the pid any more (cf was reaped)."""
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+class CfBounds(FaultTestCase):
+    def setUp(self):
+        super().setUp()
+        self.bin = os.path.join(self.tmp, "bin")
+        os.makedirs(self.bin)
+        self.pid_file = os.path.join(self.tmp, "cf.pid")
+        self.trace_path_file = os.path.join(self.tmp, "cf.trace-path")
+
+    def stub_cf(self, body):
+        """A `cf` first on PATH that records its pid and where its trace goes,
+        writes a token into the trace as the real tool does, then runs `body`."""
+        path = os.path.join(self.bin, "cf")
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n"
+                    f"echo $$ > {self.pid_file}\n"
+                    f"printf '%s' \"$CF_TRACE\" > {self.trace_path_file}\n"
+                    f"echo 'Authorization: bearer {TOKEN}' >> \"$CF_TRACE\"\n"
+                    + body + "\n")
+        os.chmod(path, 0o755)
+        for stale in (self.pid_file, self.trace_path_file):
+            if os.path.exists(stale):
+                os.remove(stale)
+
+    def env(self, **extra):
+        return dict({"PATH": self.bin + ":" + self.base_env()["PATH"]}, **extra)
+
+    def cf_pid(self):
+        with open(self.pid_file) as f:
+            return int(f.read())
+
+    def assertNothingLeft(self):
+        """cf is gone, and so is its trace with the directory made for it."""
+        self.assertTrue(gone(self.cf_pid()), "cf still runs")
+        with open(self.trace_path_file) as f:
+            trace_path = f.read()
+        self.assertFalse(os.path.exists(os.path.dirname(trace_path)), trace_path)
+        self.assertEqual(os.listdir(self.tmpdir), [])
+
+    def test_a_slow_or_hung_cf_ends_the_command_at_the_limit(self):
+        cases = [
+            ("sleeps", "exec sleep 60"),
+            ("ignores SIGTERM", "trap '' TERM; exec sleep 60"),
+            ("closed its output and sleeps", "exec sleep 60 >&- 2>&-"),
+        ]
+        for label, body in cases:
+            with self.subTest(label):
+                self.stub_cf(body)
+                started = time.monotonic()
+                rc, out, _ = self.run_fault("ikes", env=self.env(CF_VPN_TIMEOUT="2"), timeout=30)
+                took = time.monotonic() - started
+                self.assertEqual((rc, out), (1, LISTING + failed(
+                    "Error on creating request: cf oauth-token: not finished within 2 seconds (CF_VPN_TIMEOUT)")))
+                self.assertLess(took, 15)  # the limit and a grace, not cf's minute
+                self.assertIn("cf oauth-token: cf was still running at the deadline", self.trace_text())
+                self.assertEqual(self.service.requests(), [])
+                self.assertNothingLeft()
+
+    def test_the_time_cf_takes_counts_against_the_exchange(self):
+        self.stub_cf(f"sleep 1; echo 'bearer {TOKEN}'")
+        rc, out, _ = self.run_fault("ikes", env=self.env(CF_VPN_TIMEOUT="4"))
+        self.assertEqual((rc, out), (0, NO_IKES))
+        # A cf of two and a half seconds leaves a stalled service the rest of four.
+        self.stub_cf(f"sleep 2.5; echo 'bearer {TOKEN}'")
+        with BadServer(send(b"", then="hang")) as server:
+            started = time.monotonic()
+            rc, out, _ = self.run_fault("ikes", env=self.env(CF_VPN_TIMEOUT="4", CF_VPN_ENDPOINT=server.url),
+                                        timeout=30)
+            took = time.monotonic() - started
+        self.assertEqual(rc, 1, out)
+        message = self.failure_text(out, LISTING)
+        found = re.fullmatch(r'GET "' + server.url + r'/v3/vpns/ikepolicies": '
+                             r"no complete answer within (\d) seconds? \(CF_VPN_TIMEOUT\)", message)
+        self.assertTrue(found, message)
+        self.assertIn(int(found.group(1)), (1, 2))
+        self.assertLess(took, 15)
+
+    def test_no_limit_leaves_cf_unbounded_in_time(self):
+        self.stub_cf(f"sleep 2; echo 'bearer {TOKEN}'")
+        rc, out, _ = self.run_fault("ikes", env=self.env(CF_VPN_TIMEOUT="0"))
+        self.assertEqual((rc, out), (0, NO_IKES))
+        self.assertNothingLeft()
+
+    def test_a_flood_of_output_is_cut_off_and_cf_ended(self):
+        cases = [
+            ("endless", "exec yes bearer"),
+            ("endless and deaf to SIGTERM", "trap '' TERM; exec yes bearer"),
+            ("300 MB, then a token", f"head -c 300000000 /dev/zero; echo 'bearer {TOKEN}'"),
+        ]
+        for label, body in cases:
+            with self.subTest(label):
+                self.stub_cf(body)
+                env = self.plugin_env(dict(self.env(), ZELCORA_TRACE=self.trace))
+                # Room to spare, yet a run that kept all of an endless flood fails instead of filling the machine.
+                proc = subprocess.Popen([PLUGIN, "ikes"], env=env, cwd=self.tmp, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30)))
+                deadline = time.monotonic() + 60
+                while True:
+                    # The run's own peak memory, cf's included.
+                    pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+                    if pid:
+                        break
+                    if time.monotonic() > deadline:
+                        proc.kill()
+                        self.fail("the run never ended")
+                    time.sleep(0.05)
+                proc.returncode = os.waitstatus_to_exitcode(status)
+                out = proc.stdout.read().decode()
+                proc.stdout.close()
+                proc.stderr.close()
+                self.assertEqual((proc.returncode, out), (1, LISTING + failed(
+                    "Error on creating request: cf oauth-token: more than 1 MiB of output, far more than a token")))
+                self.assertLess(usage.ru_maxrss, 64 * 1024, "peak memory in KiB")
+                self.assertNotIn(TOKEN, self.trace_text())
+                self.assertEqual(self.service.requests(), [])
+                self.assertNothingLeft()
+
+    def test_a_signal_to_the_plugin_alone_ends_cf_and_removes_its_trace(self):
+        ready = os.path.join(self.tmp, "cf.ready")
+        cases = [
+            ("sleeps", f"touch {ready}; exec sleep 60"),
+            ("ignores SIGTERM", f"trap '' TERM INT; touch {ready}; exec sleep 60"),
+            # As cf was seen to do: its trace is written on the way out.
+            ("writes its trace when told to end",
+             "sleep 60 </dev/null >/dev/null 2>&1 & s=$!\n"
+             "trap 'kill $s; echo \"late: bearer " + TOKEN + "\" >> \"$CF_TRACE\"; exit 1' TERM INT\n"
+             f"touch {ready}; wait $s"),
+        ]
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            for label, body in cases:
+                with self.subTest(label, signal=sig.name):
+                    self.stub_cf(body)
+                    if os.path.exists(ready):
+                        os.remove(ready)
+                    env = self.plugin_env(dict(self.env(), ZELCORA_TRACE=self.trace))
+                    proc = subprocess.Popen([PLUGIN, "ikes"], env=env, cwd=self.tmp, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                            start_new_session=True)
+                    deadline = time.monotonic() + 20
+                    while not os.path.exists(ready):
+                        self.assertLess(time.monotonic(), deadline, "cf never got ready")
+                        time.sleep(0.05)
+                    os.kill(proc.pid, sig)  # the plug-in alone, not its group
+                    proc.communicate(timeout=30)
+                    self.assertEqual(proc.returncode, -sig)
+                    self.assertNothingLeft()
