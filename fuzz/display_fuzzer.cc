@@ -19,14 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
-#include "base/strings.h"
-#include "answer/table.h"
-#include "common/display_oracle.h"
-#include "fuzz_util.h"
 #include "answer/answer.h"
 #include "answer/display.h"
 #include "answer/json_form.h"
+#include "answer/table.h"
+#include "base/error.h"
+#include "base/strings.h"
+#include "common/display_oracle.h"
+#include "fuzz_util.h"
 
 namespace {
 
@@ -147,7 +147,8 @@ void CheckJsonForm(const std::string& body, answer::Shape shape, const vpn::Kind
   auto checked = answer::ReadAnswer(body, shape, {});
   if (!checked) return;
   std::string out;
-  answer::WriteJsonForm(*checked, kind.ToLayout(), false, {}, indent, [&](std::string_view piece) { out += piece; });
+  answer::WriteJsonForm(*checked, kind.ToLayout(), false, {}, indent,
+                        [&](std::string_view piece) { out += piece; });
   if (out.empty() || out.back() != '\n') fuzz::Violation("JSON form without its closing newline");
   CheckNoInvisible(out, "the JSON form");
   for (size_t i = 0; i < out.size(); ++i) {

@@ -11,7 +11,6 @@
 namespace answer {
 namespace {
 
-
 // Reads the events of nlohmann's parser and keeps nothing but its error.
 struct ErrorOnly : nlohmann::json_sax<nlohmann::json> {
   std::string what;
@@ -65,9 +64,8 @@ base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base
   answer.lists_ = doc.SortedMembers(doc.Root());
   std::string scratch;
   // A member whose name says it holds keys is no list to show, whatever it holds.
-  std::erase_if(answer.lists_, [&](const JsonText::Member& list) {
-    return IsKeyMember(doc.Decode(list.key, scratch));
-  });
+  std::erase_if(answer.lists_,
+                [&](const JsonText::Member& list) { return IsKeyMember(doc.Decode(list.key, scratch)); });
   for (const auto& list : answer.lists_) {
     if (doc.KindAt(list.value) == JsonText::Kind::Array) continue;
     // The key is the service's text: shown masked, with its control characters escaped.

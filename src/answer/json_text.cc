@@ -10,7 +10,6 @@
 #include "base/scan.h"
 #include "base/strings.h"
 
-
 namespace answer {
 namespace {
 

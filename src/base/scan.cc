@@ -43,7 +43,8 @@ size_t FirstBlockStop(std::string_view text, size_t& pos, Stop stop) {
   if (n < kBlock) return kRest;
   // The last sixteen bytes, the first of them looked at already.
   const size_t start = n - kBlock;
-  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop(Load(text.data() + start)))) >> (pos - start);
+  const auto mask =
+      static_cast<unsigned>(_mm_movemask_epi8(stop(Load(text.data() + start)))) >> (pos - start);
   return mask ? pos + static_cast<size_t>(__builtin_ctz(mask)) : n;
 }
 #endif

@@ -105,7 +105,6 @@ struct FindSink {
 
 }  // namespace
 
-
 void Secrets::AddPattern(std::string_view text, size_t lead, size_t trail, bool whole_only) {
   Pattern pattern;
   for (size_t pos = 0; pos < text.size();) {

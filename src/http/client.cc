@@ -90,7 +90,8 @@ base::Expected<Reply> Client::Send(const Request& request) const {
     if (tracing) Debug(request.secrets.Mask(RequestWireForm(Sanitize(sent), url)));
     Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, deadline);
     if (exchange.timed_out) {
-      if (tracing && exchange.answered) Debug(ResponseWireForm(exchange.answer, request.secrets, request.key_member));
+      if (tracing && exchange.answered)
+        Debug(ResponseWireForm(exchange.answer, request.secrets, request.key_member));
       const long seconds = static_cast<long>(request.time_limit.count());
       return base::Error::Wrap(
           TransportError(sent, base::Sprintf("no complete answer within %d %s",

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/format.h"
-#include "http/large_buffer.h"
 #include "base/strings.h"
+#include "http/large_buffer.h"
 
 namespace http {
 

@@ -35,9 +35,9 @@ struct URLParts {
 // One answer as it came off the wire.
 struct Reply {
   long status_code = 0;
-  std::string head;        // status line and header lines as received, blank line included
-  LargeString body;  // decoded when the server used a content encoding
-  std::string location;    // absolute redirect target, empty when none
+  std::string head;      // status line and header lines as received, blank line included
+  LargeString body;      // decoded when the server used a content encoding
+  std::string location;  // absolute redirect target, empty when none
 };
 
 // The result of one exchange. `Error` without `Answered` is a transport

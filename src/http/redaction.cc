@@ -117,8 +117,7 @@ std::string MaskKeysInText(std::string_view text, KeyMemberRule key_member) {
     if (!closed) break;
     size_t colon = end;
     while (colon < n && IsBlank(text[colon])) ++colon;
-    if (colon == n || text[colon] != ':' ||
-        !key_member(DecodeKey(text.substr(start, end - 1 - start)))) {
+    if (colon == n || text[colon] != ':' || !key_member(DecodeKey(text.substr(start, end - 1 - start)))) {
       start = end;
       continue;
     }

@@ -4,12 +4,12 @@
 #include <optional>
 #include <utility>
 
+#include "answer/answer.h"
+#include "answer/display.h"
 #include "base/format.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
-#include "answer/answer.h"
-#include "answer/display.h"
 #include "vpn/endpoint.h"
 #include "vpn/parse.h"
 #include "vpn/record_options.h"

@@ -46,8 +46,9 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
   ui->WriteOutput(run.output);
   if (run.document && run.document->checked) {
     const JsonDocument& document = *run.document;
-    answer::WriteJsonForm(*document.checked, document.layout, document.only_when_shown, document.reply.secrets,
-                          run.indent, [&](std::string_view piece) { ui->WriteOutput(piece); });
+    answer::WriteJsonForm(*document.checked, document.layout, document.only_when_shown,
+                          document.reply.secrets, run.indent,
+                          [&](std::string_view piece) { ui->WriteOutput(piece); });
   }
   return 0;
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "answer/answer.h"
 #include "answer/json_text.h"
 #include "common/display_oracle.h"
-#include "answer/answer.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {
@@ -32,7 +32,8 @@ class DisplayTest : public vpn_test::VpnTest {
                        const base::Secrets& secrets = {}) {
     vpn_test::CaptureStdout capture;
     auto answer = ReadAnswer(body, shape, secrets);
-    base::Error err = answer ? ShowTable(terminal::StdUI(), *answer, kind.ToLayout(), secrets) : answer.GetError();
+    base::Error err =
+        answer ? ShowTable(terminal::StdUI(), *answer, kind.ToLayout(), secrets) : answer.GetError();
     return {capture.Text(), err.Message()};
   }
 
@@ -139,14 +140,15 @@ TEST_F(DisplayTest, ListAnswerWithAnEntryThatIsNoListFails) {
   // The key is masked before it is escaped.
   base::Secrets secrets;
   secrets.Add("Key-42");
-  EXPECT_EQ(ReadAnswer(R"({"gateways":[],"a\tKey-42":{}})", answer::Shape::List, secrets).GetError().Message(),
-            "a\\t[PRIVATE DATA HIDDEN] is of a type I don't know how to handle.");
+  EXPECT_EQ(
+      ReadAnswer(R"({"gateways":[],"a\tKey-42":{}})", answer::Shape::List, secrets).GetError().Message(),
+      "a\\t[PRIVATE DATA HIDDEN] is of a type I don't know how to handle.");
 }
 
 TEST_F(DisplayTest, SingleAnswerNeedsTwoEntriesAfterHiding) {
   EXPECT_EQ(Show(json::parse(R"({"name":"a","id":"1","tenant_id":"t"})"), answer::Shape::Object, kIke), "");
-  EXPECT_EQ(Show(json::parse(R"({"name":"c","psk":"p","dpd":{},"mtu":"1500","id":"9"})"), answer::Shape::Object,
-                 kConnection),
+  EXPECT_EQ(Show(json::parse(R"({"name":"c","psk":"p","dpd":{},"mtu":"1500","id":"9"})"),
+                 answer::Shape::Object, kConnection),
             "");
   EXPECT_EQ(Show(json::object(), answer::Shape::Object, kIke), "");
 }

@@ -125,4 +125,3 @@ TEST(DecodeUtf8Test, WellFormedSequencesOnly) {
 
 }  // namespace
 }  // namespace base
-

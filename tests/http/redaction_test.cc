@@ -1,10 +1,10 @@
 #include "http/redaction.h"
 
-#include "answer/key_members.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "answer/key_members.h"
 
 namespace http {
 namespace {

@@ -1,12 +1,11 @@
 #include "http/request.h"
 
-#include "answer/key_members.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "answer/key_members.h"
 #include "http/redaction.h"
 
 namespace http {

@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "answer/answer.h"
+#include "answer/display.h"
 #include "base/format.h"
 #include "http/redaction.h"
 #include "trace/trace.h"
-#include "answer/answer.h"
-#include "answer/display.h"
 #include "vpn/endpoint.h"
 #include "vpn/kinds.h"
 #include "vpn/run.h"
@@ -217,8 +217,9 @@ class RequestTest : public vpn_test::VpnTest {
 
   // A call of the service at `base` with the token the stub `cf` gives;
   // then, with `decode`, the answer read and shown as the table of `type_word`.
-  Outcome Call(const std::string& base, const ServiceRequest& call, answer::Shape shape = answer::Shape::Object,
-               const std::string& type_word = "ike", bool decode = true) {
+  Outcome Call(const std::string& base, const ServiceRequest& call,
+               answer::Shape shape = answer::Shape::Object, const std::string& type_word = "ike",
+               bool decode = true) {
     Outcome o;
     auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(0));
     if (!token) {
@@ -235,8 +236,9 @@ class RequestTest : public vpn_test::VpnTest {
     std::ostringstream out;
     auto ui = terminal::NewUI(std::cin, out);
     auto answer = answer::ReadAnswer(o.reply->Body(), shape, o.reply->secrets);
-    o.answer_error = answer ? answer::ShowTable(*ui, *answer, KindByTypeWord(type_word)->ToLayout(), o.reply->secrets)
-                            : answer.GetError();
+    o.answer_error =
+        answer ? answer::ShowTable(*ui, *answer, KindByTypeWord(type_word)->ToLayout(), o.reply->secrets)
+               : answer.GetError();
     o.out = out.str();
     return o;
   }
@@ -409,8 +411,8 @@ TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
 
 TEST_F(RequestTest, TheCallLeavesTheBodyUndecoded) {
   TestServer server([](const Received&) { return Answer(200, "not json"); });
-  Outcome o = Call(server.Url(), {.method = "DELETE", .path = "/ikepolicies?name=a%20b"}, answer::Shape::Object,
-                   "ike", false);
+  Outcome o = Call(server.Url(), {.method = "DELETE", .path = "/ikepolicies?name=a%20b"},
+                   answer::Shape::Object, "ike", false);
   EXPECT_FALSE(o.error);
   EXPECT_EQ(o.reply->Body(), "not json");
   EXPECT_EQ(server.Requests().at(0).target, "/v3/vpns/ikepolicies?name=a%20b");
