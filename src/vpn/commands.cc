@@ -11,6 +11,7 @@
 #include "i18n/translate.h"
 #include "terminal/color.h"
 #include "answer/answer.h"
+#include "answer/detail.h"
 #include "answer/display.h"
 #include "vpn/endpoint.h"
 #include "vpn/parse.h"
@@ -90,8 +91,25 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const http:
   // Read in place: a document of a large answer costs many times its size.
   auto checked = answer::ReadAnswer(reply->Body(), shape, reply->secrets);
   if (!checked) return checked.GetError();
-  if (auto err = answer::ShowTable(run.ui, *checked, kind.ToLayout(), reply->secrets)) return err;
+  const std::optional<answer::ChosenColumns>& chosen = run.table.columns;
+  const answer::Layout layout = chosen ? chosen->ToLayout() : kind.ToLayout();
+  if (run.form == OutputForm::Detail) {
+    const std::span<const answer::Column> rows = chosen ? layout.columns : std::span<const answer::Column>();
+    if (auto err = answer::ShowDetail(run.ui, *checked, rows, reply->secrets, run.table.width)) return err;
+    return status;
+  }
+  if (auto err = answer::ShowTable(run.ui, *checked, layout, reply->secrets, run.table.width)) return err;
   return status;
+}
+
+// CF_VPN_COLUMNS and CF_VPN_WIDTH for the tables of `kind`, checked before
+// anything is asked or sent; the JSON form has no table.
+base::Error ReadTableLayout(const Kind& kind, RunContext& run) {
+  if (run.form == OutputForm::Json) return {};
+  auto table = ReadTableChoice(kind.ToLayout(), kind.list_word);
+  if (!table) return table.GetError();
+  run.table = std::move(*table);
+  return {};
 }
 
 }  // namespace
@@ -117,6 +135,9 @@ base::Error RunChange(const Command& command, RunContext& run) {
   // verb has its own variable, so a key exported for creating never rekeys.
   std::string key_source = "-k";
   const Kind* kind = command.kind;
+  if (kind) {
+    if (auto err = ReadTableLayout(*kind, run)) return err;
+  }
   if (verb.key_variable && kind && kind->takes_key && !flag_set.IsSet("k")) {
     const std::string variable = cli::GetCfEnvVarName(verb.key_variable);
     // Set but empty is what `$(cat file)` gives for a missing file: no key
@@ -170,6 +191,9 @@ base::Error RunShow(const Command& command, RunContext& run) {
 
   const std::string& typ = command.resource_word;
   const std::string name = parsed->positional.empty() ? "" : parsed->positional[0];
+  if (command.kind) {
+    if (auto err = ReadTableLayout(*command.kind, run)) return err;
+  }
   if (!name.empty()) {
     SayProgress(run.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", typ, name,
                 parsed->space.name);

@@ -41,6 +41,8 @@ struct RunContext {
   // the option listing, or the JSON document of the answer.
   std::string output;
   std::optional<JsonDocument> document;
+  // The columns and width of the tables (not read for the JSON form).
+  TableChoice table;
 };
 
 base::Error RunShow(const Command& command, RunContext& run);
