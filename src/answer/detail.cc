@@ -26,10 +26,11 @@ constexpr std::string_view kUnitsMember = "units";
 // The value at `pos` as compact JSON, as the JSON form writes it.
 std::string Compact(const JsonText& doc, size_t pos, size_t limit, const base::Secrets* secrets) {
   std::string out;
-  JsonWriter writer({.indent = false, .leave_out = IsKeyMember, .masked = secrets}, [&](std::string_view piece) {
-    out += piece;
-    if (out.size() > limit + 1) RowTooLarge();
-  });
+  JsonWriter writer({.indent = false, .leave_out = IsKeyMember, .masked = secrets},
+                    [&](std::string_view piece) {
+                      out += piece;
+                      if (out.size() > limit + 1) RowTooLarge();
+                    });
   writer.Value(doc, pos);
   writer.Finish();
   out.pop_back();  // the document's newline
@@ -74,7 +75,11 @@ class DetailPrinter {
  public:
   DetailPrinter(terminal::UI& ui, const JsonText& doc, std::span<const Column> chosen,
                 const base::Secrets& secrets, int fit_width)
-      : ui_(ui), doc_(doc), chosen_(chosen), secrets_(secrets.Empty() ? nullptr : &secrets), fit_width_(fit_width) {}
+      : ui_(ui),
+        doc_(doc),
+        chosen_(chosen),
+        secrets_(secrets.Empty() ? nullptr : &secrets),
+        fit_width_(fit_width) {}
 
   // Whether the object at `pos` has a member to show.
   bool Shows(size_t pos) {
@@ -97,7 +102,8 @@ class DetailPrinter {
         cells[0] = Masked(row.key == JsonText::kNpos ? row.chosen : doc_.Decode(row.key, scratch_), secrets_);
         cells[1].clear();
         if (row.value != JsonText::kNpos) {
-          cells[1] = DetailValue(doc_, row.value, kMaxRowBytes - std::min(kMaxRowBytes, cells[0].size()), secrets_);
+          cells[1] =
+              DetailValue(doc_, row.value, kMaxRowBytes - std::min(kMaxRowBytes, cells[0].size()), secrets_);
         }
         sink(cells);
       }

@@ -41,10 +41,10 @@ size_t EscapeAt(std::string_view text, size_t pos) {
   return 2 + digits;
 }
 
-// The bytes of the piece at `pos`: an escape, or a character with the
+// Where the piece at `pos` ends: an escape, or a character with the
 // characters of no width after it (combining marks).
 size_t PieceAt(std::string_view text, size_t pos) {
-  if (const size_t escape = EscapeAt(text, pos)) return escape;
+  if (const size_t escape = EscapeAt(text, pos)) return pos + escape;
   size_t end = pos + std::max<size_t>(1, base::DecodeUtf8(text, pos));
   while (end < text.size() && text[end] != '\\' && static_cast<unsigned char>(text[end]) >= 0x80) {
     const size_t n = base::DecodeUtf8(text, end);
@@ -177,16 +177,20 @@ std::vector<int> FitWidths(std::span<const int> natural, std::span<const int> le
 
 bool Table::PrintFitted(terminal::UI& ui, const Rows& rows) {
   const size_t n = fields_.size();
+  // The least widths of a column, from the best to the last resort: its
+  // cells whole (only its heading wraps), no word cut, no piece cut.
+  std::vector<int> whole(n, 0);
+  std::vector<int> words(n, 0);
   std::vector<int> least(n, 0);
-  std::vector<int> words(n, 0);  // no word cut, when that fits
   std::vector<std::string> headings(n);
   size_t count = 0;
   try {
     rows([&](std::span<std::string> row) {
       Measure(row);  // escapes the cells in place
       for (size_t i = 0; i < n; ++i) {
-        least[i] = std::max(least[i], WidestPiece(row[i]));
+        whole[i] = std::max(whole[i], Width(row[i]));
         words[i] = std::max(words[i], WidestWord(row[i]));
+        least[i] = std::max(least[i], WidestPiece(row[i]));
       }
       ++count;
     });
@@ -200,14 +204,18 @@ bool Table::PrintFitted(terminal::UI& ui, const Rows& rows) {
     line_bytes += field_bytes_[i] + static_cast<size_t>(field_sizes_[width_of_[i]]) + 1;
     headings[i] = base::EscapeControls(ColumnHeading(fields_[i]), true);
     if (!hide_head) {
-      least[i] = std::max(least[i], WidestPiece(headings[i]));
       words[i] = std::max(words[i], WidestWord(headings[i]));
+      whole[i] = std::max(whole[i], words[i]);
+      least[i] = std::max(least[i], WidestPiece(headings[i]));
     }
     natural[i] = std::max(field_sizes_[width_of_[i]] - 2, hide_head ? 0 : Width(headings[i]));
   }
   if (line_bytes > kMaxLineBytes) return false;
-  std::vector<int> widths = FitWidths(natural, words, fit_width);
-  if (widths.empty()) widths = FitWidths(natural, least, fit_width);
+  // Headings wrapped at their blanks cost no line of a row: when that is not
+  // enough, the cells share what is left.
+  std::vector<int> widths = FitWidths(natural, whole, fit_width);
+  if (widths.empty()) widths = FitWidths(whole, words, fit_width);
+  if (widths.empty()) widths = FitWidths(whole, least, fit_width);
   if (widths.empty()) return false;
   const int line_width = std::accumulate(widths.begin(), widths.end(), 0) + 2 * static_cast<int>(n);
 

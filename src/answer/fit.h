@@ -28,9 +28,9 @@ std::vector<std::string_view> WrapCell(std::string_view escaped, int width);
 
 // The text widths of columns whose texts take `natural` columns, narrowed
 // so that a line, with the two columns after each text, takes at most
-// `total`: the widest columns first, none below its `least` (its widest
-// piece, or better its widest word). Empty when the table fits as it is,
-// or when even the least widths do not.
+// `total`: the widest columns first, none below its `least`. Empty when the
+// table fits as it is, or when even the least widths do not. A table tries
+// least widths that keep its cells whole, then its words, then its pieces.
 std::vector<int> FitWidths(std::span<const int> natural, std::span<const int> least, int total);
 
 }  // namespace answer

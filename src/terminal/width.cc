@@ -1,8 +1,8 @@
 #include "terminal/width.h"
 
 #include <sys/ioctl.h>
-#include <unistr.h>
 #include <unistd.h>
+#include <unistr.h>
 #include <uniwidth.h>
 
 #include <cctype>
@@ -87,7 +87,8 @@ int CharCount(std::string_view text) {
 
 int OutputColumns() {
   const std::string columns = base::Env("COLUMNS");
-  if (!columns.empty() && columns.size() <= 9 && columns.find_first_not_of("0123456789") == std::string::npos) {
+  if (!columns.empty() && columns.size() <= 9 &&
+      columns.find_first_not_of("0123456789") == std::string::npos) {
     if (const int n = std::stoi(columns); n > 0) return n;
   }
   winsize size{};

@@ -4,15 +4,15 @@
 #include <optional>
 #include <utility>
 
+#include "answer/answer.h"
+#include "answer/detail.h"
+#include "answer/display.h"
 #include "base/format.h"
 #include "base/json_walk.h"
 #include "base/strings.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
-#include "answer/answer.h"
-#include "answer/detail.h"
-#include "answer/display.h"
 #include "vpn/endpoint.h"
 #include "vpn/parse.h"
 #include "vpn/record_options.h"

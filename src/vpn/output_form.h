@@ -42,7 +42,7 @@ OutputChoice ReadOutputForm();
 // How the tables of a run are laid out; unset, the kind's columns as they are.
 struct TableChoice {
   std::optional<answer::ChosenColumns> columns;  // CF_VPN_COLUMNS
-  int width = 0;  // CF_VPN_WIDTH: the columns a table fits, 0 for no fitting
+  int width = 0;                                 // CF_VPN_WIDTH: the columns a table fits, 0 for no fitting
 };
 
 // Reads CF_VPN_COLUMNS against `layout`, the tables of `what` ("ikes"; see

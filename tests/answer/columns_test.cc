@@ -31,7 +31,9 @@ TEST(ChooseColumnsTest, HeadingsAndMemberNamesInAnyCaseInTheOrderNamed) {
       {"connections", "Name,Status,Peer id", {"name", "status", "peer_id"}},
       {"connections", " peer_ID ,  NAME\t", {"peer_id", "name"}},
       {"connections", "GATEWAY IP,customer subnets", {"gateway_ip", "customer_subnets"}},
-      {"connections", "admin_state,mtu,Name,admin_state_up", {"admin_state", "mtu", "name", "admin_state_up"}},
+      {"connections",
+       "admin_state,mtu,Name,admin_state_up",
+       {"admin_state", "mtu", "name", "admin_state_up"}},
       {"ikes", "lifetime(S),Ike version", {"lifetime", "ike_version"}},
       {"gateways", "subnets,type,id", {"subnets", "type", "id"}},
       {"ikes", "name,name", {"name", "name"}},
@@ -59,8 +61,8 @@ TEST(ChooseColumnsTest, AColumnKeepsItsRuleAndANamedHiddenMemberShows) {
 
 TEST(ChooseColumnsTest, TheChoiceMovesWithItsNames) {
   // Names short and long: kept inside the string or beside it.
-  auto chosen = ChooseColumns("mtu,a_member_name_longer_than_a_short_string,Name", KindOf("connections").ToLayout(),
-                              "CF_VPN_COLUMNS", "connections");
+  auto chosen = ChooseColumns("mtu,a_member_name_longer_than_a_short_string,Name",
+                              KindOf("connections").ToLayout(), "CF_VPN_COLUMNS", "connections");
   ASSERT_TRUE(chosen);
   ChosenColumns moved = std::move(*chosen);
   std::vector<ChosenColumns> kept;
@@ -73,23 +75,30 @@ TEST(ChooseColumnsTest, TheChoiceMovesWithItsNames) {
 TEST(ChooseColumnsTest, NamesThatShowNothingAreRefusedByName) {
   const std::pair<const char*, const char*> cases[] = {
       {"Name,Stauts",
-       "Error: CF_VPN_COLUMNS names no column of connections: \"Stauts\" (the columns: Name, Description, Gateway "
-       "ip, Status, Customer gateway, Customer subnets, Ikepolicy name, Ipsecpolicy name, Peer id; or any other "
+       "Error: CF_VPN_COLUMNS names no column of connections: \"Stauts\" (the columns: Name, Description, "
+       "Gateway "
+       "ip, Status, Customer gateway, Customer subnets, Ikepolicy name, Ipsecpolicy name, Peer id; or any "
+       "other "
        "member by its name as the service spells it, in lower case)"},
-      {"Peer-id", "Error: CF_VPN_COLUMNS names no column of connections: \"Peer-id\" (the columns: Name, Description, "
-                  "Gateway ip, Status, Customer gateway, Customer subnets, Ikepolicy name, Ipsecpolicy name, Peer id; "
-                  "or any other member by its name as the service spells it, in lower case)"},
-      {"Name,psk", "Error: CF_VPN_COLUMNS names \"psk\", a member that may hold a pre-shared key: it is never shown"},
+      {"Peer-id",
+       "Error: CF_VPN_COLUMNS names no column of connections: \"Peer-id\" (the columns: Name, Description, "
+       "Gateway ip, Status, Customer gateway, Customer subnets, Ikepolicy name, Ipsecpolicy name, Peer id; "
+       "or any other member by its name as the service spells it, in lower case)"},
+      {"Name,psk",
+       "Error: CF_VPN_COLUMNS names \"psk\", a member that may hold a pre-shared key: it is never shown"},
       {"PreSharedKey",
-       "Error: CF_VPN_COLUMNS names \"PreSharedKey\", a member that may hold a pre-shared key: it is never shown"},
-      {"ike_psk", "Error: CF_VPN_COLUMNS names \"ike_psk\", a member that may hold a pre-shared key: it is never shown"},
+       "Error: CF_VPN_COLUMNS names \"PreSharedKey\", a member that may hold a pre-shared key: it is never "
+       "shown"},
+      {"ike_psk",
+       "Error: CF_VPN_COLUMNS names \"ike_psk\", a member that may hold a pre-shared key: it is never shown"},
       {"Name,,Status", "Error: CF_VPN_COLUMNS holds an empty column name: \"Name,,Status\""},
       {"Name,", "Error: CF_VPN_COLUMNS holds an empty column name: \"Name,\""},
       {" ", "Error: CF_VPN_COLUMNS holds an empty column name: \" \""},
       // What the service sends cannot reach the terminal through a name.
-      {"a\x1b[2J", "Error: CF_VPN_COLUMNS names no column of connections: \"a\\x1b[2J\" (the columns: Name, "
-                   "Description, Gateway ip, Status, Customer gateway, Customer subnets, Ikepolicy name, Ipsecpolicy "
-                   "name, Peer id; or any other member by its name as the service spells it, in lower case)"},
+      {"a\x1b[2J",
+       "Error: CF_VPN_COLUMNS names no column of connections: \"a\\x1b[2J\" (the columns: Name, "
+       "Description, Gateway ip, Status, Customer gateway, Customer subnets, Ikepolicy name, Ipsecpolicy "
+       "name, Peer id; or any other member by its name as the service spells it, in lower case)"},
   };
   for (const auto& [text, want] : cases) {
     auto chosen = ChooseColumns(text, KindOf("connections").ToLayout(), "CF_VPN_COLUMNS", "connections");

@@ -45,7 +45,8 @@ TEST(DetailValueTest, QuantitiesReadAsTextNestedValuesAsCompactJson) {
       {R"({"units":"s","value":1,"x":2})", R"({"units":"s","value":1,"x":2})"},
       {R"({"units":1,"value":2})", R"({"units":1,"value":2})"},
       {R"({"units":"s","value":{"n":1}})", R"({"units":"s","value":{"n":1}})"},
-      {R"({"action":"hold","interval":30,"timeout":120})", R"({"action":"hold","interval":30,"timeout":120})"},
+      {R"({"action":"hold","interval":30,"timeout":120})",
+       R"({"action":"hold","interval":30,"timeout":120})"},
       {R"({})", R"({})"},
       {R"(["10.0.0.0/24","10.0.1.0/24"])", R"(["10.0.0.0/24","10.0.1.0/24"])"},
       {R"([])", R"([])"},
@@ -122,7 +123,8 @@ TEST_F(DetailTest, NothingToShow) {
       {R"({"psk":"k","ike_psk":"k"})", Shape::Object},
       {R"({})", Shape::List},
   };
-  for (const auto& [body, shape] : cases) EXPECT_EQ(Shown(body, shape), std::make_pair(std::string(), std::string()));
+  for (const auto& [body, shape] : cases)
+    EXPECT_EQ(Shown(body, shape), std::make_pair(std::string(), std::string()));
   for (const char* body : {R"({"gateways":[]})", R"({"gateways":[{},{"psk":"k"},"x"]})"}) {
     EXPECT_EQ(Shown(body, Shape::List).first, "No resource were found.\n\n") << body;
   }
@@ -130,8 +132,8 @@ TEST_F(DetailTest, NothingToShow) {
 
 TEST_F(DetailTest, ChosenRowsInTheirOrderAMissingOneEmpty) {
   const std::vector<Column> chosen = {{"status"}, {"mtu"}, {"lifetime", CellRule::ValueMember}, {"missing"}};
-  EXPECT_EQ(Shown(R"({"name":"c","mtu":1400,"status":"DOWN","lifetime":{"units":"s","value":9}})", Shape::Object,
-                  chosen)
+  EXPECT_EQ(Shown(R"({"name":"c","mtu":1400,"status":"DOWN","lifetime":{"units":"s","value":9}})",
+                  Shape::Object, chosen)
                 .first,
             "\n\x1B[1mField     Value  \x1B[0m\n"
             "status    DOWN   \n"

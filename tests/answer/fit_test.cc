@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,9 @@ TEST(WrapCellTest, BreaksAtBlanksThenBetweenPiecesNeverInsideOne) {
     std::string joined;
     for (std::string_view line : lines) {
       joined += line;
-      if (terminal::DisplayWidth(line) > width) EXPECT_EQ(WidestPiece(line), terminal::DisplayWidth(line));
+      if (terminal::DisplayWidth(line) > width) {
+        EXPECT_EQ(WidestPiece(line), terminal::DisplayWidth(line));
+      }
     }
     EXPECT_EQ(WithoutBlanks(joined), WithoutBlanks(cell)) << cell;
   }
@@ -156,8 +159,9 @@ class FittedTableTest : public testing::Test {
   FittedTableTest() { terminal::InitWidth(); }
   ScopedColor color_{false};
 
-  static std::string Printed(const std::vector<std::string>& fields, const std::vector<std::vector<std::string>>& rows,
-                             int width, bool blank_after = true) {
+  static std::string Printed(const std::vector<std::string>& fields,
+                             const std::vector<std::vector<std::string>>& rows, int width,
+                             bool blank_after = true) {
     Table table(fields);
     table.fit_width = width;
     table.blank_after = blank_after;
@@ -198,7 +202,8 @@ TEST_F(FittedTableTest, ATableThatFitsOrCannotIsPrintedAsItIs) {
 }
 
 TEST_F(FittedTableTest, BlocksLeaveOutTheirClosingLine) {
-  EXPECT_EQ(Printed({"field", "value"}, {{"name", "gw1"}}, 0, false), "\n\x1B[1mField  Value  \x1B[0m\nname   gw1    \n");
+  EXPECT_EQ(Printed({"field", "value"}, {{"name", "gw1"}}, 0, false),
+            "\n\x1B[1mField  Value  \x1B[0m\nname   gw1    \n");
   EXPECT_EQ(Printed({"field", "value"}, {{"name", "a b c d e"}}, 16, false),
             "\n\x1B[1mField  Value    \x1B[0m\nname   a b c d  \n       e        \n");
 }
@@ -206,7 +211,8 @@ TEST_F(FittedTableTest, BlocksLeaveOutTheirClosingLine) {
 TEST_F(FittedTableTest, EveryLineFitsAndKeepsTheCharactersOfTheTable) {
   const std::vector<std::string> fields = {"name", "description", "customer_subnets", "peer_id"};
   const std::vector<std::vector<std::string>> rows = {
-      {"hq", "Head office \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xAA\xAC\xE6\x98\x8E over IPsec",
+      {"hq",
+       "Head office \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xAA\xAC\xE6\x98\x8E over IPsec",
        "[10.0.0.0/24 10.0.1.0/24]", "203.0.113.9"},
       {"evil\x1B[2J", "right\xE2\x80\xAEto left and a\ttab", "[]", "e\xCC\x81t\xC3\xA9"},
       {"", "", "", ""},
@@ -214,8 +220,14 @@ TEST_F(FittedTableTest, EveryLineFitsAndKeepsTheCharactersOfTheTable) {
   const std::string as_it_is = Printed(fields, rows, 0);
   for (int width : {60, 40, 30, 24, 20}) {
     const std::string fitted = Printed(fields, rows, width);
-    // The header's bold goes around each of its lines.
-    EXPECT_EQ(WithoutBlanks(WithoutBold(fitted)), WithoutBlanks(WithoutBold(as_it_is))) << width;
+    // The same characters in other lines, so in another order; the header's
+    // bold goes around each of its lines.
+    std::string fitted_characters = WithoutBlanks(WithoutBold(fitted));
+    std::string characters = WithoutBlanks(WithoutBold(as_it_is));
+    std::sort(fitted_characters.begin(), fitted_characters.end());
+    std::sort(characters.begin(), characters.end());
+    EXPECT_EQ(fitted_characters, characters) << width;
+    EXPECT_NE(fitted, as_it_is);
     size_t from = 0;
     for (size_t to; (to = fitted.find('\n', from)) != std::string::npos; from = to + 1) {
       std::string line = fitted.substr(from, to - from);

@@ -66,7 +66,9 @@ def width_lines(text):
 
 
 def characters(text):
-    return re.sub(r"\s", "", SGR.sub("", text))
+    """The characters of a table but blanks and colours, in order: a fitted
+    table has them in other lines, so in another order."""
+    return sorted(re.sub(r"\s", "", SGR.sub("", text)))
 
 
 class ViewTestCase(E2ETestCase):
@@ -141,7 +143,7 @@ class DetailView(ViewTestCase):
         out = self.run_ok("connections", env=DETAIL)
         objects = list(self.service.store()["connections"].values())
         self.assertEqual(out, f"Getting connections in space {SPACE}...\n" + detail(objects))
-        self.assertEqual(out.count("\n\n"), len(objects))
+        self.assertEqual(out.count("\n\n"), len(objects) + 1)
         out = self.run_ok("ikes", env=DETAIL)
         ike = self.stored("ikepolicies", "ike0")
         self.assertEqual(out, f"Getting ikes in space {SPACE}...\n" + detail([ike]))
