@@ -56,6 +56,13 @@ size_t PieceAt(std::string_view text, size_t pos) {
 
 int Width(std::string_view text) { return terminal::DisplayWidth(text); }
 
+// The width of the piece text[pos, end): a printable ASCII byte, the common
+// case, takes one column.
+int PieceWidth(std::string_view text, size_t pos, size_t end) {
+  if (end == pos + 1 && static_cast<unsigned char>(text[pos]) < 0x80) return 1;
+  return Width(text.substr(pos, end - pos));
+}
+
 // The cell escaped in place, as the table escapes it; its width in columns.
 int Escaped(std::string& cell) {
   if (base::PlainAsciiPrefix(cell, false) == cell.size()) return static_cast<int>(cell.size());
@@ -69,7 +76,7 @@ int WidestPiece(std::string_view escaped) {
   int widest = 0;
   for (size_t pos = 0; pos < escaped.size();) {
     const size_t end = PieceAt(escaped, pos);
-    widest = std::max(widest, Width(escaped.substr(pos, end - pos)));
+    widest = std::max(widest, PieceWidth(escaped, pos, end));
     pos = end;
   }
   return widest;
@@ -80,7 +87,7 @@ int WidestWord(std::string_view escaped) {
   int word = 0;
   for (size_t pos = 0; pos < escaped.size();) {
     const size_t end = PieceAt(escaped, pos);
-    word = escaped[pos] == ' ' ? 0 : word + Width(escaped.substr(pos, end - pos));
+    word = escaped[pos] == ' ' ? 0 : word + PieceWidth(escaped, pos, end);
     widest = std::max(widest, word);
     pos = end;
   }
@@ -88,6 +95,11 @@ int WidestWord(std::string_view escaped) {
 }
 
 std::vector<std::string_view> WrapCell(std::string_view escaped, int width) {
+  // Most cells are plain text that fits.
+  if (escaped.size() <= static_cast<size_t>(std::max(width, 0)) &&
+      base::PlainAsciiPrefix(escaped, false) == escaped.size()) {
+    return {escaped};
+  }
   std::vector<std::string_view> lines;
   // The line being made: escaped[start, end), `used` columns.
   size_t start = 0;
@@ -105,7 +117,7 @@ std::vector<std::string_view> WrapCell(std::string_view escaped, int width) {
     int word = 0;
     while (pos < escaped.size() && escaped[pos] != ' ') {
       const size_t next = PieceAt(escaped, pos);
-      word += Width(escaped.substr(pos, next - pos));
+      word += PieceWidth(escaped, pos, next);
       pos = next;
     }
     if (used + blanks + word <= width) {
@@ -126,7 +138,7 @@ std::vector<std::string_view> WrapCell(std::string_view escaped, int width) {
     used = 0;
     for (size_t at = word_at; at < pos;) {
       const size_t next = PieceAt(escaped, at);
-      const int piece = Width(escaped.substr(at, next - at));
+      const int piece = PieceWidth(escaped, at, next);
       if (used > 0 && used + piece > width) {
         push();
         start = at;
