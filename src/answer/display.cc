@@ -213,11 +213,12 @@ bool ObjectShown(const Answer& answer, const Layout& layout) {
 }
 
 base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Layout& layout,
-                      const base::Secrets& secrets) {
+                      const base::Secrets& secrets, int fit_width) {
   const JsonText& doc = answer.Text();
   // The service may echo a secret anywhere; no cell may show it.
   RowReader reader(answer, layout, secrets);
   Table table(ColumnNames(layout));
+  table.fit_width = fit_width;
   if (answer.GetShape() == Shape::Object) {
     if (!ObjectShown(answer, layout)) return {};
     return table.Print(ui, [&](const Table::RowSink& sink) {

@@ -46,7 +46,8 @@ bool ObjectShown(const Answer& answer, const Layout& layout);
 // Prints the answer's table through `ui`, no cell showing a secret; an
 // object that ObjectShown refuses and a list answer without lists print
 // nothing. A table too large to show is an error, before its first line.
+// Above 0, `fit_width` fits the table to that many columns.
 base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Layout& layout,
-                      const base::Secrets& secrets);
+                      const base::Secrets& secrets, int fit_width = 0);
 
 }  // namespace answer

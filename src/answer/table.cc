@@ -365,6 +365,7 @@ void Table::PrintHead(terminal::UI& ui) const {
 }
 
 base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
+  if (fit_width > 0 && PrintFitted(ui, rows)) return {};
   try {
     size_t count = 0;
     rows([&](std::span<std::string> row) {
@@ -398,11 +399,17 @@ base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
       }
     });
     ui.SayLines(block);
-    ui.Say("");
+    if (blank_after) ui.Say("");
     return {};
   } catch (const TooLarge& e) {
     return base::Error::New(e.what());
   }
+}
+
+std::string ColumnHeading(std::string_view field) {
+  std::string heading = Heading(std::string(field));
+  std::replace(heading.begin(), heading.end(), '_', ' ');
+  return heading;
 }
 
 }  // namespace answer

@@ -39,6 +39,11 @@ class Table {
   explicit Table(std::vector<std::string> fields);
 
   bool hide_head = false;
+  // Above 0: a table wider than this many columns is fitted to it (fit.h).
+  int fit_width = 0;
+  // Whether an empty line follows the table; blocks printed one after the
+  // other leave it out but for the last.
+  bool blank_after = true;
 
   // Gives each row to the sink, its cells in the order of the fields.
   using RowSink = std::function<void(std::span<std::string> cells)>;
@@ -56,6 +61,9 @@ class Table {
   // Escapes the cells in place and widens the columns.
   void Measure(std::span<std::string> cells);
   void PrintHead(terminal::UI& ui) const;
+  // The table narrowed to fit_width (in fit.cc); false when it is printed
+  // as it is instead: it fits, fits no narrower, is too large, or has no rows.
+  bool PrintFitted(terminal::UI& ui, const Rows& rows);
   // The line of one row, its cells escaped in place, built in `line`.
   void RowString(std::span<std::string> cells, std::string& line) const;
   // A cell's text and padding; `value_width` is its width in columns.
@@ -76,5 +84,9 @@ class Table {
 // `limit` bytes: called from the rows of Print.
 std::string CellText(const JsonText& doc, size_t pos, size_t limit = kMaxRowBytes,
                      const std::string_view* without = nullptr, const base::Secrets* secrets = nullptr);
+
+// The heading of a field as the header line shows it, before escaping:
+// "Gateway ip", "Lifetime(s)".
+std::string ColumnHeading(std::string_view field);
 
 }  // namespace answer

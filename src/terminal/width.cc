@@ -1,5 +1,7 @@
 #include "terminal/width.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <unistr.h>
 #include <uniwidth.h>
 
@@ -82,6 +84,17 @@ int CharCount(std::string_view text) {
     pos += n == 0 ? 1 : n;
   }
   return count;
+}
+
+int OutputColumns() {
+  const std::string columns = base::Env("COLUMNS");
+  if (!columns.empty() && columns.size() <= 9 &&
+      columns.find_first_not_of("0123456789") == std::string::npos) {
+    if (const int n = std::stoi(columns); n > 0) return n;
+  }
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 0;
 }
 
 }  // namespace terminal

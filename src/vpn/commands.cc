@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "answer/answer.h"
+#include "answer/detail.h"
 #include "answer/display.h"
 #include "base/format.h"
 #include "cli/options.h"
@@ -58,8 +59,25 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const Servi
   // Read in place: a document of a large answer costs many times its size.
   auto checked = answer::ReadAnswer(reply->Body(), shape, reply->secrets);
   if (!checked) return checked.GetError();
-  if (auto err = answer::ShowTable(run.ui, *checked, kind.ToLayout(), reply->secrets)) return err;
+  const std::optional<answer::ChosenColumns>& chosen = run.table.columns;
+  const answer::Layout layout = chosen ? chosen->ToLayout() : kind.ToLayout();
+  if (run.form == OutputForm::Detail) {
+    const std::span<const answer::Column> rows = chosen ? layout.columns : std::span<const answer::Column>();
+    if (auto err = answer::ShowDetail(run.ui, *checked, rows, reply->secrets, run.table.width)) return err;
+    return status;
+  }
+  if (auto err = answer::ShowTable(run.ui, *checked, layout, reply->secrets, run.table.width)) return err;
   return status;
+}
+
+// CF_VPN_COLUMNS and CF_VPN_WIDTH for the tables of `kind`, checked before
+// anything is asked or sent; the JSON form has no table.
+base::Error ReadTableLayout(const Kind& kind, RunContext& run) {
+  if (run.form == OutputForm::Json) return {};
+  auto table = ReadTableChoice(kind.ToLayout(), kind.list_word);
+  if (!table) return table.GetError();
+  run.table = std::move(*table);
+  return {};
 }
 
 }  // namespace
@@ -84,6 +102,9 @@ base::Error RunChange(const Command& command, RunContext& run) {
   // come from the environment or, on a terminal, from a hidden prompt. Each
   // verb has its own variable, so a key exported for creating never rekeys.
   const Kind* kind = command.kind;
+  if (kind) {
+    if (auto err = ReadTableLayout(*kind, run)) return err;
+  }
   const bool sends_key = kind && verb.record != RecordForm::None && SendsKey(kind->members);
   if (verb.key_variable && sends_key && !flag_set.IsSet("k")) {
     const std::string variable = cli::GetCfEnvVarName(verb.key_variable);
@@ -136,6 +157,9 @@ base::Error RunShow(const Command& command, RunContext& run) {
 
   const std::string& resource_word = command.resource_word;
   const std::string name = parsed->positional.empty() ? "" : parsed->positional[0];
+  if (command.kind) {
+    if (auto err = ReadTableLayout(*command.kind, run)) return err;
+  }
   if (!name.empty()) {
     SayProgress(run.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", resource_word, name,
                 parsed->space.name);

@@ -40,7 +40,9 @@ struct RunContext {
   // What goes to standard output when the run succeeds: a command's help,
   // the option listing, or the JSON document of the answer.
   std::string output;
-  std::optional<JsonDocument> document;
+  std::optional<JsonDocument> document{};
+  // The columns and width of the tables (not read for the JSON form).
+  TableChoice table{};
 };
 
 base::Error RunShow(const Command& command, RunContext& run);

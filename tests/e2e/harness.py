@@ -40,7 +40,8 @@ _NOT_INHERITED = ("ZELCORA_TRACE", "ZELCORA_COLOR", "ZELCORA_HOME", "CF_HOME", "
                   "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
                   "STUB_CF_MODE", "STUB_CF_TOKEN", "STUB_CF_ENVLOG",
                   "STUB_CF_ENVDUMP", "STUB_CF_TRACE", "LC_ALL", "LC_MESSAGES", "LANGUAGE",
-                  "NO_COLOR", "TERM", "CF_VPN_OUTPUT", "CF_VPN_PSK", "CF_VPN_NEW_PSK")
+                  "NO_COLOR", "TERM", "CF_VPN_OUTPUT", "CF_VPN_PSK", "CF_VPN_NEW_PSK",
+                  "CF_VPN_COLUMNS", "CF_VPN_WIDTH", "COLUMNS", "LINES")
 
 _NO_PROXY = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 

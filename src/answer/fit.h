@@ -1,0 +1,36 @@
+// A table narrowed to a width (CF_VPN_WIDTH): its widest columns made
+// narrower and their cells wrapped inside them, so that every line fits a
+// terminal. Only the layout changes: the same characters, in more lines.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace answer {
+
+// The most bytes a fitted table may print; a larger one prints as it is.
+inline constexpr size_t kMaxFittedBytes = size_t{256} << 20;
+
+// The terminal columns of the widest piece of an escaped cell that no line
+// may split: a character with the combining marks after it, or an escape
+// (\x1b, \u202e, \U000e0001, \n, \t).
+int WidestPiece(std::string_view escaped);
+// The terminal columns of its widest word, a run of pieces without a blank.
+int WidestWord(std::string_view escaped);
+
+// The lines of an escaped cell wrapped to at most `width` columns: broken
+// at blanks where the next word fits on a line, else between two pieces;
+// the blanks where a line breaks are left out. A piece wider than `width`
+// takes a line of its own. An empty cell is one empty line. The lines are
+// views into `escaped`.
+std::vector<std::string_view> WrapCell(std::string_view escaped, int width);
+
+// The text widths of columns whose texts take `natural` columns, narrowed
+// so that a line, with the two columns after each text, takes at most
+// `total`: the widest columns first, none below its `least`. Empty when the
+// table fits as it is, or when even the least widths do not. A table tries
+// least widths that keep its cells whole, then its words, then its pieces.
+std::vector<int> FitWidths(std::span<const int> natural, std::span<const int> least, int total);
+
+}  // namespace answer
