@@ -174,6 +174,36 @@ TEST_F(FamilyTest, UnknownResourceWordsFailAfterTheProgressLine) {
             "Deleting foo 'd' in space dev...\n");
 }
 
+// A text that is no UTF-8 is refused after the progress line and before
+// anything is asked of cf or the service, naming where it came from.
+TEST_F(FamilyTest, TextThatIsNoUtf8StopsTheChangeAfterItsProgressLine) {
+  ScopedEnv key("CF_VPN_PSK", "k\xFF");
+  struct Case {
+    std::string name;
+    std::string resource_word;
+    std::vector<std::string> words;
+    std::string progress;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"ike-create", "ike", {"a\xFF", "-g", "gw"}, "Creating ike 'a\xFF' in space dev...\n", "NAME"},
+      {"ike-update", "ike", {"a", "-d", "x\xFF"}, "Updating ike 'a' in space dev...\n", "-d"},
+      {"connection-create", "connection", {"c"}, "Creating connection 'c' in space dev...\n", "CF_VPN_PSK"},
+      {"connection-create",
+       "connection",
+       {"c", "-k", "\xC3"},
+       "Creating connection 'c' in space dev...\n",
+       "-k"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    out_.str("");
+    EXPECT_EQ(RunChange(Prepare(c.name, c.resource_word, c.words), run_).Message(),
+              "Error on marshalling data into JSON: " + c.source + " is not valid UTF-8");
+    EXPECT_EQ(out_.str(), c.progress);
+  }
+}
+
 TEST_F(FamilyTest, ProgressLinesColourEveryValue) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
