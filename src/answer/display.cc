@@ -219,6 +219,7 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Layout& layo
   // The service may echo a secret anywhere; no cell may show it.
   RowReader reader(answer, layout, secrets);
   Table table(ColumnNames(layout));
+  table.answer_bytes = answer.Size();
   if (answer.GetShape() == Shape::Object) {
     if (!ObjectShown(answer, layout)) return {};
     return table.Print(ui, [&](const Table::RowSink& sink) {

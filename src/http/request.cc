@@ -63,7 +63,7 @@ Request Sanitize(const Request& request) {
     value = IsCredentialHeader(name) ? std::string(kRedactionMask) : request.secrets.Mask(value);
   }
   copy.url = request.secrets.Mask(copy.url);
-  if (copy.body) copy.body = MaskBody(*copy.body, request.secrets, request.key_member);
+  if (copy.body) copy.body = MaskBody(*copy.body, request.secrets, request.mask_body);
   return copy;
 }
 
@@ -104,11 +104,11 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, KeyMemberRule key_member) {
+std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body) {
   std::string head = MaskHeaderLines(reply.head, secrets);
-  std::string body = MaskBody(reply.body, secrets, key_member);
   std::string out;
-  out.reserve(head.size() + body.size() + 2);
+  // Room for the line ends the trace adds too (Debug).
+  out.reserve(head.size() + reply.body.size() + 4);
   // Each line escaped on its own, so its line end stays a line end.
   for (size_t i = 0; i < head.size();) {
     size_t end = head.find("\r\n", i);
@@ -120,7 +120,12 @@ std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, K
     out += "\r\n";
     i = end + 2;
   }
-  AppendEscaped(out, body);
+  if (mask_body) {
+    // Pieces end between characters: each is escaped on its own.
+    mask_body(reply.body, secrets, [&](std::string_view piece) { AppendEscaped(out, piece); });
+  } else {
+    AppendEscaped(out, secrets.Mask(reply.body));
+  }
   return out;
 }
 
