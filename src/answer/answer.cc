@@ -11,7 +11,6 @@
 namespace answer {
 namespace {
 
-
 // Reads the events of nlohmann's parser and keeps nothing but its error.
 struct ErrorOnly : nlohmann::json_sax<nlohmann::json> {
   std::string what;
@@ -66,8 +65,9 @@ base::Error Unreadable(std::string_view body, bool too_deep, const base::Secrets
   // Without the library's prefix and the text it last read, which may hold
   // a pre-shared key of the answer.
   std::string_view what = base::JsonErrorText(events.what);
-  return base::Error::New(i18n::T("Error on umarshalling response body: {{.Err}}",
-                                  {{"Err", MaskedWords(what.substr(0, what.find("; last read:")), secrets)}}));
+  return base::Error::New(
+      i18n::T("Error on umarshalling response body: {{.Err}}",
+              {{"Err", MaskedWords(what.substr(0, what.find("; last read:")), secrets)}}));
 }
 
 }  // namespace
@@ -82,9 +82,8 @@ base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base
   answer.lists_ = doc.SortedMembers(doc.Root());
   std::string scratch;
   // A member whose name says it holds keys is no list to show, whatever it holds.
-  std::erase_if(answer.lists_, [&](const JsonText::Member& list) {
-    return IsKeyMember(doc.Decode(list.key, scratch));
-  });
+  std::erase_if(answer.lists_,
+                [&](const JsonText::Member& list) { return IsKeyMember(doc.Decode(list.key, scratch)); });
   for (const auto& list : answer.lists_) {
     if (doc.KindAt(list.value) == JsonText::Kind::Array) continue;
     // The key is the service's text: shown masked, with its control characters escaped.

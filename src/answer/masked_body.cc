@@ -177,8 +177,9 @@ bool MaskNumbersInText(std::string_view text, const base::Secrets& secrets, std:
     size_t before = begin, after = end;
     while (before > 0 && IsBlank(text[before - 1])) --before;
     while (after < n && IsBlank(text[after])) ++after;
-    const bool value = (before == 0 || std::string_view(":[,").find(text[before - 1]) != std::string_view::npos) &&
-                       (after == n || std::string_view(",]}").find(text[after]) != std::string_view::npos);
+    const bool value =
+        (before == 0 || std::string_view(":[,").find(text[before - 1]) != std::string_view::npos) &&
+        (after == n || std::string_view(",]}").find(text[after]) != std::string_view::npos);
     if (value && secrets.NumberMatches(text.substr(begin, end - begin))) {
       out.append(text.substr(copied, begin - copied));
       out += kQuotedMask;
@@ -221,7 +222,8 @@ bool HoldsKeyMember(const JsonText& doc, std::string_view body, size_t root, siz
     size_t colon = after;
     while (colon < end && IsBlank(body[colon])) ++colon;
     const std::string_view raw = doc.Raw(at, after);
-    if (colon < end && body[colon] == ':' && IsKeyMember(escaped ? JsonText::Unescape(raw, scratch) : raw)) return true;
+    if (colon < end && body[colon] == ':' && IsKeyMember(escaped ? JsonText::Unescape(raw, scratch) : raw))
+      return true;
     at = after;
   }
   return false;

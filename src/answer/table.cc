@@ -399,9 +399,9 @@ base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
           i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
     }
     // The header line is as long as a row.
-    if (const size_t bound = MaxTableBytes(answer_bytes); (count + 1) * line_bytes > bound) {
-      return base::Error::New(i18n::T("The answer is too large to show: the table would take more than {{.Size}} MiB.",
-                                      {{"Size", static_cast<long long>(bound >> 20)}}));
+    if ((count + 1) * line_bytes > MaxTableBytes(answer_bytes)) {
+      return base::Error::New(
+          i18n::T("The answer is too large to show: the table would take more than 16 times its size."));
     }
     PrintHead(ui);
     // Lines go out in blocks: one write for many short lines.

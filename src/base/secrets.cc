@@ -153,11 +153,14 @@ bool SameValue(const Decimal& a, const Decimal& b) {
     }
     char At(size_t i) const { return i < d.whole.size() ? d.whole[i] : d.fraction[i - d.whole.size()]; }
     // The power of ten of the first digit that is not 0.
-    int64_t Power() const { return static_cast<int64_t>(d.whole.size()) - static_cast<int64_t>(first) - 1 + d.exponent; }
+    int64_t Power() const {
+      return static_cast<int64_t>(d.whole.size()) - static_cast<int64_t>(first) - 1 + d.exponent;
+    }
   };
   const Digits x(a), y(b);
   if (x.zero || y.zero) return x.zero && y.zero;  // -0 is 0
-  if (a.negative != b.negative || x.Power() != y.Power() || x.last - x.first != y.last - y.first) return false;
+  if (a.negative != b.negative || x.Power() != y.Power() || x.last - x.first != y.last - y.first)
+    return false;
   for (size_t i = 0; i <= x.last - x.first; ++i) {
     if (x.At(x.first + i) != y.At(y.first + i)) return false;
   }
@@ -183,7 +186,6 @@ struct FindSink {
 };
 
 }  // namespace
-
 
 void Secrets::AddPattern(std::string_view text, size_t lead, size_t trail, bool whole_only) {
   Pattern pattern;
@@ -227,8 +229,8 @@ void Secrets::Add(std::string_view value) {
     pos += RawUnit(value, pos, unit);
   }
   AddPattern(value, 0, 0, characters < kShortSecret);
-  if (Decimal decimal; ReadDecimal(value, decimal) &&
-                       std::find(numbers_.begin(), numbers_.end(), value) == numbers_.end()) {
+  if (Decimal decimal;
+      ReadDecimal(value, decimal) && std::find(numbers_.begin(), numbers_.end(), value) == numbers_.end()) {
     numbers_.emplace_back(value);
     number_values_.push_back(NumberValue(value));
   }

@@ -66,9 +66,14 @@ std::string RequestWireForm(const Request& sanitized, const URLParts& url);
 
 // The answer's status line and headers as received, then its body, both
 // masked, with control bytes shown escaped: the answer is the service's
-// text and must not steer the terminal that shows the trace. The body is
-// masked and escaped piece by piece, into the one copy the trace shows.
+// text and must not steer the terminal that shows the trace.
 std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body);
+// The same passed on to `write` in pieces, the body masked and escaped piece
+// by piece: the trace of a large answer is never made whole.
+void WriteResponseWireForm(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body,
+                           const PieceSink& write);
+// Writes ResponseWireForm as one trace entry (as Debug does), in pieces.
+void TraceResponse(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body);
 
 // Writes one trace entry followed by an empty line.
 void Debug(std::string text);

@@ -29,6 +29,10 @@ class LoggerImpl : public PrinterCloser {
     Output(base::Sprintf(format, args));
   }
   void Println(std::string_view text) override { Output(std::string(text) + "\n"); }
+  void Write(std::string_view text) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ >= 0) WriteAll(text);
+  }
 
   base::Error Close() override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -43,10 +47,10 @@ class LoggerImpl : public PrinterCloser {
   void Output(std::string_view entry) {
     std::lock_guard<std::mutex> lock(mu_);
     if (fd_ < 0) return;
-    if (Write(entry) && (entry.empty() || entry.back() != '\n')) Write("\n");
+    if (WriteAll(entry) && (entry.empty() || entry.back() != '\n')) WriteAll("\n");
   }
 
-  bool Write(std::string_view text) {
+  bool WriteAll(std::string_view text) {
     const char* p = text.data();
     size_t left = text.size();
     while (left > 0) {

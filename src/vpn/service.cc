@@ -68,12 +68,21 @@ std::string ErrorReplyText(long status, std::string_view body, std::string_view 
                            const base::Secrets& secrets) {
   // The service's text is masked before it is escaped: an escape would hide a secret's spelling.
   auto unexpected = [&] {
-    std::string shown;
-    answer::WriteMaskedBody(body, secrets, [&](std::string_view piece) { AppendEscaped(shown, piece); });
-    return T(
-        "Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
-        "{{.ErrMsg}}",
-        {{"Endpoint", endpoint}, {"ErrCode", status}, {"ErrMsg", std::move(shown)}});
+    // The body goes where its mark stands, escaped piece by piece: a message
+    // as large as the body is made once. No endpoint holds a NUL byte.
+    static constexpr std::string_view kMark("\0ErrMsg\0", 8);
+    const std::string filled =
+        T("Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
+          "{{.ErrMsg}}",
+          {{"Endpoint", endpoint}, {"ErrCode", status}, {"ErrMsg", kMark}});
+    const size_t mark = filled.find(kMark);
+    if (mark == std::string::npos) return filled;
+    std::string text;
+    text.reserve(filled.size() + body.size());
+    text.append(filled, 0, mark);
+    answer::WriteMaskedBody(body, secrets, [&](std::string_view piece) { AppendEscaped(text, piece); });
+    text.append(filled, mark + kMark.size());
+    return text;
   };
   auto record = DecodeServerError(body);
   if (!record) return unexpected();
@@ -133,8 +142,10 @@ base::Expected<ServiceReply> CallService(const Target& target, const http::Actio
   }
   if (send_err) return send_err;
   if (reply.status_code >= 400) {
-    return base::Error::New(
-        request.secrets.Mask(ErrorReplyText(reply.status_code, reply.body, target.base, request.secrets)));
+    std::string text = ErrorReplyText(reply.status_code, reply.body, target.base, request.secrets);
+    // Copied only when it holds a secret (the endpoint's password): it may be as large as the body.
+    if (request.secrets.Within(text)) text = request.secrets.Mask(text);
+    return base::Error::New(std::move(text));
   }
   const long status = reply.status_code;
   return ServiceReply{status, std::move(reply), std::move(request.secrets)};

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "vpn/vpn_fixture.h"
+
 namespace answer {
 namespace {
 
+class ReadAnswerTest : public vpn_test::VpnTest {};
+
 // The decoder's words may quote a number of the body, which may be a key.
-TEST(ReadAnswerTest, TheDecodersWordsShowNoSecret) {
+TEST_F(ReadAnswerTest, TheDecodersWordsShowNoSecret) {
   base::Secrets secrets;
   secrets.Add("9e99999");
   secrets.Add("77");

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "answer/answer.h"
 #include "answer/json_write.h"
 #include "base/secrets.h"
 #include "common/display_oracle.h"
-#include "answer/answer.h"
 #include "vpn/vpn_fixture.h"
 
 namespace vpn {

@@ -10,7 +10,9 @@ namespace {
 
 const std::string kMask(base::kRedactionMask);
 
-std::string MaskBody(std::string_view body, const base::Secrets& secrets = {}) { return MaskedBody(body, secrets); }
+std::string MaskBody(std::string_view body, const base::Secrets& secrets = {}) {
+  return MaskedBody(body, secrets);
+}
 
 TEST(MaskedBodyTest, BodyWithoutPskKeepsItsText) {
   for (std::string body : {std::string("{ \"name\" : \"c1\",\n \"n\": 1.50 }"), std::string("[\"psk\", 1]"),
@@ -109,7 +111,8 @@ TEST(MaskedBodyTest, NumbersWithASecretsValueAreMasked) {
   };
   const Case cases[] = {
       // As it is, blanks and all.
-      {R"({"description":12, "mtu": 1.2e1, "n": 13})", R"({"description":)" + m + R"(, "mtu": )" + m + R"(, "n": 13})"},
+      {R"({"description":12, "mtu": 1.2e1, "n": 13})",
+       R"({"description":)" + m + R"(, "mtu": )" + m + R"(, "n": 13})"},
       {"12", m},
       // Compact, for the key it holds.
       {R"({"psk":"k", "d": [120e-1, 12.5]})", R"({"psk":)" + m + R"(,"d":[)" + m + ",12.5]}"},
@@ -144,7 +147,8 @@ TEST(MaskedBodyTest, TextAfterTheValueIsMaskedAsText) {
   base::Secrets secrets;
   secrets.Add("tok-1");
   const std::string body = std::string("{\"a\": 1}\n") + '\0' + R"( "psk": "s3cret" tok-1)";
-  EXPECT_EQ(MaskBody(body, secrets), std::string("{\"a\": 1}\n") + '\0' + R"( "psk": ")" + kMask + "\" " + kMask);
+  EXPECT_EQ(MaskBody(body, secrets),
+            std::string("{\"a\": 1}\n") + '\0' + R"( "psk": ")" + kMask + "\" " + kMask);
 }
 
 TEST(MaskedBodyTest, ALargeBodyGoesOnInPieces) {
@@ -169,7 +173,7 @@ TEST(MaskedBodyTest, ALargeBodyGoesOnInPieces) {
   EXPECT_GT(sizes.size(), 10u);
   for (size_t size : sizes) EXPECT_LT(size, size_t{65} << 10);
   EXPECT_EQ(whole.find(R"("psk":"k")"), std::string::npos);
-  EXPECT_EQ(whole.substr(0, 60), R"([{"psk":")" + kMask + R"(","name":"a name of some length"},{)");
+  EXPECT_TRUE(whole.starts_with(R"([{"psk":")" + kMask + R"(","name":"a name of some length"},{)"));
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST_F(ResultTableTest, ATableFarBeyondItsAnswerIsRefusedBeforeItsFirstLine) {
   for (int i = 0; i < 20; ++i) table.AddRow({{"name", "a"}});
   // 22 lines of a MiB (the header's too) against 8 MiB, then 24 MiB.
   const std::pair<size_t, std::string> cases[] = {
-      {0, "The answer is too large to show: the table would take more than 8 MiB."},
+      {0, "The answer is too large to show: the table would take more than 16 times its size."},
       {size_t{1} << 20, ""},
   };
   for (const auto& [answer_bytes, want] : cases) {

@@ -124,7 +124,9 @@ TEST(SecretsTest, NumbersWithASecretsValueMatch) {
     std::vector<std::string> matching, other;
   };
   const Case cases[] = {
-      {"12", {"12", "12.0", "1.2e1", "1.2E+1", "120e-1", "0.012e3", "12.000000000000001"}, {"-12", "13", "1.2", "120"}},
+      {"12",
+       {"12", "12.0", "1.2e1", "1.2E+1", "120e-1", "0.012e3", "12.0000000000000001"},
+       {"-12", "13", "1.2", "120", "12.000000000000002"}},
       {"98765432101", {"9.8765432101e10", "98765432101.00"}, {"9.8765432102e10", "98765432100"}},
       // Beyond a double: the digits decide.
       {"9e99999", {"9e99999", "90e99998", "0.9e100000"}, {"9e99998", "1e99999"}},
@@ -139,7 +141,8 @@ TEST(SecretsTest, NumbersWithASecretsValueMatch) {
   for (const auto& c : cases) {
     Secrets secrets;
     secrets.Add(c.secret);
-    for (const auto& token : c.matching) EXPECT_TRUE(secrets.NumberMatches(token)) << c.secret << " " << token;
+    for (const auto& token : c.matching)
+      EXPECT_TRUE(secrets.NumberMatches(token)) << c.secret << " " << token;
     for (const auto& token : c.other) EXPECT_FALSE(secrets.NumberMatches(token)) << c.secret << " " << token;
     EXPECT_EQ(secrets.AnyNumber(), !c.matching.empty()) << c.secret;
   }

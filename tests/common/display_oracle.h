@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "answer/key_members.h"
+#include "answer/table.h"
 #include "base/error.h"
 #include "base/format.h"
 #include "base/secrets.h"
 #include "base/strings.h"
-#include "answer/key_members.h"
-#include "answer/table.h"
 #include "i18n/translate.h"
 #include "terminal/ui.h"
 #include "vpn/kinds.h"

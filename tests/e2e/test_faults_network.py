@@ -392,7 +392,7 @@ class HugeAnswerTest(FaultTestCase):
                     env = {"CF_VPN_ENDPOINT": server.url}
                     if traced:
                         env["ZELCORA_TRACE"] = self.trace
-                    rc, out, _ = self.run_measured("ike", "big", env=env, peak_limit_kb=(2 * size + 48 * MB) >> 10,
+                    rc, out, _ = self.run_measured("ike", "big", env=env, peak_limit_kb=(2 * size + 32 * MB) >> 10,
                                                    address_space=1 << 30)
                 self.assertEqual(rc, 1 if status >= 400 else 0, out[:500])
                 self.assertTrue(out.startswith("Getting ike 'big' in space dev...\n" + start), out[:500])

@@ -576,9 +576,8 @@ class TableSize(FaultTestCase):
         body = '{"gateways":[{"name":"' + "x" * (8 << 20) + '"}' + ",{}" * 1000000 + "]}"
         self.service.fault(status=200, body=body)
         rc, out, _ = self.run_fault("gateways", timeout=120)
-        limit = (16 * len(body) + (8 << 20)) >> 20
         self.assertEqual((rc, out), (1, "Getting gateways in space dev...\n" + failed(
-            f"The answer is too large to show: the table would take more than {limit} MiB.")))
+            "The answer is too large to show: the table would take more than 16 times its size.")))
 
 
 # Characters that show nothing themselves but change how a name looks.

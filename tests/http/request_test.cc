@@ -1,12 +1,11 @@
 #include "http/request.h"
 
-#include "answer/masked_body.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "answer/masked_body.h"
 #include "http/redaction.h"
 
 namespace http {

@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "answer/answer.h"
+#include "answer/display.h"
 #include "base/format.h"
 #include "http/redaction.h"
 #include "trace/trace.h"
-#include "answer/answer.h"
-#include "answer/display.h"
 #include "vpn/endpoint.h"
 #include "vpn/kinds.h"
 #include "vpn/run.h"
@@ -184,6 +184,7 @@ class CapturePrinter : public trace::Printer {
     *text_ += text;
     *text_ += '\n';
   }
+  void Write(std::string_view text) override { *text_ += text; }
 
  private:
   std::shared_ptr<std::string> text_;
@@ -238,8 +239,9 @@ class RequestTest : public vpn_test::VpnTest {
     std::ostringstream out;
     auto ui = terminal::NewUI(std::cin, out);
     auto answer = answer::ReadAnswer(o.reply->Body(), shape, o.reply->secrets);
-    o.answer_error = answer ? answer::ShowTable(*ui, *answer, KindByTypeWord(type_word)->ToLayout(), o.reply->secrets)
-                            : answer.GetError();
+    o.answer_error =
+        answer ? answer::ShowTable(*ui, *answer, KindByTypeWord(type_word)->ToLayout(), o.reply->secrets)
+               : answer.GetError();
     o.out = out.str();
     return o;
   }
@@ -413,7 +415,8 @@ TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
 // equal keys, escapes decoded; a field that is no string, or a body that is
 // no JSON object, gives no record.
 TEST(ServerErrorTest, BodiesAreReadAsTheDecoderReadsThem) {
-  const std::string deep = R"({"message":"m","x":)" + std::string(5 << 20, '[') + std::string(5 << 20, ']') + "}";
+  const std::string deep =
+      R"({"message":"m","x":)" + std::string(5 << 20, '[') + std::string(5 << 20, ']') + "}";
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {R"({"message":"a","message":"b"})", "b"},
       {R"({"mess\u0061ge":"caf\u00e9 \"x\"","moreInfo":"i"})", "caf\u00e9 \"x\""},
