@@ -71,7 +71,7 @@ std::string ErrorReplyText(long status, std::string_view body, std::string_view 
     // The body goes where its mark stands, escaped piece by piece: a message
     // as large as the body is made once. No endpoint holds a NUL byte.
     static constexpr std::string_view kMark("\0ErrMsg\0", 8);
-    const std::string filled =
+    std::string filled =
         T("Unexpected response using service endpoint {{.Endpoint}}, error code = {{.ErrCode}}, message = "
           "{{.ErrMsg}}",
           {{"Endpoint", endpoint}, {"ErrCode", status}, {"ErrMsg", kMark}});

@@ -557,7 +557,7 @@ class KeysInCells(FaultTestCase):
              ["c1", "id: p1", "cidr: 10.0.0.0/24"]),
             ("gateways", {"gateways": [{"name": "g1", "type": "vpn",
                                         "subnets": {"allSingleContainers": [{"psk": "GwKey444", "n": 1}]}}]},
-             ["g1", "n: 1.000"]),
+             ["g1", 'allSingleContainers: [{"n":1}]']),
         ]
         for command, answer, shown in cases:
             with self.subTest(command=command):
