@@ -411,10 +411,12 @@ TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
   EXPECT_EQ(ErrorReplyText(500, R"({"psk": "s3cret)", "http://h").find("s3cret"), std::string::npos);
 }
 
+class ServerErrorTest : public vpn_test::VpnTest {};
+
 // An error's body is read in place, as a reader of JSON reads it: the last of
 // equal keys, escapes decoded; a field that is no string, or a body that is
 // no JSON object, gives no record.
-TEST(ServerErrorTest, BodiesAreReadAsTheDecoderReadsThem) {
+TEST_F(ServerErrorTest, BodiesAreReadAsTheDecoderReadsThem) {
   const std::string deep =
       R"({"message":"m","x":)" + std::string(5 << 20, '[') + std::string(5 << 20, ']') + "}";
   const std::pair<std::string, std::optional<std::string>> cases[] = {
@@ -441,7 +443,7 @@ TEST(ServerErrorTest, BodiesAreReadAsTheDecoderReadsThem) {
 }
 
 // A key that reads as a number, echoed as a number in another spelling.
-TEST(ServerErrorTest, NumbersWithASecretsValueAreMasked) {
+TEST_F(ServerErrorTest, NumbersWithASecretsValueAreMasked) {
   base::Secrets secrets;
   secrets.Add("12");
   EXPECT_EQ(ErrorReplyText(400, R"([{"description":1.2e1},13])", "http://h", secrets),
