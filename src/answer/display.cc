@@ -14,7 +14,6 @@
 namespace answer {
 namespace {
 
-
 // What the cell rules read: a ValueMember object's member, and the member
 // of an object that names the entry an EntryForType cell keeps, one of the
 // two gateway types.

@@ -161,7 +161,8 @@ std::string JsonQuote(std::string_view text) {
   return out;
 }
 
-JsonWriter::JsonWriter(Options options, Sink write) : options_(std::move(options)), write_(std::move(write)) {}
+JsonWriter::JsonWriter(Options options, Sink write)
+    : options_(std::move(options)), write_(std::move(write)) {}
 
 void JsonWriter::Newline(size_t depth) {
   buffer_ += '\n';
@@ -177,11 +178,10 @@ void JsonWriter::String(std::string_view decoded) {
 }
 
 const JsonWriter::KnownKey& JsonWriter::Known(std::string_view raw) {
-  const size_t slot =
-      raw.empty() ? 0
-                  : (raw.size() * 31 + static_cast<unsigned char>(raw.back()) +
-                     size_t{static_cast<unsigned char>(raw.front())} * 7) %
-                        kKnownKeys;
+  const size_t slot = raw.empty() ? 0
+                                  : (raw.size() * 31 + static_cast<unsigned char>(raw.back()) +
+                                     size_t{static_cast<unsigned char>(raw.front())} * 7) %
+                                        kKnownKeys;
   KnownKey& known = known_keys_[slot];
   if (known.known && known.raw == raw) return known;
   known.known = true;

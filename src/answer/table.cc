@@ -73,7 +73,6 @@ std::string Heading(const std::string& name) {
   return out;
 }
 
-
 // The value nlohmann::json reads from a number token: an integer when it
 // fits 64 bits (so "-0" is 0), else a double.
 json NumberValue(std::string_view token) {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
 #include "answer/json_text.h"
+#include "base/error.h"
 #include "base/secrets.h"
 #include "terminal/ui.h"
 

@@ -24,7 +24,7 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
                const base::Expected<std::string>& cf_file, terminal::UI* ui) {
   // With the JSON form standard output holds the document alone: every message goes to standard error.
   if (!ui) ui = output.MessagesOnStandardError() ? &terminal::StdErrUI() : &terminal::StdUI();
-  RunContext run{*ui, login, cf_file, output.form, isatty(STDOUT_FILENO) == 1, {}};
+  RunContext run{*ui, login, cf_file, output.form, isatty(STDOUT_FILENO) == 1, {}, {}};
   base::Error err = output.error;
   if (!err) {
     try {
@@ -46,8 +46,9 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
   ui->WriteOutput(run.output);
   if (run.document && run.document->checked) {
     const JsonDocument& document = *run.document;
-    answer::WriteJsonForm(*document.checked, document.layout, document.only_when_shown, document.reply.secrets,
-                          run.indent, [&](std::string_view piece) { ui->WriteOutput(piece); });
+    answer::WriteJsonForm(*document.checked, document.layout, document.only_when_shown,
+                          document.reply.secrets, run.indent,
+                          [&](std::string_view piece) { ui->WriteOutput(piece); });
   }
   return 0;
 }
