@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "answer/key_members.h"
+#include "answer/masked_body.h"
 #include "base/json_walk.h"
 #include "base/secrets.h"
 #include "base/strings.h"
@@ -38,7 +39,7 @@ bool AllKeysMasked(const ordered_json& value) {
 }
 
 void CheckBody(const std::string& body) {
-  std::string masked = http::MaskBody(body, base::Secrets(), answer::IsKeyMember);
+  std::string masked = answer::MaskedBody(body, base::Secrets());
   auto in = ordered_json::parse(body, nullptr, false);
   if (in.is_discarded()) return;
   auto out = ordered_json::parse(masked, nullptr, false);
@@ -165,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   http::Reply reply{status, head, http::LargeString(std::string_view(response_body)), ""};
-  (void)http::ResponseWireForm(reply, base::Secrets(), answer::IsKeyMember);
+  (void)http::ResponseWireForm(reply, base::Secrets(), answer::WriteMaskedBody);
   (void)vpn::DecodeServerError(response_body);
   (void)vpn::ErrorReplyText(status, response_body, "https://vpn.eu-de.zelcora.cloud:443");
 

@@ -34,8 +34,25 @@ struct ErrorOnly : nlohmann::json_sax<nlohmann::json> {
 
 base::Error NotUnderstood() { return base::Error::New(i18n::T("JSON was not understood!")); }
 
+// The decoder's words with the secrets masked: they may quote a number of
+// the body ("number overflow parsing '9e99999'"), which may be a key.
+std::string MaskedWords(std::string_view words, const base::Secrets& secrets) {
+  std::string out = secrets.Mask(words);
+  for (size_t open = out.find('\''); open != std::string::npos; open = out.find('\'', open + 1)) {
+    const size_t close = out.find('\'', open + 1);
+    if (close == std::string::npos) break;
+    if (secrets.NumberMatches(std::string_view(out).substr(open + 1, close - open - 1))) {
+      out.replace(open + 1, close - open - 1, base::kRedactionMask);
+      open += base::kRedactionMask.size() + 1;
+    } else {
+      open = close;
+    }
+  }
+  return out;
+}
+
 // Why the in-place reader refused the body, in the decoder's words.
-base::Error Unreadable(std::string_view body, bool too_deep) {
+base::Error Unreadable(std::string_view body, bool too_deep, const base::Secrets& secrets) {
   ErrorOnly events;
   nlohmann::json::sax_parse(body, &events);
   if (events.what.empty() && too_deep) {
@@ -48,17 +65,18 @@ base::Error Unreadable(std::string_view body, bool too_deep) {
   // Without the library's prefix and the text it last read, which may hold
   // a pre-shared key of the answer.
   std::string_view what = base::JsonErrorText(events.what);
-  return base::Error::New(i18n::T("Error on umarshalling response body: {{.Err}}",
-                                  {{"Err", std::string(what.substr(0, what.find("; last read:")))}}));
+  return base::Error::New(
+      i18n::T("Error on umarshalling response body: {{.Err}}",
+              {{"Err", MaskedWords(what.substr(0, what.find("; last read:")), secrets)}}));
 }
 
 }  // namespace
 
 base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base::Secrets& secrets) {
   JsonText text(body);
-  if (!text.Valid()) return Unreadable(body, text.TooDeep());
+  if (!text.Valid()) return Unreadable(body, text.TooDeep(), secrets);
   if (text.KindAt(text.Root()) != JsonText::Kind::Object) return NotUnderstood();
-  Answer answer(std::move(text), shape);
+  Answer answer(std::move(text), shape, body.size());
   if (shape == Shape::Object) return answer;
   const JsonText& doc = answer.text_;
   answer.lists_ = doc.SortedMembers(doc.Root());

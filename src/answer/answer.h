@@ -25,6 +25,8 @@ class Answer {
   Shape GetShape() const { return shape_; }
   // The position of the top object in Text().
   size_t Root() const { return text_.Root(); }
+  // The body's size in bytes.
+  size_t Size() const { return size_; }
   // A list answer's lists in the order the table shows them (key order, the
   // last of equal keys), without members whose name is key-like
   // (IsKeyMember); none for an object answer.
@@ -32,17 +34,19 @@ class Answer {
 
  private:
   friend base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base::Secrets& secrets);
-  Answer(JsonText text, Shape shape) : text_(std::move(text)), shape_(shape) {}
+  Answer(JsonText text, Shape shape, size_t size) : text_(std::move(text)), shape_(shape), size_(size) {}
 
   JsonText text_;
   Shape shape_;
+  size_t size_;
   std::vector<JsonText::Member> lists_;
 };
 
-// Checks the body: the decoder's message for a body that is no JSON, or the
-// depth limit; "JSON was not understood!" for a top value that is no object
-// (or a body only the decoder reads); for a list answer, the first member
-// that holds no list and is not key-like, named masked by `secrets`.
+// Checks the body: the decoder's message for a body that is no JSON (masked
+// by `secrets`: it may quote a number of the body), or the depth limit; "JSON
+// was not understood!" for a top value that is no object (or a body only the
+// decoder reads); for a list answer, the first member that holds no list and
+// is not key-like, named masked by `secrets`.
 base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base::Secrets& secrets);
 
 }  // namespace answer

@@ -219,6 +219,7 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Layout& layo
   RowReader reader(answer, layout, secrets);
   Table table(ColumnNames(layout));
   table.fit_width = fit_width;
+  table.answer_bytes = answer.Size();
   if (answer.GetShape() == Shape::Object) {
     if (!ObjectShown(answer, layout)) return {};
     return table.Print(ui, [&](const Table::RowSink& sink) {

@@ -120,6 +120,10 @@ bool JsonNumberFinite(std::string_view token) {
 
 JsonText::JsonText(std::string_view text) : text_(text) { valid_ = Check(); }
 
+JsonText::JsonText(std::string_view text, bool keep_ends) : text_(text), keep_ends_(keep_ends) {
+  valid_ = Check();
+}
+
 size_t JsonText::SkipSpace(size_t pos) const {
   while (pos < text_.size() && IsSpace(text_[pos])) ++pos;
   return pos;
@@ -136,10 +140,13 @@ bool JsonText::Check() {
       return false;
     pos = 3;
   }
-  std::vector<uint32_t> open;  // indexes into containers_ of those not closed yet
+  // Of those not closed yet: their indexes into containers_, or without the
+  // index where they open.
+  std::vector<uint32_t> open;
+  auto opener = [&] { return keep_ends_ ? containers_[open.back()].open : open.back(); };
   enum class Expect { Value, Key, AfterValue } state = Expect::Value;
   auto close = [&] {
-    containers_[open.back()].close = static_cast<uint32_t>(pos);
+    if (keep_ends_) containers_[open.back()].close = static_cast<uint32_t>(pos);
     open.pop_back();
     ++pos;
     state = Expect::AfterValue;
@@ -152,7 +159,7 @@ bool JsonText::Check() {
       // The decoder takes a NUL byte for the end of its input.
       if (open.empty()) return pos == n || s[pos] == '\0';
       if (pos >= n) return false;
-      const char container = s[containers_[open.back()].open];
+      const char container = s[opener()];
       const char c = s[pos];
       if (c == ',') {
         ++pos;
@@ -190,8 +197,12 @@ bool JsonText::Check() {
           too_deep_ = true;
           return false;
         }
-        open.push_back(static_cast<uint32_t>(containers_.size()));
-        containers_.push_back({static_cast<uint32_t>(pos), 0});
+        if (keep_ends_) {
+          open.push_back(static_cast<uint32_t>(containers_.size()));
+          containers_.push_back({static_cast<uint32_t>(pos), 0});
+        } else {
+          open.push_back(static_cast<uint32_t>(pos));
+        }
         pos = inside;
         state = c == '{' ? Expect::Key : Expect::Value;
         continue;
@@ -247,6 +258,7 @@ size_t JsonText::End(size_t pos) const {
     case '[': {
       size_t inside = SkipSpace(pos + 1);
       if (text_[inside] == (text_[pos] == '{' ? '}' : ']')) return inside + 1;
+      if (!keep_ends_) return EndReadThrough(pos);
       auto before = [](const Container& c, size_t at) { return c.open < at; };
       const auto found = std::lower_bound(containers_.begin(), containers_.end(), pos, before);
       return found->close + 1;
@@ -262,6 +274,24 @@ size_t JsonText::End(size_t pos) const {
       return pos + 5;
     default:
       return ScanNumber(text_, pos);
+  }
+}
+
+size_t JsonText::EndReadThrough(size_t pos) const {
+  size_t depth = 0;
+  for (size_t at = pos;;) {
+    const char c = text_[at];
+    if (c == '"') {
+      bool escaped = false;
+      at = CheckedStringEnd(text_, at, escaped);
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return at + 1;
+    }
+    ++at;
   }
 }
 

@@ -22,6 +22,10 @@ class JsonText {
 
   // Checks `text`, which must outlive the object; Valid() tells the outcome.
   explicit JsonText(std::string_view text);
+  // The same without keeping where each array and object ends (eight bytes
+  // each): End of one then reads it through, so such a text is read in
+  // order, each container once (a trace, an error's body).
+  JsonText(std::string_view text, bool keep_ends);
 
   bool Valid() const { return valid_; }
   // Not valid only because it nests deeper than kMaxDepth.
@@ -89,8 +93,11 @@ class JsonText {
  private:
   bool Check();
   size_t SkipSpace(size_t pos) const;
+  // End of a container that is not empty, without the index.
+  size_t EndReadThrough(size_t pos) const;
 
   std::string_view text_;
+  bool keep_ends_ = true;
   bool valid_ = false;
   bool too_deep_ = false;
   size_t root_ = 0;

@@ -261,7 +261,9 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
         return;
       }
       case JsonText::Kind::Number:
-        if (options_.masked && options_.masked->Within(doc.Token(at))) {
+        if (options_.masked && options_.masked->NumberMatches(doc.Token(at))) {
+          AppendQuoted(buffer_, base::kRedactionMask);  // a secret's value, in any spelling
+        } else if (options_.masked && options_.masked->Within(doc.Token(at))) {
           String(doc.Token(at));  // a number that echoes a secret becomes the masked text
         } else {
           Put(doc.Token(at));  // as the service wrote it: no digit of a large id is lost

@@ -31,7 +31,8 @@ class JsonWriter {
     bool indent = false;
     // Members whose decoded key this accepts are left out, at every depth.
     std::function<bool(std::string_view key)> leave_out;
-    // Every decoded string, keys too, is written with these secrets masked.
+    // Every decoded string, keys too, is written with these secrets masked,
+    // and every number whose value is a secret's becomes the mask.
     const base::Secrets* masked = nullptr;
   };
   static constexpr size_t kMaxIndentDepth = 64;

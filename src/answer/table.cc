@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "answer/key_members.h"
 #include "base/format.h"
 #include "base/scan.h"
 #include "base/strings.h"
@@ -120,6 +121,14 @@ std::string_view Shown(std::string_view text, const base::Secrets* secrets, std:
   return masked;
 }
 
+// The text of the number `token` as shown: the mask when its value is a
+// secret's, however either is spelt.
+std::string_view ShownNumber(std::string_view token, std::string_view text, const base::Secrets* secrets,
+                             std::string& masked) {
+  if (secrets && secrets->NumberMatches(token)) return base::kRedactionMask;
+  return Shown(text, secrets, masked);
+}
+
 // Compact of the value at `pos`, without recursion; at most `limit` bytes.
 void AppendCompact(const JsonText& doc, size_t pos, size_t limit, const base::Secrets* secrets,
                    std::string& out) {
@@ -142,6 +151,8 @@ void AppendCompact(const JsonText& doc, size_t pos, size_t limit, const base::Se
       case JsonText::Kind::Object: {
         out += '{';
         auto sorted = doc.SortedMembers(at);
+        // Members that hold a key never show, at any depth.
+        std::erase_if(sorted, [&](const Member& m) { return IsKeyMember(doc.Decode(m.key, scratch)); });
         auto begin = static_cast<uint32_t>(members.size());
         members.insert(members.end(), sorted.begin(), sorted.end());
         open.push_back({begin, static_cast<uint32_t>(members.size()), begin, kNone, true, true});
@@ -154,9 +165,11 @@ void AppendCompact(const JsonText& doc, size_t pos, size_t limit, const base::Se
       case JsonText::Kind::String:
         out += Dump(json(Shown(doc.Decode(at, scratch), secrets, masked)));
         return;
-      case JsonText::Kind::Number:
-        out += Shown(Dump(NumberValue(doc.Token(at))), secrets, masked);
+      case JsonText::Kind::Number: {
+        const std::string_view token = doc.Token(at);
+        out += ShownNumber(token, Dump(NumberValue(token)), secrets, masked);
         return;
+      }
       case JsonText::Kind::True:
         out += Shown("true", secrets, masked);
         return;
@@ -206,12 +219,12 @@ void AppendObjectText(const JsonText& doc, size_t pos, const std::string_view* w
   std::string scratch, masked;
   for (const Member& m : doc.SortedMembers(pos)) {
     std::string_view name = doc.Decode(m.key, scratch);
-    if (without && name == *without) continue;
+    if ((without && name == *without) || IsKeyMember(name)) continue;
     out += Shown(name, secrets, masked);
     out += ": ";
     switch (doc.KindAt(m.value)) {
       case JsonText::Kind::Number:
-        out += Shown(Fixed3(NumberAt(doc, m.value)), secrets, masked);
+        out += ShownNumber(doc.Token(m.value), Fixed3(NumberAt(doc, m.value)), secrets, masked);
         break;
       case JsonText::Kind::String:
         out += Shown(doc.Decode(m.value, scratch), secrets, masked);
@@ -240,7 +253,7 @@ void AppendValueText(const JsonText& doc, size_t pos, const std::string_view* wi
       out += Shown("false", secrets, masked);
       return;
     case JsonText::Kind::Number:
-      out += Shown(ShortNumberText(doc.Token(pos)), secrets, masked);
+      out += ShownNumber(doc.Token(pos), ShortNumberText(doc.Token(pos)), secrets, masked);
       return;
     case JsonText::Kind::Object:
       AppendObjectText(doc, pos, without, limit, secrets, out);
@@ -385,6 +398,11 @@ base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
       static_assert(kMaxLineBytes == size_t{96} << 20);
       return base::Error::New(
           i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
+    }
+    // The header line is as long as a row.
+    if ((count + 1) * line_bytes > MaxTableBytes(answer_bytes)) {
+      return base::Error::New(
+          i18n::T("The answer is too large to show: the table would take more than 16 times its size."));
     }
     PrintHead(ui);
     // Lines go out in blocks: one write for many short lines.

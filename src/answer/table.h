@@ -27,6 +27,11 @@ inline constexpr size_t kMaxLineBytes = size_t{96} << 20;
 // About the most bytes of lines made before they are printed.
 inline constexpr size_t kBlockBytes = size_t{128} << 10;
 
+// The most bytes a table of an answer of `answer_bytes` may print: every row
+// is padded to each column's widest cell, so a few wide cells over many
+// short rows would print far more than the answer holds.
+constexpr size_t MaxTableBytes(size_t answer_bytes) { return 16 * answer_bytes + (size_t{8} << 20); }
+
 // A row beyond kMaxRowBytes, thrown by CellText; Print returns it
 // as its error, so it never leaves the printing of a table.
 class TooLarge : public std::runtime_error {
@@ -44,6 +49,8 @@ class Table {
   // Whether an empty line follows the table; blocks printed one after the
   // other leave it out but for the last.
   bool blank_after = true;
+  // The size of the answer shown, which bounds the table's (MaxTableBytes).
+  size_t answer_bytes = 0;
 
   // Gives each row to the sink, its cells in the order of the fields.
   using RowSink = std::function<void(std::span<std::string> cells)>;
@@ -51,8 +58,9 @@ class Table {
   using Rows = std::function<void(const RowSink& sink)>;
   // Reads the rows once to measure the columns, then again to print them
   // line by line; "No resource were found." when there are none. A row too
-  // large (TooLarge thrown by `rows`) or a line beyond kMaxLineBytes is the
-  // error, before anything is printed.
+  // large (TooLarge thrown by `rows`), a line beyond kMaxLineBytes or a
+  // table beyond MaxTableBytes(answer_bytes) is the error, before anything
+  // is printed.
   base::Error Print(terminal::UI& ui, const Rows& rows);
 
   std::string GetHead() const;
@@ -78,10 +86,12 @@ class Table {
 };
 
 // The cell text of the value at `pos` of a checked JSON text: the text
-// nlohmann::json's reading of the value would give. When `without` is given
-// and the value is an object, that member is left out; with `secrets`, each
-// string and member name in it is masked on its own. Throws TooLarge beyond
-// `limit` bytes: called from the rows of Print.
+// nlohmann::json's reading of the value would give, without the members
+// that hold a key (IsKeyMember) at any depth. When `without` is given and
+// the value is an object, that member is left out too; with `secrets`, each
+// string and member name in it is masked on its own, and each number whose
+// value is a secret's. Throws TooLarge beyond `limit` bytes: called from the
+// rows of Print.
 std::string CellText(const JsonText& doc, size_t pos, size_t limit = kMaxRowBytes,
                      const std::string_view* without = nullptr, const base::Secrets* secrets = nullptr);
 

@@ -1,6 +1,8 @@
 #include "base/secrets.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -92,6 +94,84 @@ class MaskSink {
   bool found_ = false;
 };
 
+// A decimal number as written: an optional sign, digits with an optional
+// point ("12", "12.", ".5", "012"), an optional exponent; the parts are views
+// of the text.
+struct Decimal {
+  bool negative = false;
+  std::string_view whole, fraction;  // the digits before and after the point
+  int64_t exponent = 0;              // as written, bounded far beyond any text's length
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool ReadDecimal(std::string_view text, Decimal& out) {
+  const size_t n = text.size();
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < n && IsDigit(text[i])) ++i;
+    return text.substr(start, i - start);
+  };
+  if (i < n && (text[i] == '+' || text[i] == '-')) out.negative = text[i++] == '-';
+  out.whole = digits();
+  if (i < n && text[i] == '.') {
+    ++i;
+    out.fraction = digits();
+  }
+  if (out.whole.empty() && out.fraction.empty()) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::string_view written = digits();
+    if (written.empty()) return false;
+    constexpr int64_t kBound = int64_t{1} << 40;
+    int64_t value = 0;
+    for (char c : written) value = std::min(kBound, value * 10 + (c - '0'));
+    out.exponent = negative ? -value : value;
+  }
+  return i == n;
+}
+
+// Whether two decimals have the same value, digit by digit: 0.12e2 is 12.0.
+bool SameValue(const Decimal& a, const Decimal& b) {
+  struct Digits {
+    const Decimal& d;
+    size_t first = 0, last = 0;  // the first and the last digit that is not 0
+    bool zero = true;
+    explicit Digits(const Decimal& decimal) : d(decimal) {
+      const size_t count = d.whole.size() + d.fraction.size();
+      for (size_t i = 0; i < count; ++i) {
+        if (At(i) == '0') continue;
+        if (zero) first = i;
+        zero = false;
+        last = i;
+      }
+    }
+    char At(size_t i) const { return i < d.whole.size() ? d.whole[i] : d.fraction[i - d.whole.size()]; }
+    // The power of ten of the first digit that is not 0.
+    int64_t Power() const {
+      return static_cast<int64_t>(d.whole.size()) - static_cast<int64_t>(first) - 1 + d.exponent;
+    }
+  };
+  const Digits x(a), y(b);
+  if (x.zero || y.zero) return x.zero && y.zero;  // -0 is 0
+  if (a.negative != b.negative || x.Power() != y.Power() || x.last - x.first != y.last - y.first)
+    return false;
+  for (size_t i = 0; i <= x.last - x.first; ++i) {
+    if (x.At(x.first + i) != y.At(y.first + i)) return false;
+  }
+  return true;
+}
+
+// The value a reader of JSON gives the number; NaN when it is not finite.
+double NumberValue(std::string_view text) {
+  const std::string buf(text);
+  const double value = std::strtod(buf.c_str(), nullptr);
+  return std::isfinite(value) ? value : std::nan("");
+}
+
 // Stops at the first match.
 struct FindSink {
   bool found = false;
@@ -147,6 +227,11 @@ void Secrets::Add(std::string_view value) {
     pos += RawUnit(value, pos, unit);
   }
   AddPattern(value, 0, 0, characters < kShortSecret);
+  if (Decimal decimal;
+      ReadDecimal(value, decimal) && std::find(numbers_.begin(), numbers_.end(), value) == numbers_.end()) {
+    numbers_.emplace_back(value);
+    number_values_.push_back(NumberValue(value));
+  }
   // Any character may be escaped.
   if (!starts_[static_cast<unsigned char>('\\')]) start_bytes_ += '\\';
   starts_[static_cast<unsigned char>('\\')] = true;
@@ -281,6 +366,20 @@ bool Secrets::Within(std::string_view text) const {
   Scan(text, true, sink);
   if (!sink.found && ReadAsWrittenToo(text)) Scan(text, false, sink);
   return sink.found;
+}
+
+bool Secrets::NumberMatches(std::string_view token) const {
+  Decimal number;
+  if (numbers_.empty() || !ReadDecimal(token, number)) return false;
+  const double value = NumberValue(token);
+  for (size_t i = 0; i < numbers_.size(); ++i) {
+    // Equal doubles too: a table shows the value as a reader takes it.
+    if (value == number_values_[i]) return true;
+    Decimal secret;
+    ReadDecimal(numbers_[i], secret);
+    if (SameValue(number, secret)) return true;
+  }
+  return false;
 }
 
 std::string Secrets::Mask(std::string_view text) const {

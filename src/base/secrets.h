@@ -34,6 +34,12 @@ class Secrets {
 
   // Whether `text` holds any of the secrets.
   bool Within(std::string_view text) const;
+  // Whether the number `token` has the value of a secret that reads as a
+  // number: a service may echo a numeric key as a JSON number, in any
+  // spelling ("12.0", "1.2e1" and 12.000000000000001 for "12").
+  bool NumberMatches(std::string_view token) const;
+  // Whether a secret reads as a number.
+  bool AnyNumber() const { return !numbers_.empty(); }
   // Text: every occurrence of every secret replaced by the mask.
   std::string Mask(std::string_view text) const;
 
@@ -54,6 +60,10 @@ class Secrets {
   bool ReadAsWrittenToo(std::string_view text) const;
 
   std::vector<Pattern> patterns_;
+  // The secrets that read as a decimal number, and their values as a
+  // reader of JSON takes them (not finite: compared by their digits alone).
+  std::vector<std::string> numbers_;
+  std::vector<double> number_values_;
   bool starts_[256] = {};    // the first bytes a match may start with
   std::string start_bytes_;  // the same, one each
   // The first two bytes a match may start with, as written (a backslash

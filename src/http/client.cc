@@ -90,8 +90,7 @@ base::Expected<Reply> Client::Send(const Request& request) const {
     if (tracing) Debug(request.secrets.Mask(RequestWireForm(Sanitize(sent), url)));
     Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, deadline);
     if (exchange.timed_out) {
-      if (tracing && exchange.answered)
-        Debug(ResponseWireForm(exchange.answer, request.secrets, request.key_member));
+      if (tracing && exchange.answered) TraceResponse(exchange.answer, request.secrets, request.mask_body);
       const long seconds = static_cast<long>(request.time_limit.count());
       return base::Error::Wrap(
           TransportError(sent, base::Sprintf("no complete answer within %d %s",
@@ -100,7 +99,7 @@ base::Expected<Reply> Client::Send(const Request& request) const {
           ErrTimedOut());
     }
     if (exchange.error && !exchange.answered) return TransportError(sent, exchange.error.Message());
-    if (tracing) Debug(ResponseWireForm(exchange.answer, request.secrets, request.key_member));
+    if (tracing) TraceResponse(exchange.answer, request.secrets, request.mask_body);
     if (exchange.error) {
       return base::Error::Wrap(request.secrets.Mask(exchange.error.Message()), ErrReadingBody());
     }

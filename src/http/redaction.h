@@ -2,6 +2,7 @@
 // exchange. The request sent and the answer processed keep their values.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,15 +15,14 @@ using base::kRedactionMask;
 // X-Auth-Token and Authorization, in any letter case.
 bool IsCredentialHeader(std::string_view name);
 
-// Whether a member of that name holds a key, whose value is never shown:
-// the caller's rule, as only it knows its service's members.
-using KeyMemberRule = bool (*)(std::string_view name);
+// Writes a body as the trace shows it through `write`, in pieces, with
+// `secrets` masked and the values of the members that hold a key: the
+// caller's rule, as only it knows its service's bodies.
+using PieceSink = std::function<void(std::string_view piece)>;
+using BodyMask = void (*)(std::string_view body, const base::Secrets& secrets, const PieceSink& write);
 
-// A body as the trace shows it, with `secrets` masked. JSON is re-written
-// only when it held a key member (`key_member`), whose value is masked; any
-// other text keeps its form except that the values after such member names
-// are masked, so broken JSON leaks no key either.
-std::string MaskBody(std::string_view body, const base::Secrets& secrets, KeyMemberRule key_member);
+// The body as `mask` shows it, whole; without a rule, with `secrets` masked.
+std::string MaskBody(std::string_view body, const base::Secrets& secrets, BodyMask mask);
 
 // Header lines ("Name: value" with their line ends) with credential values
 // masked, and then `secrets` (a value on its own, where a short secret may

@@ -63,7 +63,7 @@ Request Sanitize(const Request& request) {
     value = IsCredentialHeader(name) ? std::string(kRedactionMask) : request.secrets.Mask(value);
   }
   copy.url = request.secrets.Mask(copy.url);
-  if (copy.body) copy.body = MaskBody(*copy.body, request.secrets, request.key_member);
+  if (copy.body) copy.body = MaskBody(*copy.body, request.secrets, request.mask_body);
   return copy;
 }
 
@@ -88,40 +88,54 @@ std::string RequestWireForm(const Request& sanitized, const URLParts& url) {
 
 namespace {
 
-// Appends `text` escaped piece by piece, so a large body is not escaped into
-// a copy of its own first.
-void AppendEscaped(std::string& out, std::string_view text) {
+// Passes `text` on escaped, piece by piece, so that a large body is not
+// escaped into a copy of its own first.
+void WriteEscaped(std::string_view text, const PieceSink& write) {
   constexpr size_t kPiece = 1 << 16;
   while (!text.empty()) {
     size_t n = std::min(text.size(), kPiece);
     // Never split a character: its pieces alone would be escaped as invalid bytes.
     while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     if (n == 0) n = std::min(text.size(), kPiece);
-    out += base::EscapeControls(text.substr(0, n), false);
+    write(base::EscapeControls(text.substr(0, n), false));
     text.remove_prefix(n);
   }
 }
 
 }  // namespace
 
-std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, KeyMemberRule key_member) {
-  std::string head = MaskHeaderLines(reply.head, secrets);
-  std::string body = MaskBody(reply.body, secrets, key_member);
-  std::string out;
-  out.reserve(head.size() + body.size() + 2);
+void WriteResponseWireForm(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body,
+                           const PieceSink& write) {
+  const std::string head = MaskHeaderLines(reply.head, secrets);
   // Each line escaped on its own, so its line end stays a line end.
   for (size_t i = 0; i < head.size();) {
     size_t end = head.find("\r\n", i);
     if (end == std::string::npos) {
-      AppendEscaped(out, std::string_view(head).substr(i));
+      WriteEscaped(std::string_view(head).substr(i), write);
       break;
     }
-    AppendEscaped(out, std::string_view(head).substr(i, end - i));
-    out += "\r\n";
+    WriteEscaped(std::string_view(head).substr(i, end - i), write);
+    write("\r\n");
     i = end + 2;
   }
-  AppendEscaped(out, body);
+  // The body's pieces end between characters: each is escaped on its own.
+  if (mask_body) {
+    mask_body(reply.body, secrets, [&](std::string_view piece) { WriteEscaped(piece, write); });
+  } else {
+    WriteEscaped(secrets.Mask(reply.body), write);
+  }
+}
+
+std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body) {
+  std::string out;
+  WriteResponseWireForm(reply, secrets, mask_body, [&](std::string_view piece) { out += piece; });
   return out;
+}
+
+void TraceResponse(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body) {
+  trace::Printer& log = trace::Logger();
+  WriteResponseWireForm(reply, secrets, mask_body, [&](std::string_view piece) { log.Write(piece); });
+  log.Write("\n\n");
 }
 
 void Debug(std::string text) {

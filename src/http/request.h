@@ -36,8 +36,10 @@ struct Request {
   bool secret_body = false;
   // The most the whole exchange may take, redirects included; 0 for no limit.
   std::chrono::seconds time_limit{0};
-  // Members of a JSON body (sent or received) whose values no trace shows.
-  KeyMemberRule key_member = [](std::string_view /*name*/) { return false; };
+  // How the trace shows a body, sent or received: the caller's rule for the
+  // members whose values no trace shows. Without one, only the secrets are
+  // masked.
+  BodyMask mask_body = nullptr;
 };
 
 // A method and headers the HTTP layer can send as they are; the message
@@ -65,7 +67,13 @@ std::string RequestWireForm(const Request& sanitized, const URLParts& url);
 // The answer's status line and headers as received, then its body, both
 // masked, with control bytes shown escaped: the answer is the service's
 // text and must not steer the terminal that shows the trace.
-std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, KeyMemberRule key_member);
+std::string ResponseWireForm(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body);
+// The same passed on to `write` in pieces, the body masked and escaped piece
+// by piece: the trace of a large answer is never made whole.
+void WriteResponseWireForm(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body,
+                           const PieceSink& write);
+// Writes ResponseWireForm as one trace entry (as Debug does), in pieces.
+void TraceResponse(const Reply& reply, const base::Secrets& secrets, BodyMask mask_body);
 
 // Writes one trace entry followed by an empty line.
 void Debug(std::string text);

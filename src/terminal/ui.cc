@@ -256,7 +256,10 @@ class TerminalUi : public UI {
   }
 
   void Failed(std::string_view tmpl, const base::Args& args) override {
-    std::string text = base::Sprintf(tmpl, args);
+    FailedText(base::Sprintf(tmpl, args));
+  }
+
+  void FailedText(std::string_view text) override {
     Out() << FailureColor("FAILED") << "\n";
     Out() << text << "\n";
     Out() << "\n";

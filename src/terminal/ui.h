@@ -25,6 +25,9 @@ class UI {
   // Prints FAILED, the message and an empty line and traces both; the caller
   // ends the run.
   virtual void Failed(std::string_view tmpl, const base::Args& args = {}) = 0;
+  // The same for a message as it is, no template read: a message may be as
+  // large as an answer's body.
+  virtual void FailedText(std::string_view text) = 0;
   virtual void Ok() = 0;
   virtual void Say(std::string_view tmpl, const base::Args& args = {}) = 0;
   // Lines as they are, each with its newline, no template read: the lines

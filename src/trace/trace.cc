@@ -23,11 +23,16 @@ class LoggerImpl : public PrinterCloser {
     if (fd_ > 2) ::close(fd_);
   }
 
-  void Print(std::string_view text) override { Output(std::string(text)); }
+  // Written as it is: an entry may be as large as an answer.
+  void Print(std::string_view text) override { Output(text); }
   void Printf(std::string_view format, const base::Args& args) override {
     Output(base::Sprintf(format, args));
   }
   void Println(std::string_view text) override { Output(std::string(text) + "\n"); }
+  void Write(std::string_view text) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ >= 0) WriteAll(text);
+  }
 
   base::Error Close() override {
     std::lock_guard<std::mutex> lock(mu_);
@@ -39,19 +44,23 @@ class LoggerImpl : public PrinterCloser {
   }
 
  private:
-  void Output(std::string entry) {
-    if (entry.empty() || entry.back() != '\n') entry += '\n';
+  void Output(std::string_view entry) {
     std::lock_guard<std::mutex> lock(mu_);
     if (fd_ < 0) return;
-    const char* p = entry.data();
-    size_t left = entry.size();
+    if (WriteAll(entry) && (entry.empty() || entry.back() != '\n')) WriteAll("\n");
+  }
+
+  bool WriteAll(std::string_view text) {
+    const char* p = text.data();
+    size_t left = text.size();
     while (left > 0) {
       ssize_t n = ::write(fd_, p, left);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // the callers ignore write errors
+      if (n <= 0) return false;  // the callers ignore write errors
       p += n;
       left -= static_cast<size_t>(n);
     }
+    return true;
   }
 
   std::mutex mu_;

@@ -17,6 +17,9 @@ class Printer {
   virtual void Print(std::string_view text) = 0;
   virtual void Printf(std::string_view format, const base::Args& args) = 0;
   virtual void Println(std::string_view text) = 0;
+  // Writes `text` as it is, no newline added: a part of an entry too large
+  // to be made whole first (a traced answer).
+  virtual void Write(std::string_view text) = 0;
 };
 
 class PrinterCloser : public Printer {
@@ -29,6 +32,7 @@ class NullLogger : public Printer {
   void Print(std::string_view) override {}
   void Printf(std::string_view, const base::Args&) override {}
   void Println(std::string_view) override {}
+  void Write(std::string_view) override {}
 };
 
 // "" / "false" (any case): NullLogger; "true": standard error; else a file.

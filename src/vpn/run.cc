@@ -40,7 +40,7 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
     return 1;
   }
   if (err) {
-    ui->Failed("%s", {err.Message()});
+    ui->FailedText(err.Message());
     return 1;
   }
   ui->WriteOutput(run.output);

@@ -79,6 +79,17 @@ TEST_F(JsonAnswerTest, SecretsAreMaskedWhetherTheBodyHoldsThemOrNot) {
   }
 }
 
+// A key that reads as a number comes back from the service as a number, in any spelling.
+TEST_F(JsonAnswerTest, NumbersWithASecretsValueAreMasked) {
+  base::Secrets secrets;
+  secrets.Add("12");
+  auto got = Write(R"({"name":"x","mtu":12.0,"a":[1.2e1,120e-1,13],"b":{"c":12},"d":"12","e":121})",
+                   answer::Shape::Object, kIke, false, secrets);
+  const std::string m = "\"[PRIVATE DATA HIDDEN]\"";
+  EXPECT_EQ(got.out, R"({"name":"x","mtu":)" + m + R"(,"a":[)" + m + "," + m + R"(,13],"b":{"c":)" + m +
+                         R"(},"d":)" + m + R"(,"e":121})" + "\n");
+}
+
 TEST_F(JsonAnswerTest, ALargeListIsWrittenInPieces) {
   std::string body = R"({"ikepolicies":[)";
   for (int i = 0; i < 30000; ++i)
@@ -100,6 +111,32 @@ TEST_F(JsonAnswerTest, ALargeListIsWrittenInPieces) {
   ASSERT_EQ(document.size(), 30000u);
   EXPECT_EQ(document.back()["name"], "ike-29999");
   EXPECT_EQ(whole.back(), '\n');
+}
+
+// On a terminal the document is indented: an object answer nested deep is
+// still passed on in pieces of about a megabyte, never built whole.
+TEST_F(JsonAnswerTest, ADeepObjectWrittenIndentedGoesOutInPieces) {
+  constexpr int kDepth = 62;
+  std::string body;
+  for (int i = 1; i < kDepth; ++i) body += R"({"name":"n","level":)";
+  body += "{";
+  for (int i = 0; body.size() < (size_t{8} << 20); ++i) body += R"("k)" + std::to_string(i) + R"(":"v",)";
+  body += R"("last":1)" + std::string(kDepth, '}');
+  auto answer = ReadAnswer(body, answer::Shape::Object, {});
+  ASSERT_TRUE(answer) << answer.GetError().Message();
+  std::vector<size_t> sizes;
+  std::string whole;
+  answer::WriteJsonForm(*answer, kIke.ToLayout(), false, {}, true, [&](std::string_view piece) {
+    sizes.push_back(piece.size());
+    whole += piece;
+  });
+  // Each line is indented by its depth: many times the answer itself.
+  EXPECT_GT(whole.size(), size_t{64} << 20);
+  EXPECT_GT(sizes.size(), 64u);
+  for (size_t size : sizes) EXPECT_LT(size, answer::JsonWriter::kPiece + 1024);
+  // The same document, only indented.
+  std::erase_if(whole, [](char c) { return c == ' ' || c == '\n'; });
+  EXPECT_EQ(whole, body);
 }
 
 TEST_F(JsonAnswerTest, ObjectsAreWhole) {

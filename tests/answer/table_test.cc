@@ -100,6 +100,46 @@ TEST(CellTextTest, DeepNestingNeedsNoStack) {
   EXPECT_EQ(CellText(objects_doc, objects_doc.Root()), text);
 }
 
+// A member that holds a key never shows, however deep in a cell.
+TEST(CellTextTest, KeyMembersAreLeftOutAtEveryDepth) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"psk":"NestedKey222","id":"p1"})", "id: p1 "},
+      {R"([{"preSharedKey":"x","cidr":"10.0.0.0/24"}])", "[cidr: 10.0.0.0/24 ]"},
+      {R"({"subnets":[{"psk":"GwKey444"}],"a":{"b":{"Pre_Shared_Key":1,"c":2}}})",
+       R"(a: {"b":{"c":2}} subnets: [{}] )"},
+      {R"([[{"ike_psk":[1],"n":null}]])", "[[n: null ]]"},
+      {R"({"psk":"x"})", ""},
+  };
+  for (const auto& [text, want] : cases) {
+    EXPECT_EQ(display_oracle::CellText(json::parse(text)), want) << text;
+    JsonText doc(text);
+    ASSERT_TRUE(doc.Valid()) << text;
+    EXPECT_EQ(CellText(doc, doc.Root()), want) << text;
+  }
+}
+
+// A key that reads as a number is masked in any spelling the cell gives it.
+TEST(CellTextTest, NumbersWithASecretsValueAreMasked) {
+  base::Secrets secrets;
+  secrets.Add("12");
+  secrets.Add("98765432101");
+  const std::string m(base::kRedactionMask);
+  const std::pair<std::string, std::string> cases[] = {
+      {"12", m},
+      {"1.2e1", m},
+      {"9.8765432101e10", m},
+      {"12.5", "12.5"},
+      {R"({"mtu":12.0,"n":13})", "mtu: " + m + " n: 13.000 "},
+      {R"([120e-1,{"a":[1.2E1,7]}])", "[" + m + " a: [" + m + ",7] ]"},
+      {R"({"d":"12","e":"x12"})", "d: " + m + " e: x12 "},
+  };
+  for (const auto& [text, want] : cases) {
+    JsonText doc(text);
+    ASSERT_TRUE(doc.Valid()) << text;
+    EXPECT_EQ(CellText(doc, doc.Root(), kMaxRowBytes, nullptr, &secrets), want) << text;
+  }
+}
+
 TEST(CellTextTest, InvalidUtf8DoesNotThrow) {
   json nested = {{"k", json::array({std::string("\xFF")})}};
   EXPECT_NO_THROW(display_oracle::CellText(nested));
@@ -206,6 +246,29 @@ TEST_F(ResultTableTest, Headings) {
   for (const auto& [field, want] : cases) {
     Table table({field});
     EXPECT_EQ(table.GetHead(), "\x1B[1m" + want + " \x1B[0m") << field;
+  }
+}
+
+// Every line is padded to the widest cells: a few wide cells over many short
+// rows would print far more than the answer holds.
+TEST_F(ResultTableTest, ATableFarBeyondItsAnswerIsRefusedBeforeItsFirstLine) {
+  DocumentTable table({"name"});
+  table.AddRow({{"name", std::string(size_t{1} << 20, 'x')}});
+  for (int i = 0; i < 20; ++i) table.AddRow({{"name", "a"}});
+  // 22 lines of a MiB (the header's too) against 8 MiB, then 24 MiB.
+  const std::pair<size_t, std::string> cases[] = {
+      {0, "The answer is too large to show: the table would take more than 16 times its size."},
+      {size_t{1} << 20, ""},
+  };
+  for (const auto& [answer_bytes, want] : cases) {
+    table.answer_bytes = answer_bytes;
+    CaptureStdout cout;
+    EXPECT_EQ(table.Print(terminal::StdUI()).Message(), want);
+    if (want.empty()) {
+      EXPECT_GT(cout.Text().size(), size_t{22} << 20);
+    } else {
+      EXPECT_EQ(cout.Text(), "");
+    }
   }
 }
 

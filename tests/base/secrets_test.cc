@@ -117,6 +117,38 @@ TEST(SecretsTest, MaskingKeepsTheOutputBounded) {
   EXPECT_LT(secrets.Mask(list).size(), 6 * list.size());
 }
 
+// A key that reads as a number may come back as a JSON number in any spelling.
+TEST(SecretsTest, NumbersWithASecretsValueMatch) {
+  struct Case {
+    const char* secret;
+    std::vector<std::string> matching, other;
+  };
+  const Case cases[] = {
+      {"12",
+       {"12", "12.0", "1.2e1", "1.2E+1", "120e-1", "0.012e3", "12.0000000000000001"},
+       {"-12", "13", "1.2", "120", "12.000000000000002"}},
+      {"98765432101", {"9.8765432101e10", "98765432101.00"}, {"9.8765432102e10", "98765432100"}},
+      // Beyond a double: the digits decide.
+      {"9e99999", {"9e99999", "90e99998", "0.9e100000"}, {"9e99998", "1e99999"}},
+      // A reader takes 1e-400 for 0.
+      {"0", {"0", "-0", "0.0e7", "1e-400"}, {"1", "0x0"}},
+      {"-.5", {"-0.5", "-5e-1"}, {"0.5", "-5"}},
+      {"012", {"12", "1.2e1"}, {"012x"}},
+      // Not a number: no number matches it.
+      {"tok-1", {}, {"1", "-1"}},
+      {"1e", {}, {"1"}},
+  };
+  for (const auto& c : cases) {
+    Secrets secrets;
+    secrets.Add(c.secret);
+    for (const auto& token : c.matching)
+      EXPECT_TRUE(secrets.NumberMatches(token)) << c.secret << " " << token;
+    for (const auto& token : c.other) EXPECT_FALSE(secrets.NumberMatches(token)) << c.secret << " " << token;
+    EXPECT_EQ(secrets.AnyNumber(), !c.matching.empty()) << c.secret;
+  }
+  EXPECT_FALSE(Secrets().NumberMatches("12"));
+}
+
 TEST(SecretsTest, MaskUrlPasswordNeedsNoSecretsOfItsOwn) {
   EXPECT_EQ(MaskUrlPassword("parse http://u:pw@h", "http://u:pw@h"),
             "parse http://u:[PRIVATE DATA HIDDEN]@h");

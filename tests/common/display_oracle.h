@@ -52,12 +52,14 @@ inline std::string Dump(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// Compact JSON that survives texts holding invalid UTF-8. Written without
-// recursion: an answer may nest deeper than the stack reaches.
+// Compact JSON that survives texts holding invalid UTF-8, without the
+// members that hold a key. Written without recursion: an answer may nest
+// deeper than the stack reaches.
 inline std::string Compact(const json& value) {
   struct Frame {
     const json* node;
     json::const_iterator next;
+    bool first;
   };
   std::string out;
   std::vector<Frame> open;
@@ -67,17 +69,21 @@ inline std::string Compact(const json& value) {
       return;
     }
     out += v.is_object() ? '{' : '[';
-    open.push_back({&v, v.cbegin()});
+    open.push_back({&v, v.cbegin(), true});
   };
   start(value);
   while (!open.empty()) {
     Frame& top = open.back();
+    if (top.node->is_object()) {
+      while (top.next != top.node->cend() && answer::IsKeyMember(top.next.key())) ++top.next;
+    }
     if (top.next == top.node->cend()) {
       out += top.node->is_object() ? '}' : ']';
       open.pop_back();
       continue;
     }
-    if (top.next != top.node->cbegin()) out += ',';
+    if (!top.first) out += ',';
+    top.first = false;
     if (top.node->is_object()) {
       out += Dump(top.next.key());
       out += ':';
@@ -94,10 +100,12 @@ inline std::string Fixed3(double number) {
   return buf;
 }
 
-// A nested object: "name: value " per entry, in the object's (sorted) order.
+// A nested object: "name: value " per entry, in the object's (sorted) order,
+// without the entries that hold a key.
 inline std::string ObjectText(const json& object) {
   std::string out;
   for (const auto& [name, value] : object.items()) {
+    if (answer::IsKeyMember(name)) continue;
     out += name;
     out += ": ";
     if (value.is_number()) {
@@ -168,6 +176,7 @@ class DocumentTable {
   explicit DocumentTable(std::vector<std::string> fields) : fields_(std::move(fields)) {}
 
   bool hide_head = false;
+  size_t answer_bytes = 0;  // of the answer the rows come from
 
   // The cell texts of the record's fields (none of a record that is no object).
   void AddRow(const json& row) {
@@ -186,6 +195,7 @@ class DocumentTable {
   base::Error Print(terminal::UI& ui) const {
     answer::Table table(fields_);
     table.hide_head = hide_head;
+    table.answer_bytes = answer_bytes;
     return table.Print(ui, [&](const answer::Table::RowSink& sink) {
       for (std::vector<std::string> row : rows_) sink(row);
     });
@@ -270,20 +280,24 @@ inline base::Error HideFields(json& answer, answer::Shape shape, const vpn::Kind
 }
 
 // One object as a one-row table; nothing when it has fewer than two entries.
-inline base::Error PrintTable(terminal::UI& ui, const json& object, const vpn::Kind& kind) {
+inline base::Error PrintTable(terminal::UI& ui, const json& object, const vpn::Kind& kind,
+                              size_t answer_bytes = 0) {
   if (!object.is_object() || object.size() < 2) return {};
   DocumentTable table(ColumnNames(kind));
+  table.answer_bytes = answer_bytes;
   table.AddRow(object);
   return table.Print(ui);
 }
 
 // Every list held by the answer as one table with a row per object.
-inline base::Error PrintTableList(terminal::UI& ui, const json& lists, const vpn::Kind& kind) {
+inline base::Error PrintTableList(terminal::UI& ui, const json& lists, const vpn::Kind& kind,
+                                  size_t answer_bytes = 0) {
   if (!lists.is_object()) return {};
   for (const auto& [key, list] : lists.items()) {
     if (!list.is_array()) return UnknownType(key);
   }
   DocumentTable table(ColumnNames(kind));
+  table.answer_bytes = answer_bytes;
   for (const auto& [key, list] : lists.items()) {
     // A row is made of an object's entries; other elements have none.
     for (const auto& element : list) {
@@ -307,7 +321,8 @@ inline base::Error ShowDocument(terminal::UI& ui, std::string_view body, answer:
   }
   if (!answer.is_object()) return base::Error::New(i18n::T("JSON was not understood!"));
   if (auto err = HideFields(answer, shape, kind)) return err;
-  return shape == answer::Shape::List ? PrintTableList(ui, answer, kind) : PrintTable(ui, answer, kind);
+  return shape == answer::Shape::List ? PrintTableList(ui, answer, kind, body.size())
+                                      : PrintTable(ui, answer, kind, body.size());
 }
 
 }  // namespace display_oracle

@@ -5,6 +5,7 @@ are not text, each against a server that misbehaves on purpose."""
 import gzip
 import json
 import os
+import resource
 import signal
 import subprocess
 import time
@@ -314,19 +315,23 @@ class CertificateTest(FaultTestCase):
 class HugeAnswerTest(FaultTestCase):
     MEMORY_LIMIT_KB = 1 << 20  # 1 GiB
 
-    def run_measured(self, *args, env):
+    def run_measured(self, *args, env, peak_limit_kb=MEMORY_LIMIT_KB, address_space=None):
         """Runs the plug-in with its output in files and checks its peak
-        memory; returns (exit status, stdout, stderr). A small Python process
-        in between runs it and reports RUSAGE_CHILDREN: measured from this
-        process, the peak would include this process's own size, which a
-        child inherits through fork and keeps across exec."""
+        memory (and with `address_space`, runs it within that many bytes of
+        address space, as `ulimit -v` does); returns (exit status, stdout,
+        stderr). A small Python process in between runs it and reports
+        RUSAGE_CHILDREN: measured from this process, the peak would include
+        this process's own size, which a child inherits through fork and
+        keeps across exec."""
         before = self.config_snapshot()
         full = self.plugin_env(env)
         paths = {name: os.path.join(self.tmp, name) for name in ("out", "err", "usage")}
         with open(paths["out"], "wb") as out_file, open(paths["err"], "wb") as err_file:
+            limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+                     if address_space else None)
             proc = subprocess.Popen([PYTHON, "-c", MEASURE, paths["usage"], PLUGIN, *args], env=full, cwd=self.tmp,
                                     stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file,
-                                    start_new_session=True)
+                                    start_new_session=True, preexec_fn=limit)
         try:
             proc.wait(timeout=90)
         except subprocess.TimeoutExpired:
@@ -341,7 +346,7 @@ class HugeAnswerTest(FaultTestCase):
             err = f.read().decode("utf-8", "surrogateescape")
         self.assertSound(rc, out, err)
         self.assertEqual(self.config_snapshot(), before)
-        self.assertLess(peak_kb, self.MEMORY_LIMIT_KB, "peak memory")
+        self.assertLess(peak_kb, peak_limit_kb, "peak memory")
         return rc, out, err
 
     def test_answers_of_50_mb(self):
@@ -363,6 +368,37 @@ class HugeAnswerTest(FaultTestCase):
                 self.assertTrue(shown in out, "the answer is not shown whole")
                 self.assertGreater(len(out), 50 * MB)
                 self.assertTrue(out.endswith("\n\n"), out[-500:])
+
+    def test_hostile_shapes_of_60_mb_are_read_in_place(self):
+        # Error bodies and the trace are read in place: within twice the body
+        # and a few MiB, whatever its shape, and never ended by a failed
+        # allocation under a limit of the address space.
+        size = 60 * MB
+        deep = b"[" * (size // 2) + b"]" * (size // 2)
+        empties = b"[" + b"{}," * (size // 3 - 1) + b"{}]"
+        peer = b'{"psk":"k","n":[1]}'
+        keyed = b'{"name":"big","pfs":"group5","peers":[' + b",".join([peer] * (size // (len(peer) + 1))) + b"]}"
+        unexpected = "FAILED\nUnexpected response using service endpoint "
+        cases = [
+            # (label, status, body, traced, what the output starts with after the progress line)
+            ("an error of deep arrays", 500, deep, False, unexpected),
+            ("an error of deep arrays, traced", 500, deep, True, unexpected),
+            ("an error of empty objects, traced", 500, empties, True, unexpected),
+            ("an answer full of keys, traced", 200, keyed, True, "\n\x1b[1mName "),
+        ]
+        for label, status, body, traced, start in cases:
+            with self.subTest(label):
+                with BadServer(send(head(status, len(body)) + body)) as server:
+                    env = {"CF_VPN_ENDPOINT": server.url}
+                    if traced:
+                        env["ZELCORA_TRACE"] = self.trace
+                    rc, out, _ = self.run_measured("ike", "big", env=env, peak_limit_kb=(2 * size + 32 * MB) >> 10,
+                                                   address_space=1 << 30)
+                self.assertEqual(rc, 1 if status >= 400 else 0, out[:500])
+                self.assertTrue(out.startswith("Getting ike 'big' in space dev...\n" + start), out[:500])
+                if traced:
+                    self.assertGreater(os.path.getsize(self.trace), size)
+                    os.remove(self.trace)
 
     def test_a_large_list_arrives_whole_however_it_is_sent(self):
         # Some megabytes, so the body outgrows every first guess of its size.

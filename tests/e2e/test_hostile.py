@@ -6,6 +6,7 @@ import glob
 import json
 import os
 import pty
+import re
 import resource
 import select
 import signal
@@ -236,6 +237,32 @@ class Secrets(FaultTestCase):
                     if status >= 400:
                         self.assertIn(MASK, out + err)
                     os.remove(self.trace)
+
+    def test_a_numeric_key_echoed_as_a_number_is_never_shown(self):
+        # A key that reads as a number, echoed as a JSON number in any spelling.
+        body = ('{"name": "c1", "status": "ACTIVE", "description": 12, "peer_id": {"mtu": 1.2e1},'
+                ' "customer_subnets": [120e-1, 13], "x": 9.8765432101e10}')
+        spellings = ['"description": 12', '"description":12', "1.2e1", "120e-1", "12.000"]
+        cases = [
+            # (key, environment, texts that must not show, the mask in the output (a pattern) and in the trace)
+            ("12", {}, spellings, r"\nc1 +\[PRIVATE DATA HIDDEN\] ", f'"customer_subnets": ["{MASK}", 13]'),
+            ("12", {"CF_VPN_OUTPUT": "json"}, spellings, re.escape(f'"description":"{MASK}"'), f'"description": "{MASK}"'),
+            ("98765432101", {"CF_VPN_OUTPUT": "json"}, ["9.8765432101e10", "98765432101"], re.escape(f'"x":"{MASK}"'),
+             f'"x": "{MASK}"'),
+        ]
+        for key, env, hidden, masked, traced in cases:
+            with self.subTest(key=key, env=env):
+                self.service.fault(status=201, body=body)
+                rc, out, err = self.create(env=dict(env, CF_VPN_PSK=key))
+                self.assertEqual(rc, 0, out + err)
+                trace = self.trace_text()
+                for text in (out, err, trace):
+                    for shown in hidden:
+                        self.assertNotIn(shown, text)
+                self.assertRegex(out, masked)
+                self.assertIn(f'"psk":"{MASK}"', trace)  # the request
+                self.assertIn(traced, trace)  # the answer, as it came
+                os.remove(self.trace)
 
     def test_a_short_password_is_masked_only_where_it_stands_whole(self):
         host = self.service.url.split("://", 1)[1]
@@ -517,6 +544,40 @@ class KeyLists(FaultTestCase):
                 self.assertIn(shown, out)
                 for key in ("KEY-1", "KEY-2", "KEY-3", "connection\"", "preSharedKeys"):
                     self.assertNotIn(key, out + err)
+
+
+class KeysInCells(FaultTestCase):
+    """Members that hold a key, however deep inside a cell."""
+
+    def test_nested_keys_never_show_in_a_table(self):
+        cases = [
+            ("connections", {"ipsec_site_connections": [{
+                "name": "c1", "peer_id": {"psk": "NestedKey222", "id": "p1"},
+                "customer_subnets": [{"preSharedKey": "NestedKey333", "cidr": "10.0.0.0/24"}]}]},
+             ["c1", "id: p1", "cidr: 10.0.0.0/24"]),
+            ("gateways", {"gateways": [{"name": "g1", "type": "vpn",
+                                        "subnets": {"allSingleContainers": [{"psk": "GwKey444", "n": 1}]}}]},
+             ["g1", 'allSingleContainers: [{"n":1}]']),
+        ]
+        for command, answer, shown in cases:
+            with self.subTest(command=command):
+                self.service.fault(status=200, json=answer)
+                rc, out, err = self.run_fault(command)
+                self.assertEqual(rc, 0, out + err)
+                for text in shown:
+                    self.assertIn(text, out)
+                for key in ("NestedKey", "GwKey", "psk", "preSharedKey"):
+                    self.assertNotIn(key, out + err)
+
+
+class TableSize(FaultTestCase):
+    def test_a_table_far_larger_than_its_answer_is_refused_before_its_first_line(self):
+        # Every row is padded to the widest name: a million rows of eight MiB.
+        body = '{"gateways":[{"name":"' + "x" * (8 << 20) + '"}' + ",{}" * 1000000 + "]}"
+        self.service.fault(status=200, body=body)
+        rc, out, _ = self.run_fault("gateways", timeout=120)
+        self.assertEqual((rc, out), (1, "Getting gateways in space dev...\n" + failed(
+            "The answer is too large to show: the table would take more than 16 times its size.")))
 
 
 # Characters that show nothing themselves but change how a name looks.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "answer/key_members.h"
+#include "answer/masked_body.h"
 #include "http/redaction.h"
 
 namespace http {
@@ -20,7 +20,7 @@ TEST(RequestFormTest, SanitizeLeavesTheOriginalAlone) {
             R"({"psk":"k"})",
             {},
             true};
-  r.key_member = answer::IsKeyMember;
+  r.mask_body = answer::WriteMaskedBody;
   Request s = Sanitize(r);
   EXPECT_EQ(GetHeadersForCurl(s),
             "-H 'X-Auth-Token: " + kMask + "' -H 'Authorization: " + kMask + "' -H 'X-Auth-Project-Id: s'");
@@ -49,7 +49,7 @@ TEST(RequestFormTest, SanitizeMasksKnownSecretsEverywhere) {
   const std::string wire =
       ResponseWireForm({200, "HTTP/1.1 200 OK\r\nSet-Cookie: s=tok-1\r\nX-Title: \x1b]0;owned\x07\r\n\r\n",
                         "{\"PSK\":\"k-77\",\"m\":\"\x1b[2J\"}", ""},
-                       r.secrets, answer::IsKeyMember);
+                       r.secrets, answer::WriteMaskedBody);
   EXPECT_EQ(wire, "HTTP/1.1 200 OK\r\nSet-Cookie: s=" + kMask +
                       "\r\nX-Title: \\x1b]0;owned\\x07\r\n\r\n{\"PSK\":\"" + kMask +
                       "\",\"m\":\"\\x1b[2J\"}");

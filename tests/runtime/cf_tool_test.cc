@@ -59,6 +59,7 @@ class CapturePrinter : public trace::Printer {
     prints_->push_back(base::Sprintf(format, args));
   }
   void Println(std::string_view text) override { prints_->emplace_back(text); }
+  void Write(std::string_view text) override { prints_->emplace_back(text); }
 
  private:
   std::vector<std::string>* prints_;

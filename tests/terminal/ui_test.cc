@@ -34,6 +34,7 @@ class RecordingLogger : public trace::Printer {
     entries_->push_back(base::Sprintf(format, args));
   }
   void Println(std::string_view text) override { entries_->emplace_back(text); }
+  void Write(std::string_view text) override { entries_->emplace_back(text); }
 
  private:
   std::vector<std::string>* entries_;

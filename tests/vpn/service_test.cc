@@ -182,6 +182,7 @@ class CapturePrinter : public trace::Printer {
     *text_ += text;
     *text_ += '\n';
   }
+  void Write(std::string_view text) override { *text_ += text; }
 
  private:
   std::shared_ptr<std::string> text_;
@@ -407,6 +408,46 @@ TEST_F(RequestTest, UndecodableErrorBodiesNeverShowAKey) {
             "Unexpected response using service endpoint http://h, error code = 400, message = "
             "[{\"psk\":\"[PRIVATE DATA HIDDEN]\",\"n\":1}]");
   EXPECT_EQ(ErrorReplyText(500, R"({"psk": "s3cret)", "http://h").find("s3cret"), std::string::npos);
+}
+
+class ServerErrorTest : public vpn_test::VpnTest {};
+
+// An error's body is read in place, as a reader of JSON reads it: the last of
+// equal keys, escapes decoded; a field that is no string, or a body that is
+// no JSON object, gives no record.
+TEST_F(ServerErrorTest, BodiesAreReadAsTheDecoderReadsThem) {
+  const std::string deep =
+      R"({"message":"m","x":)" + std::string(5 << 20, '[') + std::string(5 << 20, ']') + "}";
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {R"({"message":"a","message":"b"})", "b"},
+      {R"({"mess\u0061ge":"caf\u00e9 \"x\"","moreInfo":"i"})", "caf\u00e9 \"x\""},
+      {R"({"message":5,"message":"late"})", "late"},
+      {R"({"message":"early","message":5})", std::nullopt},
+      {R"({"error":{"message":"inner"},"statusText":"Bad","exception":"e"})", ""},
+      {R"({"statusText":null})", std::nullopt},
+      {R"([{"message":"x"}])", std::nullopt},
+      {R"({"message":"x"} trailing)", std::nullopt},
+      {"", std::nullopt},
+      {deep, std::nullopt},  // deeper than any answer may nest
+  };
+  for (const auto& [body, message] : cases) {
+    SCOPED_TRACE(body.substr(0, 80));
+    auto record = DecodeServerError(body);
+    ASSERT_EQ(record.has_value(), message.has_value());
+    if (record) EXPECT_EQ(record->message, *message);
+  }
+  auto record = DecodeServerError(R"({"statusText":"S","moreInfo":"M","exception":"E","message":"G"})");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->status_text + record->more_info + record->exception + record->message, "SMEG");
+}
+
+// A key that reads as a number, echoed as a number in another spelling.
+TEST_F(ServerErrorTest, NumbersWithASecretsValueAreMasked) {
+  base::Secrets secrets;
+  secrets.Add("12");
+  EXPECT_EQ(ErrorReplyText(400, R"([{"description":1.2e1},13])", "http://h", secrets),
+            "Unexpected response using service endpoint http://h, error code = 400, message = "
+            "[{\"description\":\"[PRIVATE DATA HIDDEN]\"},13]");
 }
 
 TEST_F(RequestTest, TheCallLeavesTheBodyUndecoded) {
