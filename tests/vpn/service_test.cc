@@ -434,7 +434,9 @@ TEST_F(ServerErrorTest, BodiesAreReadAsTheDecoderReadsThem) {
     SCOPED_TRACE(body.substr(0, 80));
     auto record = DecodeServerError(body);
     ASSERT_EQ(record.has_value(), message.has_value());
-    if (record) EXPECT_EQ(record->message, *message);
+    if (record) {
+      EXPECT_EQ(record->message, *message);
+    }
   }
   auto record = DecodeServerError(R"({"statusText":"S","moreInfo":"M","exception":"E","message":"G"})");
   ASSERT_TRUE(record);
