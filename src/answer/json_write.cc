@@ -9,6 +9,7 @@
 namespace answer {
 
 using base::AppendHexEscape;
+using base::AppendJsonEscape;
 using base::DecodeUtf8;
 using base::InvisibleCharacter;
 using base::IsC1Control;
@@ -71,34 +72,11 @@ std::string QuotedTheLongWay(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            AppendHexEscape(out, "\\u", c, 4);
-          } else {
-            out += static_cast<char>(c);
-          }
+      // DEL too: a terminal may act on it.
+      if (c == 0x7F) {
+        AppendHexEscape(out, "\\u", c, 4);
+      } else if (!AppendJsonEscape(out, c)) {
+        out += static_cast<char>(c);
       }
       ++i;
       continue;

@@ -83,6 +83,36 @@ void AppendHexEscape(std::string& out, std::string_view prefix, uint32_t code, i
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[code >> shift & 0xF];
 }
 
+bool AppendJsonEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return true;
+    case '\\':
+      out += "\\\\";
+      return true;
+    case '\b':
+      out += "\\b";
+      return true;
+    case '\f':
+      out += "\\f";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    default:
+      if (c >= 0x20) return false;
+      AppendHexEscape(out, "\\u", c, 4);
+      return true;
+  }
+}
+
 std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
   std::string out;
   size_t copied = 0;  // text before this is in `out`

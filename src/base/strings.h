@@ -162,6 +162,11 @@ constexpr bool MayStartInvisible(unsigned char lead) {
 // every escape writes a character by its number (\x1b, \u009b, \U0010ffff).
 void AppendHexEscape(std::string& out, std::string_view prefix, uint32_t code, int digits);
 
+// Appends the JSON escape of a byte that a JSON string may not hold as it
+// is: '"', '\\' and the C0 controls ("\n", "\u001b"), as JSON writers
+// spell them; false, with nothing appended, for any other byte.
+bool AppendJsonEscape(std::string& out, unsigned char c);
+
 // `text` with C0 controls and DEL as \x1b, every byte that is not part of
 // well-formed UTF-8 as \x9b, C1 controls (U+0080-U+009F) as \u009b and
 // invisible characters (InvisibleCharacter) as \u202e or \U000e0001, so

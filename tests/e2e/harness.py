@@ -46,6 +46,20 @@ _NOT_INHERITED = ("ZELCORA_TRACE", "ZELCORA_COLOR", "ZELCORA_HOME", "CF_HOME", "
 _NO_PROXY = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
 
+def read_to_end(fd):
+    """Everything a pseudo-terminal's primary side gives until its other end is closed."""
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:  # the terminal's other end is gone
+            break
+        if not chunk:
+            break
+        seen += chunk
+    return seen
+
+
 def failed(text):
     """What the failure banner writes with colour off."""
     return "FAILED\n" + text + "\n\n"

@@ -12,7 +12,7 @@ import struct
 import subprocess
 import termios
 
-from harness import PLUGIN, SOURCE, E2ETestCase
+from harness import PLUGIN, SOURCE, E2ETestCase, read_to_end
 
 SCRIPT = os.path.join(SOURCE, "completion", "vpn-plugin.bash")
 GATEWAY_TYPES = ["allSingleContainers", "allContainerGroups"]
@@ -322,14 +322,7 @@ class TypedAtATerminal(CompletionTestCase):
             seen += os.read(primary, 4096)
         lines = "".join(line + "\t\x01printf 'ARG<%s>\\n' \n" for line in typed) + "exit\n"
         os.write(primary, lines.encode())
-        while True:
-            try:
-                chunk = os.read(primary, 65536)
-            except OSError:  # the terminal's other end is gone
-                break
-            if not chunk:
-                break
-            seen += chunk
+        seen += read_to_end(primary)
         self.assertEqual(proc.wait(timeout=60), 0)
         text = seen.decode("utf-8", "replace").replace("\r", "")
         return re.findall(r"^ARG<(.*)>$", text, re.M)

@@ -8,7 +8,7 @@ import pty
 import re
 import subprocess
 
-from harness import PLUGIN, PSK, SOURCE, TOKEN, FaultTestCase, failed
+from harness import PLUGIN, PSK, SOURCE, TOKEN, FaultTestCase, failed, read_to_end
 
 JSON = {"CF_VPN_OUTPUT": "json"}
 MASK = "[PRIVATE DATA HIDDEN]"
@@ -24,15 +24,7 @@ def run_on_pty(args, env, cwd, on_pty="stdout"):
         streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, on_pty: secondary}
         proc = subprocess.run([PLUGIN, *args], env=env, cwd=cwd, stdin=subprocess.DEVNULL, timeout=30, **streams)
         os.close(secondary)
-        seen = b""
-        while True:
-            try:
-                chunk = os.read(primary, 65536)
-            except OSError:  # the terminal's other end is gone
-                break
-            if not chunk:
-                break
-            seen += chunk
+        seen = read_to_end(primary)
     finally:
         os.close(primary)
     piped = proc.stderr if on_pty == "stdout" else proc.stdout

@@ -10,7 +10,7 @@ import struct
 import subprocess
 import termios
 
-from harness import COLUMNS, PLUGIN, PSK, SPACE, TOKEN, E2ETestCase, display_width, failed, table
+from harness import COLUMNS, PLUGIN, PSK, SPACE, TOKEN, E2ETestCase, display_width, failed, read_to_end, table
 
 DETAIL = {"CF_VPN_OUTPUT": "detail"}
 MASK = "[PRIVATE DATA HIDDEN]"
@@ -107,15 +107,7 @@ class ViewTestCase(E2ETestCase):
                                   stdout=secondary, stderr=subprocess.PIPE, timeout=60)
             os.close(secondary)
             secondary = None
-            seen = b""
-            while True:
-                try:
-                    chunk = os.read(primary, 65536)
-                except OSError:  # the terminal's other end is gone
-                    break
-                if not chunk:
-                    break
-                seen += chunk
+            seen = read_to_end(primary)
         finally:
             if secondary is not None:
                 os.close(secondary)

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "answer/key_members.h"
-
 namespace http {
 namespace {
 
