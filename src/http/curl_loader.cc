@@ -351,12 +351,16 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   opt(set(easy, CURLOPT_NOPROGRESS, 0L));
 
   if (rc == CURLE_OK) rc = api_->easy_perform(easy);
-  // The connect limit gives the same code: only a passed deadline is the
-  // overall one. libcurl's clock may run a little apart from ours (it may be
-  // the raw monotonic one), so "passed" allows for a few milliseconds.
-  constexpr auto kClockSlack = std::chrono::milliseconds(50);
-  result.timed_out = rc == CURLE_OPERATION_TIMEDOUT && deadline &&
-                     std::chrono::steady_clock::now() + kClockSlack >= *deadline;
+  // The connect limit gives the same code. Which one fired is told by the
+  // time, halfway between the two limits: libcurl's clock may run a little
+  // apart from ours, so the deadline itself is no line to judge by. When the
+  // connect limit is the longer one, only the overall one can have fired.
+  if (rc == CURLE_OPERATION_TIMEDOUT && deadline) {
+    const long connect_ms = kConnectTimeoutSeconds * 1000;
+    result.timed_out = remaining_ms <= connect_ms ||
+                       std::chrono::steady_clock::now() >=
+                           *deadline - std::chrono::milliseconds((remaining_ms - connect_ms) / 2);
+  }
 
   result.answered = t.head_complete;
   result.answer.head = std::move(t.head);
