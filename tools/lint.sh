@@ -39,7 +39,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # One clang-tidy per file, as many at once as there are cores.
 if printf '%s\0' "${units[@]}" |
-  xargs -0 -n1 -P"${LINT_JOBS:-$(nproc)}" "$tidy" -p "$build" --quiet >"$log" 2>&1; then
+  xargs -0 -n1 -P"${LINT_JOBS:-$(nproc)}" "$tidy" -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option >"$log" 2>&1; then
   echo "clang-tidy: ${#units[@]} files ok"
 else
   grep -E -A3 '(warning|error):' "$log" || cat "$log"
