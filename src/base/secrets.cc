@@ -216,6 +216,7 @@ void Secrets::AddPattern(std::string_view text, size_t lead, size_t trail, bool 
   }
   backslash_ = backslash_ || text.find('\\') != std::string_view::npos;
   longest_ = std::max(longest_, units.size());
+  shortest_ = std::min(shortest_, units.size());
   patterns_.push_back(std::move(pattern));
 }
 
@@ -272,6 +273,13 @@ size_t Secrets::NextStart(std::string_view text, size_t pos) const {
     return starts_[c] && (c == '\\' || at + 1 == n ||
                           pairs_.test(c * size_t{256} + static_cast<unsigned char>(text[at + 1])));
   };
+  // Most cells are shorter than a block of the vector search: a table
+  // lookup a byte is cheaper for them.
+  constexpr size_t kShortText = 16;
+  if (n - pos < kShortText) {
+    while (pos < n && !start(pos)) ++pos;
+    return pos;
+  }
   for (pos = FindAnyByte(text, pos, start_bytes_); pos < n; pos = FindAnyByte(text, pos + 1, start_bytes_)) {
     if (start(pos)) return pos;
   }
@@ -361,7 +369,7 @@ std::string Secrets::MaskPass(std::string_view text, bool decode_escapes) const 
 
 bool Secrets::Within(std::string_view text) const {
   // Most texts hold no place a match may start at: one quick pass.
-  if (patterns_.empty() || NextStart(text, 0) == text.size()) return false;
+  if (text.size() < shortest_ || NextStart(text, 0) == text.size()) return false;
   FindSink sink;
   Scan(text, true, sink);
   if (!sink.found && ReadAsWrittenToo(text)) Scan(text, false, sink);
@@ -383,7 +391,7 @@ bool Secrets::NumberMatches(std::string_view token) const {
 }
 
 std::string Secrets::Mask(std::string_view text) const {
-  if (patterns_.empty() || NextStart(text, 0) == text.size()) return std::string(text);
+  if (text.size() < shortest_ || NextStart(text, 0) == text.size()) return std::string(text);
   std::string masked = MaskPass(text, true);
   if (ReadAsWrittenToo(text)) masked = MaskPass(masked, false);
   return masked;
