@@ -1,6 +1,7 @@
 #include "answer/detail.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "answer/json_write.h"
 #include "answer/key_members.h"
 #include "answer/table.h"
+#include "base/format.h"
 #include "i18n/translate.h"
 
 namespace answer {
@@ -64,6 +66,41 @@ std::string Masked(std::string_view text, const base::Secrets* secrets) {
   return secrets && secrets->Within(text) ? secrets->Mask(text) : std::string(text);
 }
 
+// Counts the bytes of what the blocks print, and passes it on to `out` when
+// there is one: every block is measured before the first is printed, so
+// that the answer's bound holds for all of them together.
+class CountingUI : public terminal::UI {
+ public:
+  explicit CountingUI(terminal::UI* out) : out_(out) {}
+  size_t Bytes() const { return bytes_; }
+
+  // A block only says lines.
+  std::string Ask(std::string_view, const base::Args&) override { return ""; }
+  std::optional<std::string> AskForPassword(std::string_view, const base::Args&) override {
+    return std::nullopt;
+  }
+  void Failed(std::string_view, const base::Args&) override {}
+  void FailedText(std::string_view) override {}
+  void Ok() override {}
+  void Warn(std::string_view, const base::Args&) override {}
+  void WriteOutput(std::string_view) override {}
+  void Diagnose(std::string_view) override {}
+  void Flush() override {}
+
+  void Say(std::string_view tmpl, const base::Args& args) override {
+    bytes_ += base::Sprintf(tmpl, args).size() + 1;
+    if (out_) out_->Say(tmpl, args);
+  }
+  void SayLines(std::string_view lines) override {
+    bytes_ += lines.size();
+    if (out_) out_->SayLines(lines);
+  }
+
+ private:
+  terminal::UI* out_;
+  size_t bytes_ = 0;
+};
+
 // One row of a block: the member's name, and its value or npos.
 struct Row {
   size_t key;  // npos for a chosen member the object lacks
@@ -73,10 +110,10 @@ struct Row {
 
 class DetailPrinter {
  public:
-  DetailPrinter(terminal::UI& ui, const JsonText& doc, std::span<const Column> chosen,
+  DetailPrinter(const JsonText& doc, size_t answer_bytes, std::span<const Column> chosen,
                 const base::Secrets& secrets, int fit_width)
-      : ui_(ui),
-        doc_(doc),
+      : doc_(doc),
+        answer_bytes_(answer_bytes),
         chosen_(chosen),
         secrets_(secrets.Empty() ? nullptr : &secrets),
         fit_width_(fit_width) {}
@@ -91,12 +128,16 @@ class DetailPrinter {
     return false;
   }
 
-  base::Error Print(size_t pos, bool last) {
+  // Prints the block of the object at `pos` through `ui`, which counts what
+  // the blocks before it printed.
+  base::Error Print(CountingUI& ui, size_t pos, bool last) {
     const std::vector<Row> rows = Rows(pos);
     Table table({"Field", "Value"});
     table.fit_width = fit_width_;
     table.blank_after = last;
-    return table.Print(ui_, [&](const Table::RowSink& sink) {
+    table.answer_bytes = answer_bytes_;
+    table.bytes_before = ui.Bytes();
+    return table.Print(ui, [&](const Table::RowSink& sink) {
       std::string cells[2];
       for (const Row& row : rows) {
         cells[0] = Masked(row.key == JsonText::kNpos ? row.chosen : doc_.Decode(row.key, scratch_), secrets_);
@@ -133,8 +174,8 @@ class DetailPrinter {
     return rows;
   }
 
-  terminal::UI& ui_;
   const JsonText& doc_;
+  size_t answer_bytes_;
   std::span<const Column> chosen_;
   const base::Secrets* secrets_;
   int fit_width_;
@@ -164,29 +205,38 @@ std::string DetailValue(const JsonText& doc, size_t pos, size_t limit, const bas
 base::Error ShowDetail(terminal::UI& ui, const Answer& answer, std::span<const Column> chosen,
                        const base::Secrets& secrets, int fit_width) {
   const JsonText& doc = answer.Text();
-  DetailPrinter printer(ui, doc, chosen, secrets, fit_width);
+  DetailPrinter printer(doc, answer.Size(), chosen, secrets, fit_width);
   if (answer.GetShape() == Shape::Object) {
     if (!printer.Shows(answer.Root())) return {};
-    return printer.Print(answer.Root(), true);
+    CountingUI out(&ui);
+    return printer.Print(out, answer.Root(), true);
   }
   if (answer.Lists().empty()) return {};
-  // Each block but the last leaves out its closing empty line: one between blocks.
-  size_t pending = JsonText::kNpos;
-  for (const JsonText::Member& list : answer.Lists()) {
-    for (size_t element = doc.First(list.value); element != JsonText::kNpos;
-         element = doc.Next(doc.End(element))) {
-      if (doc.KindAt(element) != JsonText::Kind::Object || !printer.Shows(element)) continue;
-      if (pending != JsonText::kNpos) {
-        if (base::Error err = printer.Print(pending, false)) return err;
+  // Each block but the last leaves out its closing empty line: one between
+  // blocks. Measured first, then printed, so that a list too large to show
+  // prints no block.
+  auto blocks = [&](CountingUI& out) -> base::Error {
+    size_t pending = JsonText::kNpos;
+    for (const JsonText::Member& list : answer.Lists()) {
+      for (size_t element = doc.First(list.value); element != JsonText::kNpos;
+           element = doc.Next(doc.End(element))) {
+        if (doc.KindAt(element) != JsonText::Kind::Object || !printer.Shows(element)) continue;
+        if (pending != JsonText::kNpos) {
+          if (base::Error err = printer.Print(out, pending, false)) return err;
+        }
+        pending = element;
       }
-      pending = element;
     }
-  }
-  if (pending == JsonText::kNpos) {
-    ui.Say("%s", {i18n::T("No resource were found.\n")});
-    return {};
-  }
-  return printer.Print(pending, true);
+    if (pending == JsonText::kNpos) {
+      out.Say("%s", {i18n::T("No resource were found.\n")});
+      return {};
+    }
+    return printer.Print(out, pending, true);
+  };
+  CountingUI measured(nullptr);
+  if (base::Error err = blocks(measured)) return err;
+  CountingUI out(&ui);
+  return blocks(out);
 }
 
 }  // namespace answer

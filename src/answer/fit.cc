@@ -267,7 +267,8 @@ bool Table::PrintFitted(terminal::UI& ui, const Rows& rows) {
   } catch (const TooLarge&) {
     return false;
   }
-  if (total > kMaxFittedBytes) return false;
+  // Beyond the answer's bound the table is printed unfitted, or refused.
+  if (total > kMaxFittedBytes || bytes_before + total > MaxTableBytes(answer_bytes)) return false;
 
   if (!hide_head) {
     ui.Say("");

@@ -400,7 +400,7 @@ base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
           i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
     }
     // The header line is as long as a row.
-    if ((count + 1) * line_bytes > MaxTableBytes(answer_bytes)) {
+    if (bytes_before + (count + 1) * line_bytes > MaxTableBytes(answer_bytes)) {
       return base::Error::New(
           i18n::T("The answer is too large to show: the table would take more than 16 times its size."));
     }

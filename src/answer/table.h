@@ -51,6 +51,9 @@ class Table {
   bool blank_after = true;
   // The size of the answer shown, which bounds the table's (MaxTableBytes).
   size_t answer_bytes = 0;
+  // Bytes that earlier tables of the same answer printed (the blocks of the
+  // detail view): the bound is the answer's, not each table's.
+  size_t bytes_before = 0;
 
   // Gives each row to the sink, its cells in the order of the fields.
   using RowSink = std::function<void(std::span<std::string> cells)>;
@@ -59,8 +62,8 @@ class Table {
   // Reads the rows once to measure the columns, then again to print them
   // line by line; "No resource were found." when there are none. A row too
   // large (TooLarge thrown by `rows`), a line beyond kMaxLineBytes or a
-  // table beyond MaxTableBytes(answer_bytes) is the error, before anything
-  // is printed.
+  // table beyond MaxTableBytes(answer_bytes) with bytes_before is the error,
+  // before anything is printed.
   base::Error Print(terminal::UI& ui, const Rows& rows);
 
   std::string GetHead() const;

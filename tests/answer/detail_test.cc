@@ -156,5 +156,24 @@ TEST_F(DetailTest, SecretsInNamesAndValuesAreMasked) {
   EXPECT_NE(out.find("[PRIVATE DATA HIDDEN]  {\"a\":\"[PRIVATE DATA HIDDEN]\"}"), std::string::npos) << out;
 }
 
+// Every row of a block is padded to its widest value: one wide value over
+// many short members prints far more than the object holds.
+std::string WideObject(char name) {
+  std::string object = "{\"";
+  object += name;
+  object += "\":\"" + std::string(2000, name) + "\"";
+  for (int i = 0; i < 2500; ++i) object += ",\"k" + std::to_string(i) + "\":1";
+  return object + "}";
+}
+
+TEST_F(DetailTest, TheAnswersBoundHoldsForAllBlocksTogetherBeforeAnyIsPrinted) {
+  // About 5 MB a block: one is within the bound of a list of two, two are not.
+  const std::string one = WideObject('a');
+  EXPECT_EQ(Shown(R"({"x":[)" + one + "]}", Shape::List).second, "");
+  auto [out, err] = Shown(R"({"x":[)" + one + "," + WideObject('b') + "]}", Shape::List);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "The answer is too large to show: the table would take more than 16 times its size.");
+}
+
 }  // namespace
 }  // namespace answer
