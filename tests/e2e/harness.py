@@ -17,6 +17,10 @@ SOURCE = os.path.abspath(os.environ.get("VPN_SOURCE") or os.path.join(HERE, ".."
 TESTING = os.path.join(SOURCE, "testing")
 PLUGIN = os.path.abspath(os.environ.get("VPN_PLUGIN") or os.path.join(SOURCE, "build", "vpn-plugin"))
 PYTHON = "/usr/bin/python3"
+# A build with the sanitizers maps terabytes of shadow memory and pads every
+# allocation: limits of the address space and figures of peak memory are not
+# its own.
+SANITIZED = os.environ.get("VPN_SANITIZED") == "1"
 
 TOKEN = "stub-token-0123456789"
 SPACE_GUID = "space-guid-1"

@@ -10,7 +10,7 @@ import subprocess
 import time
 
 from bad_server import BadServer, send
-from harness import PLUGIN, TOKEN, FaultTestCase, failed
+from harness import PLUGIN, SANITIZED, TOKEN, FaultTestCase, failed
 
 LISTING = "Getting ikes in space dev...\n"
 NO_IKES = LISTING + "No resource were found.\n\n"
@@ -120,7 +120,8 @@ class CfBounds(FaultTestCase):
                 # Room to spare, yet a run that kept all of an endless flood fails instead of filling the machine.
                 proc = subprocess.Popen([PLUGIN, "ikes"], env=env, cwd=self.tmp, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30)))
+                                        preexec_fn=None if SANITIZED else
+                                        lambda: resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30)))
                 deadline = time.monotonic() + 60
                 while True:
                     # The run's own peak memory, cf's included.
@@ -137,7 +138,8 @@ class CfBounds(FaultTestCase):
                 proc.stderr.close()
                 self.assertEqual((proc.returncode, out), (1, LISTING + failed(
                     "Error on creating request: cf oauth-token: more than 1 MiB of output, far more than a token")))
-                self.assertLess(usage.ru_maxrss, 64 * 1024, "peak memory in KiB")
+                if not SANITIZED:
+                    self.assertLess(usage.ru_maxrss, 64 * 1024, "peak memory in KiB")
                 self.assertNotIn(TOKEN, self.trace_text())
                 self.assertEqual(self.service.requests(), [])
                 self.assertNothingLeft()

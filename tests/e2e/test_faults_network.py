@@ -12,7 +12,7 @@ import time
 
 import bad_server
 from bad_server import BadServer, closed_port, response, send
-from harness import PLUGIN, PSK, PYTHON, SPACE_GUID, TOKEN, FaultTestCase, failed
+from harness import PLUGIN, PSK, PYTHON, SANITIZED, SPACE_GUID, TOKEN, FaultTestCase, failed
 
 # Runs argv[2:] and writes its exit status and peak resident size (KiB) to argv[1].
 MEASURE = """import resource, subprocess, sys
@@ -328,7 +328,7 @@ class HugeAnswerTest(FaultTestCase):
         paths = {name: os.path.join(self.tmp, name) for name in ("out", "err", "usage")}
         with open(paths["out"], "wb") as out_file, open(paths["err"], "wb") as err_file:
             limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
-                     if address_space else None)
+                     if address_space and not SANITIZED else None)
             proc = subprocess.Popen([PYTHON, "-c", MEASURE, paths["usage"], PLUGIN, *args], env=full, cwd=self.tmp,
                                     stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file,
                                     start_new_session=True, preexec_fn=limit)
@@ -346,7 +346,8 @@ class HugeAnswerTest(FaultTestCase):
             err = f.read().decode("utf-8", "surrogateescape")
         self.assertSound(rc, out, err)
         self.assertEqual(self.config_snapshot(), before)
-        self.assertLess(peak_kb, peak_limit_kb, "peak memory")
+        if not SANITIZED:
+            self.assertLess(peak_kb, peak_limit_kb, "peak memory")
         return rc, out, err
 
     def test_answers_of_50_mb(self):
