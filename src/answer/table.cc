@@ -351,7 +351,6 @@ void Table::FieldString(size_t field, std::string_view value, int value_width, s
 }
 
 void Table::RowString(std::span<std::string> row, std::string& line) const {
-  line.clear();
   for (size_t i = 0; i < fields_.size(); ++i) {
     const int width = EscapedCellWidth(row[i]);
     FieldString(i, row[i], width, line);
@@ -406,10 +405,9 @@ base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
     }
     PrintHead(ui);
     // Lines go out in blocks: one write for many short lines.
-    std::string line, block;
+    std::string block;
     rows([&](std::span<std::string> row) {
-      RowString(row, line);
-      block += line;
+      RowString(row, block);
       block += '\n';
       if (block.size() >= kBlockBytes) {
         ui.SayLines(block);

@@ -75,7 +75,7 @@ class Table {
   // The table narrowed to fit_width (in fit.cc); false when it is printed
   // as it is instead: it fits, fits no narrower, is too large, or has no rows.
   bool PrintFitted(terminal::UI& ui, const Rows& rows);
-  // The line of one row, its cells escaped in place, built in `line`.
+  // The line of one row, its cells escaped in place, appended to `line`.
   void RowString(std::span<std::string> cells, std::string& line) const;
   // A cell's text and padding; `value_width` is its width in columns.
   void FieldString(size_t field, std::string_view value, int value_width, std::string& line) const;
