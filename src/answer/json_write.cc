@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "base/scan.h"
 #include "base/strings.h"
@@ -55,6 +56,44 @@ std::vector<uint32_t> KeptKeys(const JsonText& doc, size_t pos, std::vector<std:
   std::sort(kept.begin(), kept.end());
   return kept;
 }
+
+}  // namespace
+
+bool JsonWriter::ReadMembers(const JsonText& doc, size_t pos) {
+  const size_t begin = read_.size();
+  bool escapes = false;
+  for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
+    if (read_.size() - begin == kReadMembers) {
+      read_.resize(begin);
+      return false;
+    }
+    Read member{};
+    member.key = static_cast<uint32_t>(key);
+    member.value = static_cast<uint32_t>(doc.ValueOf(key, member.raw_key, member.key_escaped));
+    member.end = static_cast<uint32_t>(doc.End(member.value, member.value_escaped));
+    member.kept = true;
+    escapes = escapes || member.key_escaped;
+    read_.push_back(member);
+    key = doc.Next(member.end);
+  }
+  const std::span<Read> members(read_.data() + begin, read_.size() - begin);
+  if (!escapes) {
+    // A reader keeps the last of equal keys.
+    for (size_t i = 0; i < members.size(); ++i) {
+      for (size_t j = i + 1; j < members.size() && members[i].kept; ++j) {
+        members[i].kept = members[i].raw_key != members[j].raw_key;
+      }
+    }
+    return true;
+  }
+  std::vector<uint32_t> kept;
+  for (const auto& member : doc.SortedMembers(pos)) kept.push_back(member.key);
+  std::sort(kept.begin(), kept.end());
+  for (Read& member : members) member.kept = std::binary_search(kept.begin(), kept.end(), member.key);
+  return true;
+}
+
+namespace {
 
 // The end of the value at `pos`; for a string also in `string_end`, with
 // whether it holds an escape, else `string_end` is npos.
@@ -209,6 +248,7 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
   }
   open_.clear();
   kept_.clear();
+  read_.clear();
   const bool indent = options_.indent;
   auto indented = [&](size_t depth) { return indent && depth < kMaxIndentDepth; };
 
@@ -221,16 +261,23 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
       case JsonText::Kind::Object: {
         Put("{");
         // Which keys are written is known before the first: each value is written once.
+        // Not at every depth: a deep answer would keep a record per level.
+        if (const auto first = static_cast<uint32_t>(read_.size());
+            open_.size() < kReadDepth && ReadMembers(doc, at)) {
+          open_.push_back({first, first, static_cast<uint32_t>(read_.size()), true, true, true});
+          return;
+        }
         const auto begin = static_cast<uint32_t>(kept_.size());
         const std::vector<uint32_t> kept_keys = KeptKeys(doc, at, keys_);
         kept_.insert(kept_.end(), kept_keys.begin(), kept_keys.end());
-        open_.push_back({Position(doc.First(at)), begin, static_cast<uint32_t>(kept_.size()), true, true});
+        open_.push_back(
+            {Position(doc.First(at)), begin, static_cast<uint32_t>(kept_.size()), true, true, false});
         return;
       }
       case JsonText::Kind::Array:
         Put("[");
         open_.push_back({Position(doc.First(at)), static_cast<uint32_t>(kept_.size()),
-                         static_cast<uint32_t>(kept_.size()), false, true});
+                         static_cast<uint32_t>(kept_.size()), false, true, false});
         return;
       case JsonText::Kind::String: {
         if (string_end == JsonText::kNpos) string_end = doc.StringEnd(at, string_escaped);
@@ -267,7 +314,25 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
     size_t child = JsonText::kNpos;
     std::string_view key;
     const KnownKey* known = nullptr;
-    while (top.next != kNone) {
+    // Decides on the key as written: false when it is left out.
+    auto shown = [&](std::string_view raw_key, bool escaped) {
+      if (!escaped) {
+        known = &Known(raw_key);
+        return !known->left_out;
+      }
+      known = nullptr;
+      key = JsonText::Unescape(raw_key, scratch_);
+      return !(options_.leave_out && options_.leave_out(key));
+    };
+    while (top.read && top.next != top.kept_end) {
+      const Read& member = read_[top.next++];
+      if (!member.kept || !shown(member.raw_key, member.key_escaped)) continue;
+      child = member.value;
+      string_end = doc.KindAt(child) == JsonText::Kind::String ? member.end : JsonText::kNpos;
+      string_escaped = member.value_escaped;
+      break;
+    }
+    while (!top.read && top.next != kNone) {
       const size_t at = top.next;
       if (!top.object) {
         top.next = Position(doc.Next(ValueEnd(doc, at, string_end, string_escaped)));
@@ -282,21 +347,18 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
           !std::binary_search(kept_.begin() + top.kept_begin, kept_.begin() + top.kept_end, at)) {
         continue;
       }
-      if (!escaped) {
-        known = &Known(raw_key);
-        if (known->left_out) continue;
-      } else {
-        known = nullptr;
-        key = JsonText::Unescape(raw_key, scratch_);
-        if (options_.leave_out && options_.leave_out(key)) continue;
-      }
+      if (!shown(raw_key, escaped)) continue;
       child = value;
       break;
     }
     if (child == JsonText::kNpos) {
       if (indented(depth) && !top.empty) Newline(depth);
       Put(top.object ? "}" : "]");
-      kept_.resize(top.kept_begin);
+      if (top.read) {
+        read_.resize(top.kept_begin);
+      } else {
+        kept_.resize(top.kept_begin);
+      }
       open_.pop_back();
       continue;
     }

@@ -77,16 +77,42 @@ class JsonWriter {
   bool in_array_ = false;
   bool first_element_ = true;
 
+  // A member of a small object, read once when the object opens: its keys
+  // are compared then, and its values are not searched for again (the JSON
+  // form of a 43 MB list takes about 9 % less time).
+  struct Read {
+    uint32_t key;
+    uint32_t value;
+    uint32_t end;  // of the value
+    std::string_view raw_key;
+    bool key_escaped;
+    bool value_escaped;  // a string value holds an escape
+    bool kept;           // not followed by a key equal to it
+  };
+  // Objects of at most this many members, nested less deep than
+  // kReadDepth, are read into read_.
+  static constexpr size_t kReadMembers = 32;
+  static constexpr size_t kReadDepth = 64;
+  // Reads the members of the object at `pos` into read_; false (and
+  // nothing read) when it has more than kReadMembers.
+  bool ReadMembers(const JsonText& doc, size_t pos);
+
   // Small frames: an answer may nest millions of levels deep.
   struct Frame {
-    uint32_t next;        // the next key or element, kNone at the end
-    uint32_t kept_begin;  // objects that repeat a key: their kept keys in kept_[kept_begin, kept_end)
+    // The next key or element, kNone at the end; for an object read whole,
+    // its next member in read_.
+    uint32_t next;
+    // An object read whole: its members in read_[kept_begin, kept_end);
+    // another object that repeats a key: its kept keys in kept_[kept_begin, kept_end).
+    uint32_t kept_begin;
     uint32_t kept_end;
     bool object;
     bool empty;  // nothing written inside yet
+    bool read;   // an object read whole
   };
   std::vector<Frame> open_;
   std::vector<uint32_t> kept_;
+  std::vector<Read> read_;
   std::vector<std::string_view> keys_;  // the raw keys of the object being opened
   std::string scratch_;
 };

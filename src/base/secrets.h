@@ -69,7 +69,7 @@ class Secrets {
   // The first two bytes a match may start with, as written (a backslash
   // second always may): a cheap test that passes over most first bytes.
   std::bitset<size_t{256} * 256> pairs_;
-  size_t longest_ = 0;      // units of the longest pattern
+  size_t longest_ = 0;  // units of the longest pattern
   // Units of the shortest pattern: every unit takes a byte at least, as
   // written or escaped, so a shorter text holds no secret.
   size_t shortest_ = SIZE_MAX;

@@ -65,13 +65,18 @@ TEST(JsonWriterTest, ARepeatedKeyKeepsItsLastValue) {
 // or spell one with escapes: rewriting an object from its start would take
 // time that doubles with every level.
 TEST(JsonWriterTest, RepeatedKeysAtEveryLevelWriteEachValueOnce) {
-  for (const char* repeat : {R"("b":1,"b":2)", R"("b":1,"\u0062":2)"}) {
-    std::string in = "0", want = "0";
-    for (int level = 0; level < 60; ++level) {
-      in = R"({"a":)" + in + "," + repeat + "}";
-      want = R"({"a":)" + want + R"(,"b":2})";
+  // Deeper than small objects are read whole, and wider.
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += ",\"c" + std::to_string(i) + "\":" + std::to_string(i);
+  for (const std::string& others : {std::string(), wide}) {
+    for (const char* repeat : {R"("b":1,"b":2)", R"("b":1,"\u0062":2)"}) {
+      std::string in = "0", want = "0";
+      for (int level = 0; level < 100; ++level) {
+        in = R"({"a":)" + in + "," + repeat + others + "}";
+        want = R"({"a":)" + want + R"(,"b":2)" + others + "}";
+      }
+      EXPECT_EQ(Write(in), want + "\n") << repeat;
     }
-    EXPECT_EQ(Write(in), want + "\n") << repeat;
   }
 }
 
