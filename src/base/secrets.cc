@@ -274,7 +274,8 @@ size_t Secrets::NextStart(std::string_view text, size_t pos) const {
                           pairs_.test(c * size_t{256} + static_cast<unsigned char>(text[at + 1])));
   };
   // Most cells are shorter than a block of the vector search: a table
-  // lookup a byte is cheaper for them.
+  // lookup a byte is cheaper for them (with the length test of Within, a
+  // 43 MB list shows about a tenth faster in either form).
   constexpr size_t kShortText = 16;
   if (n - pos < kShortText) {
     while (pos < n && !start(pos)) ++pos;
