@@ -29,11 +29,11 @@ class DisplayTest : public vpn_test::VpnTest {
  protected:
   // The body read in place and shown as the product shows it.
   static Shown InPlace(const std::string& body, answer::Shape shape, const Kind& kind,
-                       const base::Secrets& secrets = {}) {
+                       const base::Secrets& secrets = {}, int fit_width = 0) {
     vpn_test::CaptureStdout capture;
     auto answer = ReadAnswer(body, shape, secrets);
-    base::Error err =
-        answer ? ShowTable(terminal::StdUI(), *answer, kind.ToLayout(), secrets) : answer.GetError();
+    base::Error err = answer ? ShowTable(terminal::StdUI(), *answer, kind.ToLayout(), secrets, fit_width)
+                             : answer.GetError();
     return {capture.Text(), err.Message()};
   }
 
@@ -327,6 +327,9 @@ TEST_F(DisplayTest, OversizedTablesFailBeforePrinting) {
   const std::string third = big_object(110000);  // about 35 MB
   const std::pair<std::string, std::string> cases[] = {
       {R"({"ikepolicies":[{"name":)" + big + "}]}", "a row of the table would take more than 80 MiB."},
+      // A reading of the rows ended part-way, then read again.
+      {R"({"ikepolicies":[{"name":"a"},{"name":)" + big + "}]}",
+       "a row of the table would take more than 80 MiB."},
       // A text cell past what the row has left after a large first cell.
       {R"({"ikepolicies":[{"name":)" + third + R"(,"description":")" + std::string(50 << 20, 'x') + "\"}]}",
        "a row of the table would take more than 80 MiB."},
@@ -337,7 +340,11 @@ TEST_F(DisplayTest, OversizedTablesFailBeforePrinting) {
        "it nests deeper than 4194304 levels."},
   };
   for (const auto& [body, why] : cases) {
-    EXPECT_EQ(InPlace(body, answer::Shape::List, kIke), Shown("", "The answer is too large to show: " + why));
+    // Fitted, the rows are read once more before the first line.
+    for (int fit_width : {0, 80}) {
+      EXPECT_EQ(InPlace(body, answer::Shape::List, kIke, {}, fit_width),
+                Shown("", "The answer is too large to show: " + why));
+    }
   }
 }
 
