@@ -28,20 +28,11 @@ uint32_t Position(size_t at) { return at == JsonText::kNpos ? kNone : static_cas
 // larger one, or one with a key written with escapes, through its sorted members.
 constexpr size_t kPairwiseMembers = 32;
 
-// The keys a reader keeps of the object at `pos` when it repeats one (the
-// last of equal keys), in the order they stand; empty when every key is its
-// own. `raw` is room for the object's keys as written.
-std::vector<uint32_t> KeptKeys(const JsonText& doc, size_t pos, std::vector<std::string_view>& raw) {
-  raw.clear();
-  bool escapes = false;
-  for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
-    std::string_view raw_key;
-    bool escaped = false;
-    const size_t value = doc.ValueOf(key, raw_key, escaped);
-    raw.push_back(raw_key);
-    escapes = escapes || escaped;
-    key = doc.Next(doc.End(value));
-  }
+// The keys a reader keeps of the object at `pos`, whose keys as written are
+// `raw`, when it repeats one (the last of equal keys), in the order they
+// stand; empty when every key is its own.
+std::vector<uint32_t> KeptOf(const JsonText& doc, size_t pos, std::span<const std::string_view> raw,
+                             bool escapes) {
   std::vector<uint32_t> kept;
   if (!escapes && raw.size() <= kPairwiseMembers) {
     bool repeats = false;
@@ -57,10 +48,26 @@ std::vector<uint32_t> KeptKeys(const JsonText& doc, size_t pos, std::vector<std:
   return kept;
 }
 
+// KeptOf the object at `pos`; `raw` is room for its keys as written.
+std::vector<uint32_t> KeptKeys(const JsonText& doc, size_t pos, std::vector<std::string_view>& raw) {
+  raw.clear();
+  bool escapes = false;
+  for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
+    std::string_view raw_key;
+    bool escaped = false;
+    const size_t value = doc.ValueOf(key, raw_key, escaped);
+    raw.push_back(raw_key);
+    escapes = escapes || escaped;
+    key = doc.Next(doc.End(value));
+  }
+  return KeptOf(doc, pos, raw, escapes);
+}
+
 }  // namespace
 
 bool JsonWriter::ReadMembers(const JsonText& doc, size_t pos) {
   const size_t begin = read_.size();
+  keys_.clear();
   bool escapes = false;
   for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
     if (read_.size() - begin == kReadMembers) {
@@ -74,22 +81,14 @@ bool JsonWriter::ReadMembers(const JsonText& doc, size_t pos) {
     member.kept = true;
     escapes = escapes || member.key_escaped;
     read_.push_back(member);
+    keys_.push_back(member.raw_key);
     key = doc.Next(member.end);
   }
-  const std::span<Read> members(read_.data() + begin, read_.size() - begin);
-  if (!escapes) {
-    // A reader keeps the last of equal keys.
-    for (size_t i = 0; i < members.size(); ++i) {
-      for (size_t j = i + 1; j < members.size() && members[i].kept; ++j) {
-        members[i].kept = members[i].raw_key != members[j].raw_key;
-      }
-    }
-    return true;
+  const std::vector<uint32_t> kept = KeptOf(doc, pos, keys_, escapes);
+  if (kept.empty()) return true;
+  for (Read& member : std::span<Read>(read_).subspan(begin)) {
+    member.kept = std::binary_search(kept.begin(), kept.end(), member.key);
   }
-  std::vector<uint32_t> kept;
-  for (const auto& member : doc.SortedMembers(pos)) kept.push_back(member.key);
-  std::sort(kept.begin(), kept.end());
-  for (Read& member : members) member.kept = std::binary_search(kept.begin(), kept.end(), member.key);
   return true;
 }
 
