@@ -63,7 +63,6 @@ struct Kind {
   std::string_view type_word;        // "ike"
   std::string_view list_word;        // "ikes"
   std::string_view collection_path;  // "/ikepolicies"
-  std::string_view list_key;         // "ikepolicies", the key of the list answer
 
   std::span<const Column> columns;
   // Keys that do not count as entries of an answer object: one with fewer

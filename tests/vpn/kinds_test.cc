@@ -9,7 +9,6 @@ TEST(KindTest, MapsTypeAndListWords) {
   const Kind* connection_kind = KindByTypeWord("connection");
   ASSERT_NE(connection_kind, nullptr);
   EXPECT_EQ(connection_kind->collection_path, "/connections");
-  EXPECT_EQ(connection_kind->list_key, "ipsec_site_connections");
   EXPECT_EQ(KindByListWord("connections"), connection_kind);
   EXPECT_EQ(KindByTypeWord("ike")->collection_path, "/ikepolicies");
   EXPECT_EQ(KindByListWord("ipsecs")->collection_path, "/ipsecpolicies");
