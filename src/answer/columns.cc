@@ -92,8 +92,10 @@ std::vector<std::string> NearestMembers(const Answer& answer, const Layout& layo
   const JsonText& doc = answer.Text();
   std::string scratch;
   // The rows of a list mostly spell their keys alike, in one order: a key
-  // the last object had at its place is not measured again.
+  // the last object had at its place is not measured again. Only short keys
+  // are kept: what they take stays small whatever the answer holds.
   constexpr size_t kKnownKeys = 64;
+  constexpr size_t kLongestKnownKey = 256;
   std::vector<std::string> known;
   const auto object_keys = [&](size_t object) {
     size_t index = 0;
@@ -104,7 +106,7 @@ std::vector<std::string> NearestMembers(const Answer& answer, const Layout& layo
         key = doc.Next(doc.End(value));
         continue;
       }
-      if (index < kKnownKeys) {
+      if (index < kKnownKeys && name.size() <= kLongestKnownKey) {
         if (index >= known.size()) known.resize(index + 1);
         known[index] = name;
       }

@@ -36,6 +36,8 @@ void WarnAbsentColumns(terminal::UI& ui, const answer::Layout& layout,
 }
 
 std::vector<std::string_view> NearestCommands(std::string_view word) {
+  // "ike-" is a command cut short, not misspelt: "ike" would mislead.
+  if (!word.empty() && word.back() == '-') return {};
   std::vector<std::string_view> nearest;
   size_t least = kMostEdits + 1;
   for (const std::string_view name : CommandNames()) {

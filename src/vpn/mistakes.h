@@ -31,7 +31,8 @@ void WarnAbsentColumns(terminal::UI& ui, const answer::Layout& layout,
 
 // The commands nearest to `word` by edit distance, at most 2 (a transposed
 // pair counts as one edit; letter case does not count), all of the smallest
-// distance in the catalogue's order; none for a command's own name.
+// distance in the catalogue's order; none for a command's own name, nor for
+// a word cut short after its "-".
 std::vector<std::string_view> NearestCommands(std::string_view word);
 
 // For a command line whose command is no command, the nearest commands to

@@ -161,6 +161,8 @@ class NearestCommand(E2ETestCase):
             (["networks"], usage_lookup_error("networks"), ""),
             (["vpn-connections"], failed(unexpected.format("vpn-connections")), ""),
             (["ike-foo", "x"], failed(unexpected.format("ike-foo")), ""),
+            # Cut short, not misspelt.
+            (["ike-"], failed(unexpected.format("ike-")), ""),
             ([""], usage_lookup_error(""), ""),
         ]
         for args, out_expected, err_expected in cases:

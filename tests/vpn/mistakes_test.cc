@@ -11,7 +11,8 @@ namespace {
 using Names = std::vector<std::string_view>;
 
 // The commands within two edits, all of the least distance in the
-// catalogue's order; none for a command's own name or a word far from all.
+// catalogue's order; none for a command's own name, a word far from all or
+// one cut short after its "-".
 TEST(NearestCommandsTest, TheCommandsOfTheLeastDistanceWithinTwoEdits) {
   EXPECT_EQ(NearestCommands("connectoins"), Names{"connections"});
   EXPECT_EQ(NearestCommands("ike-craete"), Names{"ike-create"});
@@ -22,6 +23,7 @@ TEST(NearestCommandsTest, TheCommandsOfTheLeastDistanceWithinTwoEdits) {
   EXPECT_EQ(NearestCommands("networks"), Names{});
   EXPECT_EQ(NearestCommands(""), Names{});
   EXPECT_EQ(NearestCommands("vpn-connections"), Names{});
+  EXPECT_EQ(NearestCommands("ike-"), Names{});
 }
 
 }  // namespace
