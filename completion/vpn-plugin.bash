@@ -1,7 +1,9 @@
 # bash completion for vpn-plugin run by hand: `vpn-plugin COMMAND [NAME] [OPTIONS]`.
 #
-# Completes the commands, each command's options, the gateway types after -t,
-# and the names of existing objects where a NAME goes: only then is the service
+# Completes the commands, each command's options, the values of the options
+# that take one of a small set (the gateway types after -t, the algorithms,
+# the states and modes the manual page lists), and the names of existing
+# objects where a NAME goes or an option names one: only then is the service
 # asked, by the kind's list command, in the JSON form, with standard input
 # /dev/null (never a prompt) and CF_VPN_TIMEOUT as set, or 5 seconds when it is
 # unset, empty or 0. tests/e2e/test_completion.py checks the words below
@@ -27,6 +29,21 @@ _vpn_plugin_help=(-h -help --h --help)
 # The gateway types.
 _vpn_plugin_gateway_types=(allSingleContainers allContainerGroups)
 
+# The values of an option (without its dashes) that takes one of a small set,
+# as the manual page lists them; the service decides what it accepts.
+_vpn_plugin_set_values() {
+  case $1 in
+    t | type) echo "${_vpn_plugin_gateway_types[@]}" ;;
+    as | admin_state) echo up down ;;
+    e | encryption) echo aes-128 aes-192 aes-256 3des ;;
+    p | pfs) echo group2 group5 group14 ;;
+    auth | auth_algorithm) echo sha1 sha256 ;;
+    lu | lifetime-units) echo seconds kilobytes ;;
+    i | initiator) echo bi-directional response-only ;;
+    dpdact | dpd-action) echo hold clear disabled restart restart-by-peer ;;
+  esac
+}
+
 # Sets own to the options of a command's kind, long name then short one, as
 # the create and update commands use them (they accept the other kinds'
 # options and ignore them).
@@ -49,13 +66,13 @@ _vpn_plugin_own_options() {
 }
 
 # What the value of an option (without its dashes) is, when it can be
-# completed: the list command of the kind it names, or "types".
+# completed: the list command of the kind it names, or "set".
 _vpn_plugin_value_source() {
   case $1 in
     g | gateway) echo gateways ;;
     ike | iken) echo ikes ;;
     ipsec | ipsecn) echo ipsecs ;;
-    t | type) echo types ;;
+    *) if [[ -n $(_vpn_plugin_set_values "$1") ]]; then echo set; fi ;;
   esac
 }
 
@@ -239,7 +256,7 @@ _vpn_plugin() {
   source=$(_vpn_plugin_value_source "$option")
   case $source in
     "") return ;;
-    types) values=("${_vpn_plugin_gateway_types[@]}") ;;
+    set) read -ra values <<<"$(_vpn_plugin_set_values "$option")" ;;
     *) mapfile -t values < <(_vpn_plugin_names "$program" "$source") ;;
   esac
   local candidates=()

@@ -76,9 +76,16 @@ vpn() {
 vpn gateway-create office-gw -t allSingleContainers -s dev
 vpn ike-create office-ike -g office-gw -e aes-256 -pfs group14 -auth sha256 -lv 28800
 vpn ipsec-create office-ipsec -g office-gw -e aes-256 -pfs group14 -lv 3600
-vpn connection-create office-link -g office-gw -k 'demo-Pre-Shared-Key' \
+# The pre-shared key comes from a file through CF_VPN_PSK, as the README
+# advises for scripts: on the command line ps and the shell's history see it.
+(umask 077 && printf '%s\n' 'demo-Pre-Shared-Key' >"$work/office.psk")
+echo "\$ export CF_VPN_PSK=\"\$(cat office.psk)\""
+CF_VPN_PSK=$(cat "$work/office.psk")
+export CF_VPN_PSK
+vpn connection-create office-link -g office-gw \
   -subnets '[192.168.10.0/24,192.168.20.0/24]' -cip 203.0.113.10 -d 'Head office' \
   -ike office-ike -ipsec office-ipsec -dpdact restart -dpdint 30 -dpdtout 120
+unset CF_VPN_PSK
 
 vpn gateways
 vpn ikes

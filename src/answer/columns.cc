@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "answer/json_text.h"
 #include "answer/key_members.h"
 #include "answer/table.h"
 #include "base/format.h"
@@ -76,6 +77,63 @@ base::Expected<ChosenColumns> ChooseColumns(std::string_view text, const Layout&
     if (!shown) chosen.hidden_.push_back(key);
   }
   return chosen;
+}
+
+std::vector<std::string> NearestMembers(const Answer& answer, const Layout& layout,
+                                        const std::vector<bool>& held, const base::Secrets& secrets) {
+  constexpr size_t kMostEdits = 2;
+  const size_t columns = std::min(held.size(), layout.columns.size());
+  std::vector<std::string> nearest(columns);
+  std::vector<size_t> least(columns, kMostEdits + 1);
+  if (std::find(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(columns), false) ==
+      held.begin() + static_cast<std::ptrdiff_t>(columns)) {
+    return nearest;
+  }
+  const JsonText& doc = answer.Text();
+  std::string scratch;
+  // The rows of a list mostly spell their keys alike, in one order: a key
+  // the last object had at its place is not measured again. Only short keys
+  // are kept: what they take stays small whatever the answer holds.
+  constexpr size_t kKnownKeys = 64;
+  constexpr size_t kLongestKnownKey = 256;
+  std::vector<std::string> known;
+  const auto object_keys = [&](size_t object) {
+    size_t index = 0;
+    for (size_t key = doc.First(object); key != JsonText::kNpos; ++index) {
+      const size_t value = doc.ValueOf(key);
+      const std::string_view name = doc.Decode(key, scratch);
+      if (index < known.size() && known[index] == name) {
+        key = doc.Next(doc.End(value));
+        continue;
+      }
+      if (index < kKnownKeys && name.size() <= kLongestKnownKey) {
+        if (index >= known.size()) known.resize(index + 1);
+        known[index] = name;
+      }
+      if (MemberSpelling(name) && !IsKeyMember(name) && !secrets.Within(name)) {
+        for (size_t i = 0; i < columns; ++i) {
+          if (held[i]) continue;
+          const size_t distance = base::EditDistance(layout.columns[i].name, name, kMostEdits);
+          if (distance < least[i]) {
+            least[i] = distance;
+            nearest[i] = name;
+          }
+        }
+      }
+      key = doc.Next(doc.End(value));
+    }
+  };
+  if (answer.GetShape() == Shape::Object) {
+    object_keys(answer.Root());
+    return nearest;
+  }
+  for (const JsonText::Member& list : answer.Lists()) {
+    for (size_t element = doc.First(list.value); element != JsonText::kNpos;
+         element = doc.Next(doc.End(element))) {
+      if (doc.KindAt(element) == JsonText::Kind::Object) object_keys(element);
+    }
+  }
+  return nearest;
 }
 
 }  // namespace answer

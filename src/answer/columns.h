@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "answer/answer.h"
 #include "answer/display.h"
 #include "base/expected.h"
+#include "base/secrets.h"
 
 namespace answer {
 
@@ -46,5 +48,13 @@ class ChosenColumns {
 // columns of `what` ("ikes").
 base::Expected<ChosenColumns> ChooseColumns(std::string_view text, const Layout& layout,
                                             std::string_view variable, std::string_view what);
+
+// For each column of `layout` whose bit of `held` (see ShowTable) is unset,
+// the member of the answer's objects nearest to its name, within two edits
+// (base::EditDistance), as the service spells members and holding no secret
+// of `secrets`; "" for a column held or with no member that near. Reads the
+// objects' keys once more: for a table whose chosen columns missed.
+std::vector<std::string> NearestMembers(const Answer& answer, const Layout& layout,
+                                        const std::vector<bool>& held, const base::Secrets& secrets);
 
 }  // namespace answer

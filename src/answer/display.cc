@@ -53,6 +53,8 @@ class RowReader {
   }
   // After a whole reading: one cut short by a row too large is not replayed.
   void Finished() { recorded_ = true; }
+  // Marks in `held` (one bit per column) the columns the rows read have.
+  void MarkHeld(std::vector<bool>* held) { held_ = held; }
 
   // The cells of the object at `pos`, an element of a list answer or not.
   // `end` is set to the position after the object.
@@ -64,6 +66,12 @@ class RowReader {
     } else {
       type = Find(pos, end);
       if (recording_) Record(type, end);
+    }
+    if (held_) {
+      if (held_->empty()) held_->assign(columns.size(), false);
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (found_[i] != JsonText::kNpos) (*held_)[i] = true;
+      }
     }
     budget_ = kMaxRowBytes;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -233,6 +241,9 @@ class RowReader {
   bool recording_ = false;  // this reading fills places_
   bool recorded_ = false;   // a whole reading is in places_
   bool replay_ = false;     // this reading replays it
+
+  // Per column, when asked: whether a row read has it.
+  std::vector<bool>* held_ = nullptr;
 };
 
 std::vector<std::string> ColumnNames(const Layout& layout) {
@@ -263,10 +274,12 @@ bool ObjectShown(const Answer& answer, const Layout& layout) {
 }
 
 base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Layout& layout,
-                      const base::Secrets& secrets, int fit_width) {
+                      const base::Secrets& secrets, int fit_width, std::vector<bool>* held) {
   const JsonText& doc = answer.Text();
   // The service may echo a secret anywhere; no cell may show it.
   RowReader reader(answer, layout, secrets);
+  if (held) held->clear();
+  reader.MarkHeld(held);
   Table table(ColumnNames(layout));
   table.fit_width = fit_width;
   table.answer_bytes = answer.Size();

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "answer/answer.h"
 #include "base/error.h"
@@ -46,8 +47,10 @@ bool ObjectShown(const Answer& answer, const Layout& layout);
 // Prints the answer's table through `ui`, no cell showing a secret; an
 // object that ObjectShown refuses and a list answer without lists print
 // nothing. A table too large to show is an error, before its first line.
-// Above 0, `fit_width` fits the table to that many columns.
+// Above 0, `fit_width` fits the table to that many columns. Given `held`,
+// it gets one bit per column: whether an object of the answer has that
+// member; it stays empty when the table reads no row.
 base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Layout& layout,
-                      const base::Secrets& secrets, int fit_width = 0);
+                      const base::Secrets& secrets, int fit_width = 0, std::vector<bool>* held = nullptr);
 
 }  // namespace answer

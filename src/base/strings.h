@@ -181,4 +181,9 @@ bool ValidUtf8(std::string_view text);
 // A JSON library message without its "[json.exception.kind.id] " prefix.
 std::string_view JsonErrorText(std::string_view what);
 
+// The edits (a byte put in, taken out or changed, or two neighbours
+// swapped) that turn `a` into `b`, ASCII letters in any case alike; `most`
+// + 1 for more than `most`. For the nearest of a few short names.
+size_t EditDistance(std::string_view a, std::string_view b, size_t most);
+
 }  // namespace base

@@ -65,6 +65,13 @@ std::optional<std::string> CommandUsage(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<std::string_view> CommandNames() {
+  std::vector<std::string_view> names;
+  names.reserve(kCommands.size());
+  for (const auto& e : kCommands) names.emplace_back(e.name);
+  return names;
+}
+
 hostkit::PluginMetadata Metadata() {
   hostkit::PluginMetadata metadata;
   metadata.name = "vpn";

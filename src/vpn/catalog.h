@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hostkit/plugin.h"
 
@@ -14,5 +15,8 @@ hostkit::PluginMetadata Metadata();
 
 // The usage line of the command the host names `name` ("ike-create").
 std::optional<std::string> CommandUsage(std::string_view name);
+
+// The names of the commands, in the catalogue's order.
+std::vector<std::string_view> CommandNames();
 
 }  // namespace vpn

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "answer/answer.h"
+#include "answer/columns.h"
 #include "answer/detail.h"
 #include "answer/display.h"
 #include "base/format.h"
@@ -12,6 +14,7 @@
 #include "i18n/translate.h"
 #include "terminal/color.h"
 #include "vpn/endpoint.h"
+#include "vpn/mistakes.h"
 #include "vpn/parse.h"
 #include "vpn/record_options.h"
 #include "vpn/resources.h"
@@ -66,7 +69,16 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const Servi
     if (auto err = answer::ShowDetail(run.ui, *checked, rows, reply->secrets, run.table.width)) return err;
     return status;
   }
-  if (auto err = answer::ShowTable(run.ui, *checked, layout, reply->secrets, run.table.width)) return err;
+  // Which chosen columns the answer's objects have: a misspelt one is named.
+  std::vector<bool> held;
+  if (auto err = answer::ShowTable(run.ui, *checked, layout, reply->secrets, run.table.width,
+                                   chosen ? &held : nullptr)) {
+    return err;
+  }
+  if (chosen) {
+    WarnAbsentColumns(run.ui, layout, answer::NearestMembers(*checked, layout, held, reply->secrets),
+                      kColumnsVariable);
+  }
   return status;
 }
 
@@ -104,6 +116,7 @@ base::Error RunChange(const Command& command, RunContext& run) {
   const Kind* kind = command.kind;
   if (kind) {
     if (auto err = ReadTableLayout(*kind, run)) return err;
+    WarnUnsentOptions(run.ui, flag_set, kind->members, verb.record, command.name);
   }
   const bool sends_key = kind && verb.record != RecordForm::None && SendsKey(kind->members);
   if (verb.key_variable && sends_key && !flag_set.IsSet("k")) {

@@ -95,4 +95,15 @@ void DefineRecordOptions(cli::FlagSet& flag_set, RecordOptions& options, RecordF
   }
 }
 
+std::vector<GivenOption> GivenOptions(const cli::FlagSet& flag_set, RecordForm form) {
+  std::vector<GivenOption> given;
+  if (form == RecordForm::None) return given;
+  for (const OptionRow& row : kOptions) {
+    if (row.update_only && form != RecordForm::Update) continue;
+    if (flag_set.IsSet(row.name)) given.push_back({row.option, row.name});
+    if (*row.alias && flag_set.IsSet(row.alias)) given.push_back({row.option, row.alias});
+  }
+  return given;
+}
+
 }  // namespace vpn

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cli {
 class FlagSet;
@@ -73,5 +74,15 @@ enum class RecordForm { None, Create, Update };
 // of create, and for update name/n too. They are bound to `options`, which
 // must outlive the set.
 void DefineRecordOptions(cli::FlagSet& flag_set, RecordOptions& options, RecordForm form);
+
+// An option given on the command line, by the name it was given under ("d").
+struct GivenOption {
+  Option option;
+  std::string name;
+};
+
+// The options of `form` that `flag_set` (defined by DefineRecordOptions) was
+// given, each name once, in the order of the listing's definitions.
+std::vector<GivenOption> GivenOptions(const cli::FlagSet& flag_set, RecordForm form);
 
 }  // namespace vpn

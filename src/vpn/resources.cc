@@ -124,6 +124,19 @@ bool SendsKey(std::span<const Member> members) {
   return false;
 }
 
+bool TakesOption(std::span<const Member> members, Option option, RecordForm form) {
+  for (const Member& member : members) {
+    if (member.rule == MemberRule::Nested) {
+      if (TakesOption(member.nested, option, form)) return true;
+    } else if (member.rule == MemberRule::Name) {
+      if (option == Option::Name && form == RecordForm::Update) return true;
+    } else if (member.option == option) {
+      return true;
+    }
+  }
+  return false;
+}
+
 base::Expected<std::string> RecordBody(std::span<const Member> members, const RecordOptions& options,
                                        RecordForm form, std::string_view name) {
   RecordWriter writer(options, form, name);

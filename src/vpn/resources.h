@@ -32,6 +32,10 @@ struct Member {
 // Whether a record of `members` carries the pre-shared key.
 bool SendsKey(std::span<const Member> members);
 
+// Whether a record of `members` in `form` takes the text of `option`: the
+// name option only names an update record.
+bool TakesOption(std::span<const Member> members, Option option, RecordForm form);
+
 // The record of `members` as compact JSON, keys in table order and every
 // value a string: a create record is named by `name` (NAME), its "name"
 // written even when empty; an update record by the name option, left out

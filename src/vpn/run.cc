@@ -7,6 +7,7 @@
 #include "answer/json_form.h"
 #include "vpn/command.h"
 #include "vpn/commands.h"
+#include "vpn/mistakes.h"
 #include "vpn/output_form.h"
 
 namespace vpn {
@@ -37,10 +38,12 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
   }
   if (err.IsPlain()) {
     ui->Say("%s", {err.Message()});
+    SuggestNearestCommands(*ui, command_line);
     return 1;
   }
   if (err) {
     ui->FailedText(err.Message());
+    SuggestNearestCommands(*ui, command_line);
     return 1;
   }
   ui->WriteOutput(run.output);

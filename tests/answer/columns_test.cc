@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "answer/answer.h"
+#include "base/secrets.h"
 #include "vpn/kinds.h"
 
 namespace answer {
@@ -105,6 +107,27 @@ TEST(ChooseColumnsTest, NamesThatShowNothingAreRefusedByName) {
     ASSERT_FALSE(chosen) << text;
     EXPECT_EQ(chosen.GetError().Message(), want);
   }
+}
+
+// For each column no object has, the member of the objects nearest to its
+// name within two edits, the first of equals in the answer's order; no
+// member that could not be chosen or would show a secret.
+TEST(NearestMembersTest, TheNearestMemberOfAnyObjectForEachColumnMissed) {
+  const std::vector<Column> columns = {{"name"}, {"staus"}, {"mtuu"}, {"far_from_all"}, {"statustoken43"}};
+  const Layout layout{columns, {}};
+  base::Secrets secrets;
+  secrets.Add("statustoken42");
+  const std::string body =
+      R"({"gateways":[{"name":"a","stats":1,"mtu":2},{"name":"b","status":3,"Mtuu":4,"statustoken42":5},)"
+      R"("not an object",{"psk_mtuu":6,"st\u0061tus":7}],"more":[{"mtux":8}]})";
+  auto answer = ReadAnswer(body, Shape::List, secrets);
+  ASSERT_TRUE(answer) << answer.GetError().Message();
+  EXPECT_EQ(NearestMembers(*answer, layout, {true, false, false, false, false}, secrets),
+            (std::vector<std::string>{"", "stats", "mtu", "", ""}));
+  // A column an object has is not looked for; when all are, nothing is read.
+  EXPECT_EQ(NearestMembers(*answer, layout, {true, true, false, true, true}, secrets),
+            (std::vector<std::string>{"", "", "mtu", "", ""}));
+  EXPECT_EQ(NearestMembers(*answer, layout, {}, secrets), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -123,5 +123,34 @@ TEST(DecodeUtf8Test, WellFormedSequencesOnly) {
   EXPECT_EQ(DecodeUtf8("a\xE2\x82\xAC", 1), 3u);
 }
 
+// Edits of single bytes, a swapped pair counting as one, letters of any case
+// alike; beyond the most asked for, one more than it.
+TEST(EditDistanceTest, CountsEditsUpToTheMost) {
+  struct Case {
+    std::string_view a, b;
+    size_t most, distance;
+  } cases[] = {
+      {"", "", 2, 0},
+      {"ikes", "ikes", 2, 0},
+      {"IKES", "ikes", 2, 0},
+      {"connectoins", "connections", 2, 1},
+      {"ike-craete", "ike-create", 2, 1},
+      {"ipsecc", "ipsec", 2, 1},
+      {"gatway", "gateways", 2, 2},
+      {"ab", "ba", 2, 1},
+      // A pair swapped and then edited again counts each edit.
+      {"ca", "abc", 5, 3},
+      {"kitten", "sitting", 5, 3},
+      {"kitten", "sitting", 2, 3},
+      {"x", "ikes", 2, 3},
+      {"", "ike", 2, 3},
+      {"network", "gateways", 10, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EditDistance(c.a, c.b, c.most), c.distance) << c.a << " " << c.b;
+    EXPECT_EQ(EditDistance(c.b, c.a, c.most), c.distance) << c.b << " " << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace base

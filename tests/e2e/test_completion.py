@@ -12,12 +12,25 @@ import struct
 import subprocess
 import termios
 
+import test_man_page
 from harness import PLUGIN, SOURCE, E2ETestCase, read_to_end
 
 SCRIPT = os.path.join(SOURCE, "completion", "vpn-plugin.bash")
 GATEWAY_TYPES = ["allSingleContainers", "allContainerGroups"]
 COMMON = ["-verbose", "-v", "-service-endpoint", "-print-defaults", "-pd"]
 HELP_WORDS = ["-h", "-help", "--h", "--help"]
+# The options whose values are a small set, by their long and short names,
+# with a command of a kind that uses them, and the set.
+VALUE_SETS = [
+    (("-admin_state", "-as"), "connection-create", ["up", "down"]),
+    (("-encryption", "-e"), "ike-create", ["aes-128", "aes-192", "aes-256", "3des"]),
+    (("-pfs", "-p"), "ipsec-update", ["group2", "group5", "group14"]),
+    (("-auth_algorithm", "-auth"), "ipsec-create", ["sha1", "sha256"]),
+    (("-lifetime-units", "-lu"), "ike-update", ["seconds", "kilobytes"]),
+    (("-initiator", "-i"), "connection-update", ["bi-directional", "response-only"]),
+    (("-dpd-action", "-dpdact"), "connection-create", ["hold", "clear", "disabled", "restart", "restart-by-peer"]),
+    (("-type", "-t"), "gateway-update", GATEWAY_TYPES),
+]
 # Each line's replies end with this byte; the replies within are separated by NUL.
 END = "\x1e"
 
@@ -163,6 +176,40 @@ class Words(CompletionTestCase):
                 self.assertEqual(rc, 0, out + err)
                 self.assertIn(typ + ":", out)
                 self.assertNotIn(other, out)
+
+    def test_the_values_of_an_option_that_takes_one_of_a_small_set(self):
+        lines, expected = [], []
+        for names, command, values in VALUE_SETS:
+            for name in names:
+                lines += [f"vpn-plugin {command} x {name} ", f"vpn-plugin {command} x -{name}={values[-1][:2]}",
+                          f"vpn-plugin {command} x -d y {name} {values[0]}"]
+                expected += [values, [v for v in values if v.startswith(values[-1][:2])], [values[0]]]
+        # Not after an option of another kind, nor in the NAME's place.
+        lines += ["vpn-plugin gateway-create g -e ", "vpn-plugin ike-update x -as "]
+        expected += [[], []]
+        self.assertEqual(self.complete_lines(lines), expected)
+        self.assertEqual(self.service.requests(), [])
+
+    def test_each_value_offered_is_sent_as_the_manual_page_lists_it(self):
+        options = test_man_page.section(test_man_page.render()[0], "OPTIONS")
+        collections = {"ike": "ikepolicies", "ipsec": "ipsecpolicies", "connection": "connections",
+                       "gateway": "gateways"}
+        for names, command, values in VALUE_SETS:
+            with self.subTest(option=names[0]):
+                # The option's entry: its tag line and the indented lines after it.
+                entry = re.search(r"^ {7}" + re.escape(names[1]) + r" [A-Z]+, " + re.escape(names[0]) +
+                                  r" [A-Z]+\n(( {14}.*)?\n)*", options, re.M)
+                self.assertIsNotNone(entry, names)
+                listed = re.findall(r"[\w-]+", entry.group(0))
+                self.assertEqual([v for v in values if v not in listed], [])
+                for value in values:
+                    self.service.reset()
+                    if command.endswith("-update"):
+                        self.service.create(collections[command.split("-")[0]], {"name": "x"})
+                    rc, out, err = self.run_plugin(command, "x", names[1], value)
+                    self.assertEqual((rc, err), (0, ""), out)
+                    sent = self.one_request().body
+                    self.assertIn(f'"{value.upper() if names[1] == "-as" else value}"', sent)
 
     def test_nothing_is_asked_of_the_service_unless_a_name_is_completed(self):
         self.complete_lines([

@@ -135,6 +135,25 @@ TEST(RecordBodyTest, OnlyTheConnectionSendsTheKey) {
   }
 }
 
+// An option is taken exactly when its text reaches the record: the warning
+// for an option that was not sent rests on it.
+TEST(RecordBodyTest, AnOptionIsTakenExactlyWhenItsTextIsSent) {
+  for (const char* type_word : {"ike", "ipsec", "gateway", "connection"}) {
+    const Kind* kind = KindByTypeWord(type_word);
+    ASSERT_NE(kind, nullptr);
+    for (const RecordForm form : {RecordForm::Create, RecordForm::Update}) {
+      for (size_t i = 0; i < kOptionCount; ++i) {
+        const auto option = static_cast<Option>(i);
+        SCOPED_TRACE(std::string(type_word) + (form == RecordForm::Create ? " create " : " update ") +
+                     std::to_string(i));
+        const std::string body = Body(type_word, form, OptionsOf({{option, "marked-text"}}), "the-name");
+        EXPECT_EQ(TakesOption(kind->members, option, form), body.find("marked-text") != std::string::npos)
+            << body;
+      }
+    }
+  }
+}
+
 // A text that is no UTF-8 would be changed on its way: the record is
 // refused, naming where the first such text of the record came from.
 TEST(RecordBodyTest, TextThatIsNoUtf8IsRefusedByWhereItCameFrom) {
