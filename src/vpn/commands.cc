@@ -76,7 +76,7 @@ base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const Servi
     return err;
   }
   if (chosen) {
-    WarnAbsentColumns(run.ui, layout, answer::NearestMembers(*checked, layout, held, reply->secrets),
+    WarnAbsentColumns(run.ui, layout, held, answer::NearestMembers(*checked, layout, held, reply->secrets),
                       kColumnsVariable);
   }
   return status;

@@ -25,13 +25,19 @@ void WarnUnsentOptions(terminal::UI& ui, const cli::FlagSet& flag_set, std::span
   }
 }
 
-void WarnAbsentColumns(terminal::UI& ui, const answer::Layout& layout,
+void WarnAbsentColumns(terminal::UI& ui, const answer::Layout& layout, const std::vector<bool>& held,
                        const std::vector<std::string>& nearest, std::string_view variable) {
-  for (size_t i = 0; i < nearest.size() && i < layout.columns.size(); ++i) {
-    if (nearest[i].empty()) continue;
-    ui.Diagnose(
-        base::Sprintf(T("Warning: %s names %s, which no object of the answer has: did you mean %s?\n"),
-                      {std::string(variable), std::string(layout.columns[i].name), nearest[i]}));
+  for (size_t i = 0; i < held.size() && i < layout.columns.size(); ++i) {
+    if (held[i]) continue;
+    const std::string column(layout.columns[i].name);
+    if (i < nearest.size() && !nearest[i].empty()) {
+      ui.Diagnose(
+          base::Sprintf(T("Warning: %s names %s, which no object of the answer has: did you mean %s?\n"),
+                        {std::string(variable), column, nearest[i]}));
+    } else {
+      ui.Diagnose(base::Sprintf(T("Warning: %s names %s, which no object of the answer has.\n"),
+                                {std::string(variable), column}));
+    }
   }
 }
 

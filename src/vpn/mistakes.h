@@ -23,10 +23,10 @@ void WarnUnsentOptions(terminal::UI& ui, const cli::FlagSet& flag_set, std::span
                        RecordForm form, std::string_view command_name);
 
 // One line for each column of `layout` (the columns `variable` chose) that
-// no object of the answer has, but a member near its name (`nearest`, see
-// answer::NearestMembers): a name far from every member stays silent, as it
-// may name a member that other answers hold.
-void WarnAbsentColumns(terminal::UI& ui, const answer::Layout& layout,
+// no object of the answer has (not `held`), offering the member nearest to
+// its name when there is one (`nearest`, see answer::NearestMembers). An
+// answer without objects holds nothing to compare with: `held` is empty.
+void WarnAbsentColumns(terminal::UI& ui, const answer::Layout& layout, const std::vector<bool>& held,
                        const std::vector<std::string>& nearest, std::string_view variable);
 
 // The commands nearest to `word` by edit distance, at most 2 (a transposed

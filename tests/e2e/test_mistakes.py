@@ -14,9 +14,9 @@ def unsent(option, command):
     return f"Warning: -{option} does not apply to {command} and was not sent.\n"
 
 
-def absent(column, member):
-    return (f"Warning: CF_VPN_COLUMNS names {column}, which no object of the answer has: "
-            f"did you mean {member}?\n")
+def absent(column, member=None):
+    text = f"Warning: CF_VPN_COLUMNS names {column}, which no object of the answer has"
+    return text + (f": did you mean {member}?\n" if member else ".\n")
 
 
 def nearest(*commands):
@@ -109,8 +109,8 @@ class AbsentColumns(E2ETestCase):
             (["connections"], "NAME,mtuu,sattus", [[n, "", ""] for n in names],
              absent("mtuu", "mtu") + absent("sattus", "status")),
             (["connection", "hq"], "nmae,Status", [["", "ACTIVE"]], absent("nmae", "name")),
-            # Far from every member: it may be one that other answers hold.
-            (["connections"], "name,admin_state_up", [[n, ""] for n in names], ""),
+            # Far from every member: named, with nothing offered.
+            (["connections"], "name,admin_state_up", [[n, ""] for n in names], absent("admin_state_up")),
         ]
         for args, chosen, rows, warnings in cases:
             with self.subTest(args=args, chosen=chosen):
@@ -130,8 +130,9 @@ class AbsentColumns(E2ETestCase):
         token = "statustoken42"
         self.service.seed("ikepolicies", {"name": "a", token: 1, "xpsk": 2, "stat\u001bus": 3, "Statusx": 4,
                                           "dpd": 5})
-        for chosen, warnings in (("name,statustoken43", ""), ("name,xpst", ""), ("name,statxus", ""),
-                                 ("name,statusy", ""), ("name,dpdd", absent("dpdd", "dpd"))):
+        for chosen, warnings in (("name,statustoken43", absent("statustoken43")), ("name,xpst", absent("xpst")),
+                                 ("name,statxus", absent("statxus")), ("name,statusy", absent("statusy")),
+                                 ("name,dpdd", absent("dpdd", "dpd"))):
             with self.subTest(chosen=chosen):
                 rc, out, err = self.run_plugin("ikes", env={"STUB_CF_TOKEN": token, "CF_VPN_COLUMNS": chosen})
                 self.assertEqual((rc, err), (0, warnings), out)

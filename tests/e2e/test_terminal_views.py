@@ -206,7 +206,11 @@ class ChosenColumns(ViewTestCase):
                     ["name", "status", "peer_id"], self.connection_rows("name", "status", "peer_id")))
 
     def test_by_member_name_including_what_the_table_hides(self):
-        out = self.run_ok("connections", env={"CF_VPN_COLUMNS": "name,mtu,admin_state,admin_state_up,Customer subnets"})
+        # admin_state_up is no member of a connection: the table is as before, and the mistake is named.
+        rc, out, err = self.run_plugin("connections",
+                                       env={"CF_VPN_COLUMNS": "name,mtu,admin_state,admin_state_up,Customer subnets"})
+        self.assertEqual((rc, err), (0, "Warning: CF_VPN_COLUMNS names admin_state_up, which no object of the answer "
+                                        "has.\n"))
         self.assertEqual(out, "Getting connections in space dev...\n" + table(
             ["name", "mtu", "admin_state", "admin_state_up", "customer_subnets"],
             self.connection_rows("name", "mtu", "admin_state", "admin_state_up", "customer_subnets")))
