@@ -57,25 +57,29 @@ std::atomic<pid_t> running_child{0};
 char trace_dir[PATH_MAX];
 std::atomic<bool> trace_dir_set{false};
 
+// Whether `pid` has ended, without reaping it. Async-signal-safe.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    if (errno != EINTR) return true;  // nothing to wait for: the reaping says why
+  }
+  return info.si_pid == pid;
+}
+
 // Ends cf (`pid`, the leader of its own process group) and everything it
-// started with it: SIGTERM to the group, a grace, SIGKILL. Reaps cf and
-// returns its wait status. Async-signal-safe.
+// started with it: SIGTERM to the group, a grace for cf to end, SIGKILL to
+// what is left of the group. Reaps cf and returns its wait status.
+// Async-signal-safe.
 int EndChild(pid_t pid) {
-  int status = 0;
-  bool reaped = false;
   ::kill(-pid, SIGTERM);
   ::kill(-pid, SIGCONT);  // a stopped member acts on the SIGTERM only once it runs
-  for (int waited = 0; waited < kGraceMilliseconds; waited += kGraceStepMilliseconds) {
-    if (!reaped) {
-      const pid_t r = ::waitpid(pid, &status, WNOHANG);
-      reaped = r == pid || (r < 0 && errno != EINTR);
-    }
-    // Until cf is reaped its number stays its group's, so the group is only ever its own.
-    if (reaped && ::kill(-pid, 0) != 0 && errno == ESRCH) return status;
+  for (int waited = 0; waited < kGraceMilliseconds && !HasEnded(pid); waited += kGraceStepMilliseconds) {
     ::poll(nullptr, 0, kGraceStepMilliseconds);
   }
+  // cf is not reaped yet, so its number still names its group and no other.
   ::kill(-pid, SIGKILL);
-  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
 }
@@ -177,15 +181,6 @@ struct CopyOutcome {
 constexpr int kEndCheckMilliseconds = 20;
 // What is read of a pipe once cf has ended: all it wrote before fits a pipe.
 constexpr size_t kAfterEndDrain = size_t{1} << 20;
-
-// Whether `pid` has ended, without reaping it.
-bool HasEnded(pid_t pid) {
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-    if (errno != EINTR) return true;  // nothing to wait for: the reaping says why
-  }
-  return info.si_pid == pid;
-}
 
 // The earlier of two deadlines.
 Deadline Earlier(const Deadline& a, const Deadline& b) {
