@@ -181,6 +181,12 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
+// Whether the request went out: the library counts what it wrote of it.
+bool RequestSent(const CurlApi& api, CURL* easy) {
+  long request_size = 0;
+  return api.easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_size) == CURLE_OK && request_size > 0;
+}
+
 // Header lines for libcurl; "Name;" is its way of sending an empty value.
 std::string HeaderLine(const std::string& name, const std::string& value) {
   return value.empty() ? name + ";" : name + ": " + value;
@@ -370,10 +376,12 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   opt(set(easy, CURLOPT_XFERINFOFUNCTION, OnProgress));
   opt(set(easy, CURLOPT_XFERINFODATA, &t));
   opt(set(easy, CURLOPT_NOPROGRESS, 0L));
-  // The trace shows the head that went out, not one made up beside it.
-  opt(set(easy, CURLOPT_DEBUGFUNCTION, OnDebug));
-  opt(set(easy, CURLOPT_DEBUGDATA, &t));
-  opt(set(easy, CURLOPT_VERBOSE, 1L));
+  if (on_head_sent) {
+    // The trace shows the head that went out, not one made up beside it.
+    opt(set(easy, CURLOPT_DEBUGFUNCTION, OnDebug));
+    opt(set(easy, CURLOPT_DEBUGDATA, &t));
+    opt(set(easy, CURLOPT_VERBOSE, 1L));
+  }
 
   if (rc == CURLE_OK) rc = api_->easy_perform(easy);
   // The connect limit gives the same code. Which one fired is told by the
@@ -409,7 +417,7 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
       why = "TLS handshake timeout";
     } else if (t.body_too_large) {
       why = "response body larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
-    } else if (rc == CURLE_OUT_OF_MEMORY && !t.sent_head.empty() && !t.head_complete) {
+    } else if (rc == CURLE_OUT_OF_MEMORY && !t.head_complete && RequestSent(*api_, easy)) {
       // What libcurl reports of a header line over its bound, worded as it words too many headers.
       why = "Too large response headers: a line of more than " + std::to_string(CURL_MAX_HTTP_HEADER) +
             " bytes";
