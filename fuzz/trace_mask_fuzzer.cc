@@ -156,11 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      "443",
                      "vpn.eu-de.zelcora.cloud",
                      "/v3/vpns/ipsec-site-connections"};
+  // The head as the transfer writes it, the real values in it.
+  std::string sent_head =
+      "POST /v3/vpns/ipsec-site-connections HTTP/1.1\r\nHost: vpn.eu-de.zelcora.cloud\r\n";
+  for (const auto& [name, value] : request.header) sent_head += name + ": " + value + "\r\n";
+  sent_head += "Content-Length: " + std::to_string(request_body.size()) + "\r\n\r\n";
 
   http::Request shown = http::Sanitize(request);
   if (request.body != request_body) fuzz::Violation("sanitize changed the request sent");
   std::string curl = http::CurlLine(shown);
-  std::string wire = http::RequestWireForm(shown, url);
+  std::string wire = http::RequestWireForm(sent_head, shown, url) + http::RequestWireForm("", shown, url);
   if (!secret_in_input &&
       (curl.find(kToken) != std::string::npos || wire.find(kToken) != std::string::npos)) {
     fuzz::Violation("the token reached the request trace");

@@ -183,6 +183,37 @@ struct FindSink {
   void Settled(size_t) {}
 };
 
+// `text` with its "%XX" escapes decoded; a "%" that starts none stays.
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+        HexDigitValue(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+// Standard Base64 with padding, as HTTP's Basic scheme writes credentials.
+std::string Base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t group = 0;
+    for (size_t j = 0; j < 3; ++j) {
+      group = group << 8 | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
+    }
+    for (size_t j = 0; j < 4; ++j) out += j <= n ? kAlphabet[group >> (18 - 6 * j) & 63] : '=';
+  }
+  return out;
+}
+
 }  // namespace
 
 void Secrets::AddPattern(std::string_view text, size_t lead, size_t trail, bool whole_only) {
@@ -241,16 +272,12 @@ void Secrets::Add(std::string_view value) {
 void Secrets::AddUrlPassword(std::string_view url) {
   const std::string password = UrlPassword(url);
   if (password.empty()) return;
-  std::string decoded;
-  for (size_t i = 0; i < password.size(); ++i) {
-    if (password[i] == '%' && i + 2 < password.size() && HexDigitValue(password[i + 1]) >= 0 &&
-        HexDigitValue(password[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexDigitValue(password[i + 1]) * 16 + HexDigitValue(password[i + 2]));
-      i += 2;
-    } else {
-      decoded += password[i];
-    }
-  }
+  const std::string decoded = PercentDecoded(password);
+  // The HTTP library sends the userinfo as "Authorization: Basic" and the
+  // Base64 of "user:password", decoded: a service may echo that spelling too.
+  const std::string_view rest = url.substr(url.find("://") + 3);
+  const std::string_view user = rest.substr(0, rest.find(':'));
+  Add(Base64(PercentDecoded(user) + ":" + decoded));
   // As a quoted URL shows it in an error ("Pa\\ss" for "Pa\ss").
   const std::string quoted = Quote(password);
   for (std::string_view spelling : {std::string_view(password), std::string_view(decoded),

@@ -87,8 +87,18 @@ base::Expected<Reply> Client::Send(const Request& request) const {
     if (url.Origin() != origin) {
       for (auto name : kOriginBoundHeaders) DropHeader(sent, name);
     }
-    if (tracing) Debug(request.secrets.Mask(RequestWireForm(Sanitize(sent), url)));
-    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, deadline);
+    // The request is traced as it went out, before its answer; one that never
+    // went out, as it was handed over.
+    bool traced = false;
+    HeadSink trace_head;
+    if (tracing) {
+      trace_head = [&](std::string_view head) {
+        traced = true;
+        Debug(RequestWireForm(head, Sanitize(sent), url));
+      };
+    }
+    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, deadline, trace_head);
+    if (tracing && !traced) Debug(RequestWireForm("", Sanitize(sent), url));
     if (exchange.timed_out) {
       if (tracing && exchange.answered) TraceResponse(exchange.answer, request.secrets, request.mask_body);
       const long seconds = static_cast<long>(request.time_limit.count());

@@ -77,7 +77,26 @@ struct Transfer {
   std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
   std::optional<std::chrono::steady_clock::time_point> connected_at;
   bool handshake_timed_out = false;
+  std::string sent_head;  // the request line and header lines as written
+  const HeadSink* on_head_sent = nullptr;
+  bool head_reported = false;
+
+  void ReportHead() {
+    if (head_reported || sent_head.empty() || !on_head_sent || !*on_head_sent) return;
+    head_reported = true;
+    (*on_head_sent)(sent_head);
+  }
 };
+
+// Takes the request's head as the library writes it, and hands it on once
+// whole, before the answer; the rest of what the library tells is not wanted.
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  if (type != CURLINFO_HEADER_OUT) return 0;
+  t->sent_head.append(data, size);
+  if (t->sent_head.ends_with("\r\n\r\n")) t->ReportHead();
+  return 0;
+}
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -160,6 +179,12 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 1;
   }
   return 0;
+}
+
+// Whether the request went out: the library counts what it wrote of it.
+bool RequestSent(const CurlApi& api, CURL* easy) {
+  long request_size = 0;
+  return api.easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_size) == CURLE_OK && request_size > 0;
 }
 
 // Header lines for libcurl; "Name;" is its way of sending an empty value.
@@ -262,7 +287,8 @@ base::Expected<URLParts> Curl::ParseURL(const std::string& url) const {
 
 Exchange Curl::Perform(const std::string& method, const URLParts& url, const HeaderList& headers,
                        const std::optional<std::string>& body,
-                       std::optional<std::chrono::steady_clock::time_point> deadline) const {
+                       std::optional<std::chrono::steady_clock::time_point> deadline,
+                       const HeadSink& on_head_sent) const {
   Exchange result;
   long remaining_ms = 0;
   if (deadline) {
@@ -283,6 +309,7 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   t.api = api_.get();
   t.easy = easy;
   t.https = url.scheme == "https";
+  t.on_head_sent = &on_head_sent;
 
   curl_slist* list = nullptr;
   bool list_ok = true;
@@ -349,6 +376,12 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   opt(set(easy, CURLOPT_XFERINFOFUNCTION, OnProgress));
   opt(set(easy, CURLOPT_XFERINFODATA, &t));
   opt(set(easy, CURLOPT_NOPROGRESS, 0L));
+  if (on_head_sent) {
+    // The trace shows the head that went out, not one made up beside it.
+    opt(set(easy, CURLOPT_DEBUGFUNCTION, OnDebug));
+    opt(set(easy, CURLOPT_DEBUGDATA, &t));
+    opt(set(easy, CURLOPT_VERBOSE, 1L));
+  }
 
   if (rc == CURLE_OK) rc = api_->easy_perform(easy);
   // The connect limit gives the same code. Which one fired is told by the
@@ -362,6 +395,7 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
                            *deadline - std::chrono::milliseconds((remaining_ms - connect_ms) / 2);
   }
 
+  t.ReportHead();  // a head the library wrote only in part
   result.answered = t.head_complete;
   result.answer.head = std::move(t.head);
   result.answer.body = std::move(t.body);
@@ -383,6 +417,10 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
       why = "TLS handshake timeout";
     } else if (t.body_too_large) {
       why = "response body larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
+    } else if (rc == CURLE_OUT_OF_MEMORY && !t.head_complete && RequestSent(*api_, easy)) {
+      // What libcurl reports of a header line over its bound, worded as it words too many headers.
+      why = "Too large response headers: a line of more than " + std::to_string(CURL_MAX_HTTP_HEADER) +
+            " bytes";
     } else if (error_text[0]) {
       why = error_text;
     } else {

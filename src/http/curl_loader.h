@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ namespace http {
 
 class CurlApi;
 
+// Given the request's head (request line, header lines, blank line) as the
+// transfer wrote it.
+using HeadSink = std::function<void(std::string_view head)>;
+
 class Curl {
  public:
   // Loads libcurl.so.4; the error reads "cannot load libcurl: ...".
@@ -30,9 +35,11 @@ class Curl {
 
   // Sends one request and reads the whole answer; redirects are not followed.
   // With a deadline, the exchange is cut off when it passes (TimedOut).
+  // `on_head_sent`, when set, is given the head once it went out.
   Exchange Perform(const std::string& method, const URLParts& url, const HeaderList& headers,
                    const std::optional<std::string>& body,
-                   std::optional<std::chrono::steady_clock::time_point> deadline) const;
+                   std::optional<std::chrono::steady_clock::time_point> deadline,
+                   const HeadSink& on_head_sent = nullptr) const;
 
  private:
   explicit Curl(std::unique_ptr<CurlApi> api);

@@ -74,14 +74,15 @@ std::string CurlLine(const Request& sanitized) {
       {ShellQuote(sanitized.method), GetHeadersForCurl(sanitized), data, ShellQuote(sanitized.url)});
 }
 
-std::string RequestWireForm(const Request& sanitized, const URLParts& url) {
-  std::string out = sanitized.method + " " + url.request_uri + " HTTP/1.1\r\n";
-  out += "Host: " + url.host_header + "\r\n";
-  out += "User-Agent: " + std::string(kUserAgent) + "\r\n";
-  out += "Accept-Encoding: " + std::string(kAcceptEncoding) + "\r\n";
-  if (sanitized.body) out += "Content-Length: " + std::to_string(sanitized.body->size()) + "\r\n";
-  for (const auto& [name, value] : sanitized.header) out += name + ": " + value + "\r\n";
-  out += "\r\n";
+std::string RequestWireForm(std::string_view sent_head, const Request& sanitized, const URLParts& url) {
+  std::string out;
+  if (!sent_head.empty()) {
+    out = MaskHeaderLines(sent_head, sanitized.secrets);
+  } else {
+    out = sanitized.method + " " + sanitized.secrets.Mask(url.request_uri) + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : sanitized.header) out += name + ": " + value + "\r\n";
+    out += "\r\n";
+  }
   if (sanitized.body) out += *sanitized.body;
   return out;
 }

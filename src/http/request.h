@@ -60,9 +60,12 @@ Request Sanitize(const Request& request);
 // "curl -s -L -X METHOD HEADERS DATA URL" of a sanitized request.
 std::string CurlLine(const Request& sanitized);
 
-// The HTTP/1.1 wire form: request line, Host, User-Agent, Content-Length
-// when there is a body, the headers, a blank line and the body.
-std::string RequestWireForm(const Request& sanitized, const URLParts& url);
+// The request as it went out: its head as the transfer wrote it
+// (`sent_head`: request line, header lines and the blank line, in their
+// order, with the length sent) with credential values and secrets masked,
+// then the sanitized body. Without a head (nothing went out) the request
+// line to `url` and the sanitized request's own headers stand for it.
+std::string RequestWireForm(std::string_view sent_head, const Request& sanitized, const URLParts& url);
 
 // The answer's status line and headers as received, then its body, both
 // masked, with control bytes shown escaped: the answer is the service's

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,17 +57,28 @@ std::atomic<pid_t> running_child{0};
 char trace_dir[PATH_MAX];
 std::atomic<bool> trace_dir_set{false};
 
-// Ends `pid` (SIGTERM, a grace, SIGKILL) and reaps it; returns its wait
-// status. Async-signal-safe.
+// Whether `pid` has ended, without reaping it. Async-signal-safe.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    if (errno != EINTR) return true;  // nothing to wait for: the reaping says why
+  }
+  return info.si_pid == pid;
+}
+
+// Ends cf (`pid`, the leader of its own process group) and everything it
+// started with it: SIGTERM to the group, a grace for cf to end, SIGKILL to
+// what is left of the group. Reaps cf and returns its wait status.
+// Async-signal-safe.
 int EndChild(pid_t pid) {
-  int status = 0;
-  ::kill(pid, SIGTERM);
-  for (int waited = 0; waited < kGraceMilliseconds; waited += kGraceStepMilliseconds) {
-    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
-    if (reaped == pid || (reaped < 0 && errno != EINTR)) return status;
+  ::kill(-pid, SIGTERM);
+  ::kill(-pid, SIGCONT);  // a stopped member acts on the SIGTERM only once it runs
+  for (int waited = 0; waited < kGraceMilliseconds && !HasEnded(pid); waited += kGraceStepMilliseconds) {
     ::poll(nullptr, 0, kGraceStepMilliseconds);
   }
-  ::kill(pid, SIGKILL);
+  // cf is not reaped yet, so its number still names its group and no other.
+  ::kill(-pid, SIGKILL);
+  int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
@@ -143,6 +155,13 @@ base::Error SpawnError(int errnum) {
   return base::Error::New("fork/exec cf: " + base::SystemErrorText(errnum));
 }
 
+// "signal: killed" and the like, for a cf that a signal ended.
+base::Error SignalError(int status) {
+  std::string name = ::strsignal(WTERMSIG(status));
+  if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  return base::Error::New("signal: " + name);
+}
+
 // Milliseconds until `deadline` for poll, rounded up; -1 for none.
 int PollTimeout(const Deadline& deadline) {
   if (!deadline) return -1;
@@ -152,77 +171,111 @@ int PollTimeout(const Deadline& deadline) {
 
 enum class Copied { Whole, TimedOut, TooMuch };
 
-// Copies what arrives on the two pipes to the two sinks until both close, the
-// deadline passes or more than kMaxCfOutput arrived; poll keeps a full pipe
-// from stalling the child while the other is read. `sunk` turns false when a
-// read or a sink failed.
-Copied CopyOutput(int out_fd, int err_fd, std::ostream& stdout_sink, std::ostream& stderr_sink,
-                  const Deadline& deadline, bool& sunk) {
-  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+struct CopyOutcome {
+  Copied copied = Copied::Whole;
+  bool ended = false;  // cf ended on its own (not yet reaped)
+  bool held = false;   // and something it started still holds its pipes
+};
+
+// How often cf is looked at when the system cannot tell us it ended.
+constexpr int kEndCheckMilliseconds = 20;
+// What is read of a pipe once cf has ended: all it wrote before fits a pipe.
+constexpr size_t kAfterEndDrain = size_t{1} << 20;
+
+// The earlier of two deadlines.
+Deadline Earlier(const Deadline& a, const Deadline& b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// Copies what arrives on the two pipes until cf (`pid`) ends, the deadline
+// passes, or its standard output passed kMaxCfOutput and it did not end
+// within a grace after that. Standard output goes to `stdout_sink`; the first
+// kMaxCfOutput bytes of standard error to `stderr_sink`, the rest is drained
+// and dropped: warnings are no failure. Once cf has ended what it wrote is
+// taken, and a pipe that something it started still holds is not waited for.
+// poll keeps a full pipe from stalling the child while the other is read.
+// `sunk` turns false when a read or a sink failed.
+CopyOutcome CopyOutput(pid_t pid, int out_fd, int err_fd, std::ostream& stdout_sink,
+                       std::ostream& stderr_sink, const Deadline& deadline, bool& sunk) {
+  // Readable once cf has ended; without it cf is looked at between reads. (The
+  // C library's own wrapper is declared without C linkage in some versions.)
+  const int pid_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  struct pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {pid_fd, POLLIN, 0}};
   std::ostream* sinks[2] = {&stdout_sink, &stderr_sink};
-  Copied result = Copied::Whole;
-  size_t total = 0;
+  size_t taken[2] = {0, 0};
+  CopyOutcome outcome;
+  Deadline limit = deadline;
   char buf[16384];
-  while (result == Copied::Whole && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
-    const int timeout = PollTimeout(deadline);
+  // Reads once from pipe `i`: the bytes read, 0 when nothing was there or it closed.
+  auto read_once = [&](int i) -> size_t {
+    ssize_t n = 0;
+    do {
+      n = ::read(fds[i].fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EAGAIN) return 0;
+    if (n <= 0) {
+      if (n < 0) sunk = false;
+      ::close(fds[i].fd);
+      fds[i].fd = -1;
+      return 0;
+    }
+    size_t keep = static_cast<size_t>(n);
+    if (keep > kMaxCfOutput - taken[i]) {
+      keep = kMaxCfOutput - taken[i];
+      if (i == 0 && outcome.copied == Copied::Whole) {
+        // Nothing more is kept; a grace to end on its own lets cf's exit status decide.
+        outcome.copied = Copied::TooMuch;
+        limit = Earlier(deadline, Clock::now() + std::chrono::milliseconds(kGraceMilliseconds));
+      }
+    }
+    taken[i] += keep;
+    try {
+      // A failing sink is still drained so the child never blocks.
+      if (sunk && keep > 0) sinks[i]->write(buf, static_cast<std::streamsize>(keep));
+      if (!*sinks[i]) sunk = false;
+    } catch (const std::ios_base::failure&) {
+      sunk = false;
+    }
+    return static_cast<size_t>(n);
+  };
+  for (;;) {
+    if (pid_fd < 0 && HasEnded(pid)) outcome.ended = true;
+    if (outcome.ended) break;
+    int timeout = PollTimeout(limit);
     if (timeout == 0) {
-      result = Copied::TimedOut;
+      if (outcome.copied == Copied::Whole) outcome.copied = Copied::TimedOut;
       break;
     }
-    const int ready = ::poll(fds, 2, timeout);
+    if (pid_fd < 0) timeout = timeout < 0 ? kEndCheckMilliseconds : std::min(timeout, kEndCheckMilliseconds);
+    const int ready = ::poll(fds, 3, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       sunk = false;
       break;
     }
+    if (pid_fd >= 0 && fds[2].revents != 0) outcome.ended = true;
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n < 0) sunk = false;
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        continue;
-      }
-      if (static_cast<size_t>(n) > kMaxCfOutput - total) {
-        n = static_cast<ssize_t>(kMaxCfOutput - total);
-        result = Copied::TooMuch;
-      }
-      total += static_cast<size_t>(n);
-      try {
-        // A failing sink is still drained so the child never blocks.
-        if (sunk) sinks[i]->write(buf, n);
-        if (!*sinks[i]) sunk = false;
-      } catch (const std::ios_base::failure&) {
-        sunk = false;
-      }
-      if (result != Copied::Whole) break;
+      if (fds[i].fd >= 0 && fds[i].revents != 0) read_once(i);
     }
+  }
+  if (outcome.ended) {
+    // What cf wrote before it ended is in the pipes already.
+    for (int i = 0; i < 2; ++i) {
+      size_t drained = 0;
+      while (fds[i].fd >= 0 && drained < kAfterEndDrain) {
+        const size_t n = read_once(i);
+        if (n == 0) break;
+        drained += n;
+      }
+    }
+    outcome.held = fds[0].fd >= 0 || fds[1].fd >= 0;
   }
   for (const auto& p : fds) {
     if (p.fd >= 0) ::close(p.fd);
   }
-  return result;
-}
-
-// Waits for `pid` to end, without reaping it, until `deadline`: false when
-// it was still running then. Short pauses, growing: the pipes close as it
-// ends, so it is found ended at once or nearly.
-bool AwaitEnd(pid_t pid, const Deadline& deadline) {
-  int pause = 1;
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-      if (errno == EINTR) continue;
-      return true;  // nothing to wait for: the reaping says why
-    }
-    if (info.si_pid == pid) return true;
-    int timeout = PollTimeout(deadline);
-    if (timeout == 0) return false;
-    ::poll(nullptr, 0, timeout < 0 ? pause : std::min(pause, timeout));
-    pause = std::min(pause * 2, 100);
-  }
+  return outcome;
 }
 
 // The child's environment: ours without the plug-in's own switches (CF_VPN_*:
@@ -250,7 +303,9 @@ int Spawn(pid_t& pid, const posix_spawn_file_actions_t& actions, char* const* ar
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setsigmask(&attr, &run_mask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  // A group of its own: whatever cf starts is ended with it.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   int rc = 0;
   {
     base::FatalSignalsHeld held;
@@ -299,39 +354,39 @@ base::Error RunCF(const std::vector<std::string>& args, std::vector<std::string>
     return SpawnError(rc);
   }
 
+  for (int fd : {out_pipe[0], err_pipe[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   bool sunk = true;
-  Copied copied = CopyOutput(out_pipe[0], err_pipe[0], stdout_sink, stderr_sink, deadline, sunk);
-  // Its output closed, cf may still be running: the deadline holds for its end too.
-  if (copied == Copied::Whole && !AwaitEnd(pid, deadline)) copied = Copied::TimedOut;
+  const CopyOutcome outcome =
+      CopyOutput(pid, out_pipe[0], err_pipe[0], stdout_sink, stderr_sink, deadline, sunk);
 
   int status = 0;
   int wait_errno = 0;
   {
     // Reaped and forgotten together: the signal handler never signals a reaped pid.
     base::FatalSignalsHeld held;
-    if (copied == Copied::Whole) {
+    if (outcome.ended && !outcome.held) {
       while (::waitpid(pid, &status, 0) < 0) {
         if (errno == EINTR) continue;
         wait_errno = errno;
         break;
       }
     } else {
+      // Still running, or ended with what it started holding its pipes.
       status = EndChild(pid);
     }
     running_child.store(0);
   }
-  if (copied == Copied::TimedOut) return ErrCfTimedOut();
-  if (copied == Copied::TooMuch) return ErrCfOutputTooLarge();
+  // cf's own verdict comes first when it ended by itself; then what cut it short.
+  if (outcome.ended && wait_errno == 0) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      return base::Error::New(base::Sprintf("exit status %d", {WEXITSTATUS(status)}));
+    }
+    if (WIFSIGNALED(status)) return SignalError(status);
+  }
+  if (outcome.copied == Copied::TimedOut) return ErrCfTimedOut();
+  if (outcome.copied == Copied::TooMuch) return ErrCfOutputTooLarge();
   if (wait_errno != 0) return base::Error::New("wait: " + base::SystemErrorText(wait_errno));
-  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    return base::Error::New(base::Sprintf("exit status %d", {WEXITSTATUS(status)}));
-  }
-  if (WIFSIGNALED(status)) {
-    std::string name = ::strsignal(WTERMSIG(status));
-    if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-    return base::Error::New("signal: " + name);
-  }
-  if (!sunk) return base::Error::New("copying the output of cf failed");
+  if (!outcome.ended || !sunk) return base::Error::New("copying the output of cf failed");
   return {};
 }
 

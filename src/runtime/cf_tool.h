@@ -27,10 +27,13 @@ const base::Error& ErrCfOutputTooLarge();
 // the plug-in's CF_VPN_* variables; its output goes to the two sinks. A cf
 // trace goes to a file in a directory of its own (mode 0700) and is appended
 // to the trace log, with the tokens of the Cloud Foundry file `cf_file` (as
-// cf left it) masked. A cf still running at `deadline`, or writing more than
-// kMaxCfOutput, is ended (SIGTERM, then SIGKILL) and waited for. On every way
-// out, a signal that ends the run included, cf is ended and the directory
-// removed.
+// cf left it) masked. cf runs in a process group of its own. A cf still
+// running at `deadline`, or writing more than kMaxCfOutput on standard output
+// and not ending within a grace, is ended with its group (SIGTERM, then
+// SIGKILL) and waited for; so is what it started when that still holds its
+// pipes after cf ended. A cf that ended by itself with a failing status fails
+// by that status, whatever it wrote. On every way out, a signal that ends the
+// run included, cf and its group are ended and the directory removed.
 base::Error InvokeCF(const std::vector<std::string>& args, const base::Expected<std::string>& cf_file,
                      std::ostream& stdout_sink, std::ostream& stderr_sink,
                      std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);

@@ -153,8 +153,21 @@ base::Expected<nlohmann::ordered_json> DecodeJson(std::string_view text) {
 }
 
 base::Expected<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so a FIFO cannot hold the run before it is refused.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return PathError("open", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return PathError("read", path, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A FIFO or a device is never read: it may block or never end.
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return PathError("read", path, EISDIR);
+    return base::Error::New("read " + path + ": not a regular file");
+  }
   // Read straight into the string: configuration files are small, and a large
   // buffer on the stack costs every run its pages.
   std::string data;

@@ -61,7 +61,8 @@ class DiskPersistor : public Persistor {
   std::string file_path_;
 };
 
-// Reads a whole file; errors read like "open PATH: permission denied".
+// Reads a whole regular file; errors read like "open PATH: permission denied",
+// and anything else at PATH (a FIFO, a device) is refused unread.
 base::Expected<std::string> ReadWholeFile(const std::string& path);
 // Replaces `path` by `content` through a synced temporary file and a rename.
 base::Error WriteFileAtomic(const std::string& path, const std::string& content);

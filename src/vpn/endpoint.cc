@@ -178,16 +178,20 @@ base::Expected<std::string> ParseUrlScheme(std::string_view raw) {
   return base::Error::New("parse " + base::Quote(raw) + ": " + problem);
 }
 
+base::Error CheckServiceEndpoint(std::string_view endpoint) {
+  auto scheme = ParseUrlScheme(endpoint);
+  if (!scheme) return scheme.GetError();
+  std::string lower = base::Lower(*scheme);
+  if (lower != "http" && lower != "https") {
+    return base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", endpoint}}));
+  }
+  return CheckEndpointTarget(endpoint);
+}
+
 base::Expected<std::string> ServiceEndpoint(const std::string& override_value,
                                             const base::Expected<std::string>& api_endpoint) {
   if (!override_value.empty()) {
-    auto scheme = ParseUrlScheme(override_value);
-    if (!scheme) return scheme.GetError();
-    std::string lower = base::Lower(*scheme);
-    if (lower != "http" && lower != "https") {
-      return base::Error::New(i18n::T("Invalid URL: {{.URL}}", {{"URL", override_value}}));
-    }
-    if (auto err = CheckEndpointTarget(override_value)) return err;
+    if (auto err = CheckServiceEndpoint(override_value)) return err;
     return override_value;
   }
   if (!api_endpoint) return api_endpoint.GetError();

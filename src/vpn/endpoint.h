@@ -21,6 +21,11 @@ base::Expected<std::string> ParseUrlScheme(std::string_view raw);
 // change the request's target, so it is refused.
 base::Error CheckEndpointTarget(std::string_view endpoint);
 
+// One check for every address of the service a user gives (CF_VPN_ENDPOINT,
+// -service-endpoint): a URL (ParseUrlScheme) of scheme http or https, else
+// "Invalid URL: ...", without a query or a fragment (CheckEndpointTarget).
+base::Error CheckServiceEndpoint(std::string_view endpoint);
+
 // CF_VPN_ENDPOINT; "" when unset or empty.
 std::string EndpointOverride();
 

@@ -63,7 +63,7 @@ base::Expected<Parsed> ParseCommand(const Command& command, int positional_count
   }
   if (auto missing = cli::CheckArguments(flag_set)) return missing;
   if (common.service_endpoint_given) {
-    if (auto bad = CheckEndpointTarget(common.service_endpoint))
+    if (auto bad = CheckServiceEndpoint(common.service_endpoint))
       return EndpointError(bad, common.service_endpoint);
   }
 

@@ -145,11 +145,20 @@ base::Expected<std::string> RecordBody(std::span<const Member> members, const Re
 }
 
 std::vector<std::string> SplitSubnets(std::string_view option) {
-  constexpr std::string_view kTrim = "[]\"";
-  size_t begin = option.find_first_not_of(kTrim);
-  if (begin == std::string_view::npos) return {};
-  size_t end = option.find_last_not_of(kTrim);
-  return base::Split(option.substr(begin, end - begin + 1), ',');
+  // A list is written by hand or as JSON: what stands around it and around
+  // each of its pieces is no part of a subnet.
+  constexpr std::string_view kAroundList = " \t\r\n[]\"";
+  constexpr std::string_view kAroundPiece = " \t\r\n\"";
+  auto trim = [](std::string_view text, std::string_view around) {
+    const size_t begin = text.find_first_not_of(around);
+    if (begin == std::string_view::npos) return std::string_view();
+    return text.substr(begin, text.find_last_not_of(around) - begin + 1);
+  };
+  const std::string_view list = trim(option, kAroundList);
+  if (list.empty()) return {};
+  std::vector<std::string> subnets;
+  for (std::string_view piece : base::SplitViews(list, ',')) subnets.emplace_back(trim(piece, kAroundPiece));
+  return subnets;
 }
 
 std::string NormaliseAdminState(std::string_view option) {

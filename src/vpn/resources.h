@@ -45,8 +45,9 @@ bool TakesOption(std::span<const Member> members, Option option, RecordForm form
 base::Expected<std::string> RecordBody(std::span<const Member> members, const RecordOptions& options,
                                        RecordForm form, std::string_view name);
 
-// The subnets option: brackets and double quotes stripped from both ends,
-// the rest cut at every ","; nothing left gives no list.
+// The subnets option: blanks, brackets and double quotes stripped from both
+// ends, the rest cut at every ",", and each piece stripped of the blanks and
+// double quotes around it; nothing left gives no list, an empty piece stays.
 std::vector<std::string> SplitSubnets(std::string_view option);
 
 // "up"/"true" -> "UP", "down"/"false" -> "DOWN", anything else unchanged.

@@ -29,6 +29,11 @@ TEST(SecretsTest, UrlPasswordsAreMaskedAsWrittenAndDecoded) {
       {"http://u:Pa\\ss99@h", "parse \"http://u:Pa\\\\ss99@h\"",
        "parse \"http://u:[PRIVATE DATA HIDDEN]@h\""},
       {"http://h:8080/a?n=x@y", "h:8080/a?n=x@y", "h:8080/a?n=x@y"},  // a port and a path: no password
+      // As the Basic scheme sends it: Base64 of "user:password", both decoded.
+      {"http://user:S3cretPw@h", "Basic dXNlcjpTM2NyZXRQdw==", "Basic [PRIVATE DATA HIDDEN]"},
+      {"http://us%65r:S3cret%50w@h", R"({"a":"Basic dXNlcjpTM2NyZXRQdw=="})",
+       R"({"a":"Basic [PRIVATE DATA HIDDEN]"})"},
+      {"http://u:pw1@h", "dTpwdzE= dTpwdw", "[PRIVATE DATA HIDDEN] dTpwdw"},
   };
   for (const auto& c : cases) {
     Secrets secrets;

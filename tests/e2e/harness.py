@@ -359,6 +359,8 @@ class FaultTestCase(E2ETestCase):
                 snap[path] = "link to " + os.readlink(path)
             elif os.path.isdir(path):
                 snap[path] = "directory " + repr(sorted(os.listdir(path)))
+            elif os.path.exists(path) and not os.path.isfile(path):
+                snap[path] = "special file of mode " + oct(os.stat(path).st_mode)  # a FIFO would block a read
             else:
                 try:
                     with open(path, "rb") as f:

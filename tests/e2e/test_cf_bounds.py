@@ -14,6 +14,7 @@ from harness import PLUGIN, SANITIZED, TOKEN, FaultTestCase, failed
 
 LISTING = "Getting ikes in space dev...\n"
 NO_IKES = LISTING + "No resource were found.\n\n"
+UNAUTHORIZED_CF = "Error on creating request: UNAUTHORIZED. Use 'zelcora login' to login."
 
 
 def gone(pid):
@@ -25,12 +26,24 @@ def gone(pid):
     return False
 
 
+def gone_soon(pid):
+    """True when the pid is gone within a few seconds: what cf started is
+    reaped by init, not by the plug-in, once it ended."""
+    deadline = time.monotonic() + 5
+    while not gone(pid):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 class CfBounds(FaultTestCase):
     def setUp(self):
         super().setUp()
         self.bin = os.path.join(self.tmp, "bin")
         os.makedirs(self.bin)
         self.pid_file = os.path.join(self.tmp, "cf.pid")
+        self.child_pid_file = os.path.join(self.tmp, "cf-child.pid")
         self.trace_path_file = os.path.join(self.tmp, "cf.trace-path")
 
     def stub_cf(self, body):
@@ -44,7 +57,7 @@ class CfBounds(FaultTestCase):
                     f"echo 'Authorization: bearer {TOKEN}' >> \"$CF_TRACE\"\n"
                     + body + "\n")
         os.chmod(path, 0o755)
-        for stale in (self.pid_file, self.trace_path_file):
+        for stale in (self.pid_file, self.child_pid_file, self.trace_path_file):
             if os.path.exists(stale):
                 os.remove(stale)
 
@@ -55,9 +68,17 @@ class CfBounds(FaultTestCase):
         with open(self.pid_file) as f:
             return int(f.read())
 
+    def child(self, holding_pipes=True):
+        """Shell that starts a child of cf for a minute and records its pid."""
+        redirect = "" if holding_pipes else " </dev/null >/dev/null 2>&1"
+        return f"(exec sleep 60){redirect} & echo $! > {self.child_pid_file}"
+
     def assertNothingLeft(self):
-        """cf is gone, and so is its trace with the directory made for it."""
+        """cf is gone, and what it started, and so is its trace with the directory made for it."""
         self.assertTrue(gone(self.cf_pid()), "cf still runs")
+        if os.path.exists(self.child_pid_file):
+            with open(self.child_pid_file) as f:
+                self.assertTrue(gone_soon(int(f.read())), "the child of cf still runs")
         with open(self.trace_path_file) as f:
             trace_path = f.read()
         self.assertFalse(os.path.exists(os.path.dirname(trace_path)), trace_path)
@@ -68,6 +89,8 @@ class CfBounds(FaultTestCase):
             ("sleeps", "exec sleep 60"),
             ("ignores SIGTERM", "trap '' TERM; exec sleep 60"),
             ("closed its output and sleeps", "exec sleep 60 >&- 2>&-"),
+            ("started a child that holds its output", self.child() + "; exec sleep 60"),
+            ("started a child on its own", self.child(holding_pipes=False) + "; exec sleep 60"),
         ]
         for label, body in cases:
             with self.subTest(label):
@@ -106,6 +129,39 @@ class CfBounds(FaultTestCase):
         rc, out, _ = self.run_fault("ikes", env=self.env(CF_VPN_TIMEOUT="0"))
         self.assertEqual((rc, out), (0, NO_IKES))
         self.assertNothingLeft()
+
+    def test_a_child_that_holds_the_output_of_cf_does_not_hold_the_run(self):
+        # Without a limit the run would wait for the child's minute.
+        for env in ({}, {"CF_VPN_TIMEOUT": "0"}):
+            with self.subTest(env=env):
+                self.stub_cf(f"echo 'bearer {TOKEN}'; {self.child()}")
+                rc, out, _ = self.run_fault("ikes", env=self.env(**env), timeout=20)
+                self.assertEqual((rc, out), (0, NO_IKES))
+                self.assertEqual(self.one_request().header("X-Auth-Token"), TOKEN)
+                self.assertNothingLeft()
+                self.service.clear_requests()
+
+    def test_noise_of_cf_is_no_failure_and_its_status_comes_first(self):
+        cases = [
+            ("two MiB of warnings, then a token",
+             f"head -c 2000000 /dev/zero | tr '\\0' w >&2; echo 'bearer {TOKEN}'", (0, NO_IKES)),
+            ("endless warnings after a token",
+             f"echo 'bearer {TOKEN}'; exec yes warning >&2", None),
+            ("two MiB of garbage and a failing status",
+             "head -c 2000000 /dev/zero | tr '\\0' g; exit 3", (1, LISTING + failed(UNAUTHORIZED_CF))),
+            ("two MiB of garbage and killed by a signal",
+             "head -c 2000000 /dev/zero | tr '\\0' g; kill -SEGV $$", (1, LISTING + failed(UNAUTHORIZED_CF))),
+        ]
+        for label, body, want in cases:
+            with self.subTest(label):
+                self.stub_cf(body)
+                rc, out, _ = self.run_fault("ikes", env=self.env(CF_VPN_TIMEOUT="3"), timeout=30)
+                if want is None:  # a cf that never ends is still ended at the limit
+                    want = (1, LISTING + failed(
+                        "Error on creating request: cf oauth-token: not finished within 3 seconds (CF_VPN_TIMEOUT)"))
+                self.assertEqual((rc, out), want)
+                self.assertNothingLeft()
+                self.service.clear_requests()
 
     def test_a_flood_of_output_is_cut_off_and_cf_ended(self):
         cases = [
@@ -150,6 +206,7 @@ class CfBounds(FaultTestCase):
             ("sleeps", f"touch {ready}; exec sleep 60"),
             ("ignores SIGTERM", f"trap '' TERM INT; touch {ready}; exec sleep 60"),
             # As cf was seen to do: its trace is written on the way out.
+            ("started a child that holds its output", f"{self.child()}; touch {ready}; exec sleep 60"),
             ("writes its trace when told to end",
              "sleep 60 </dev/null >/dev/null 2>&1 & s=$!\n"
              "trap 'kill $s; echo \"late: bearer " + TOKEN + "\" >> \"$CF_TRACE\"; exit 1' TERM INT\n"

@@ -29,7 +29,8 @@ BROKEN_JSON = [
     ("invalid UTF-8", b'{"Locale": "en\xff"}'),
     ("nested 100000 deep", '{"Locale": ' + DEEP + "}"),
 ]
-UNREADABLE = ("a directory", "a symbolic link loop", "mode 000")
+# A FIFO would hold the run in open and /dev/zero never ends: neither is read.
+UNREADABLE = ("a directory", "a symbolic link loop", "mode 000", "a FIFO", "a link to /dev/zero")
 
 
 def write(path, content):
@@ -44,6 +45,10 @@ def make_unreadable(path, how):
         os.makedirs(os.path.join(path, "inside"))
     elif how == "a symbolic link loop":
         os.symlink(os.path.basename(path), path)
+    elif how == "a FIFO":
+        os.mkfifo(path)
+    elif how == "a link to /dev/zero":
+        os.symlink("/dev/zero", path)
     else:
         write(path, "{}")
         os.chmod(path, 0)
@@ -139,7 +144,7 @@ class HostFileFaultTest(FaultTestCase):
                     self.skipTest(AS_ROOT)
                 make_unreadable(self.host_file, how)
                 try:
-                    rc, out, err = self.run_fault("ikes")
+                    rc, out, err = self.run_fault("ikes", timeout=10)
                 finally:
                     replace(self.host_file, json.dumps(self.HOST_CONFIG, indent=2))
                 self.assertEqual((rc, out, err), (0, NO_IKES, ""))
@@ -168,12 +173,14 @@ class CfFileFaultTest(FaultTestCase):
                     self.skipTest(AS_ROOT)
                 make_unreadable(self.cf_file, how)
                 try:
-                    rc, out, err = self.run_fault("ikes")
+                    rc, out, err = self.run_fault("ikes", timeout=10)
                 finally:
                     replace(self.cf_file, json.dumps(CF_CONFIG, indent=2))
                 self.assertEqual((rc, err), (1, ""))
                 self.assertTrue(out.startswith("Configuration error: ") and out.endswith("\n"), out)
                 self.assertIn(self.cf_file, out)
+                if how in ("a FIFO", "a link to /dev/zero"):
+                    self.assertIn(self.cf_file + ": not a regular file", out)
                 self.assertEqual(out.count("\n"), 1, out)
                 self.assertEqual(self.service.requests(), [])
 

@@ -96,6 +96,21 @@ class BrokenConnectionTest(FaultTestCase):
                     self.assertEqual(len(server.requests), 1)
                     self.assertEqual(json.loads(server.requests[0].body)["psk"], PSK)
 
+    def test_headers_over_the_bound_are_named_as_such(self):
+        cases = [
+            ("one line of 200 kB", head(extra=["X-Pad: " + "a" * 200000])),
+            ("one line of 1 MiB", head(extra=["X-Pad: " + "a" * MB])),
+            ("a status line of 200 kB", b"HTTP/1.1 200 " + b"a" * 200000 + b"\r\n\r\n"),
+            ("4000 lines", head(extra=[f"X-H{i}: " + "a" * 100 for i in range(4000)])),
+        ]
+        for label, answer in cases:
+            with self.subTest(label), BadServer(send(answer)) as server:
+                rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": server.url})
+                self.assertEqual(rc, 1, out)
+                message = self.failure_text(out, LISTING)
+                self.assertTrue(message.startswith(
+                    f'GET "{server.url}/v3/vpns/ikepolicies": Too large response headers: '), message)
+
     def test_answer_that_never_ends_is_waited_for_until_stopped(self):
         cases = [
             ("no answer", send(b"", then="hang")),

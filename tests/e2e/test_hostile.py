@@ -193,6 +193,54 @@ class Secrets(FaultTestCase):
                 self.assertIn(f"ops:{MASK}@", out)
                 self.service.clear_requests()
 
+    def test_the_password_as_basic_credentials_is_never_shown(self):
+        # Sent as "Authorization: Basic" and the Base64 of "user:S3cretPw"; a service may echo that spelling.
+        basic = "dXNlcjpTM2NyZXRQdw=="
+        endpoint = self.service.url.replace("http://", "http://user:S3cretPw@")
+        echo = [{"name": f"Basic {basic}", "description": f"Basic {basic}"}]
+        cases = [
+            # (the service's answer, environment, exit status)
+            ({"status": 500, "json": {"message": f"refused Basic {basic}"}}, {}, 1),
+            ({"status": 500, "body": f"<p>refused Basic {basic}</p>"}, {}, 1),
+            ({"status": 200, "json": {"ikepolicies": echo}, "headers": {"X-Seen": f"Basic {basic}"}}, {}, 0),
+            ({"status": 200, "json": {"ikepolicies": echo}}, {"CF_VPN_OUTPUT": "json"}, 0),
+            ({"status": 200, "json": {"ikepolicies": echo}}, {"CF_VPN_OUTPUT": "detail"}, 0),
+        ]
+        for answer, env, status in cases:
+            with self.subTest(answer=answer, env=env):
+                self.service.clear_requests()
+                if os.path.exists(self.trace):
+                    os.remove(self.trace)
+                self.service.fault(**answer)
+                rc, out, err = self.run_fault("ikes", env=dict(env, CF_VPN_ENDPOINT=endpoint))
+                self.assertEqual(rc, status, out + err)
+                trace = self.trace_text()
+                for text in (out, err, trace):
+                    for secret in (basic, "S3cretPw"):
+                        self.assertNotIn(secret, text)
+                self.assertIn(f"Basic {MASK}", out + err)
+                # The trace shows the header that was sent, masked.
+                self.assertIn(f"\nAuthorization: {MASK}\r\n", trace)
+                self.assertEqual(self.one_request().header("Authorization"), f"Basic {basic}")
+
+    def test_one_check_for_an_endpoint_from_the_environment_or_the_command_line(self):
+        host = self.service.url.split("://", 1)[1]
+        cases = [
+            (f"http://u:pa\\ss@{host}", f'parse "http://u:{MASK}@{host}": net/url: invalid userinfo'),
+            (f"ftp://{host}", f"Invalid URL: ftp://{host}"),
+            ("127.0.0.1/x", 'parse "127.0.0.1/x": missing protocol scheme'),
+        ]
+        for endpoint, reason in cases:
+            for how in ("CF_VPN_ENDPOINT", "-service-endpoint"):
+                with self.subTest(endpoint=endpoint, how=how):
+                    self.service.clear_requests()
+                    if how == "CF_VPN_ENDPOINT":
+                        rc, out, _ = self.run_fault("ikes", env={"CF_VPN_ENDPOINT": endpoint})
+                    else:
+                        rc, out, _ = self.run_fault("ikes", "-service-endpoint", endpoint)
+                    self.assertEqual((rc, out), (1, failed("Error on getting service endpoint: " + reason)))
+                    self.assertEqual(self.service.requests(), [])
+
     def test_a_password_that_does_not_parse_is_never_shown(self):
         host = self.service.url.split("://", 1)[1]
         for char in "/?#\\ ":

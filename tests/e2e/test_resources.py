@@ -225,8 +225,8 @@ class RequestBodyTest(E2ETestCase):
     def test_connection_subnets_and_admin_state(self):
         cases = [
             (["-subnets", '["192.168.10.0/24","1.1.1.0/24"]'],
-             {"customer_subnets": ['192.168.10.0/24"', '"1.1.1.0/24']}),
-            (["-cs", "[10.0.0.0/8, 10.1.0.0/16]"], {"customer_subnets": ["10.0.0.0/8", " 10.1.0.0/16"]}),
+             {"customer_subnets": ["192.168.10.0/24", "1.1.1.0/24"]}),
+            (["-cs", "[10.0.0.0/8, 10.1.0.0/16]"], {"customer_subnets": ["10.0.0.0/8", "10.1.0.0/16"]}),
             (["-subnets", "a,,b"], {"customer_subnets": ["a", "", "b"]}),
             (["-subnets", '[""]'], {}),
             (["-subnets", ""], {}),
@@ -240,6 +240,29 @@ class RequestBodyTest(E2ETestCase):
             with self.subTest(extra=extra):
                 body = self.create_body("connection-create", "c1", *extra)
                 self.assertEqual(body, {"name": "c1", **expected, "dpd": {}})
+
+    def test_subnets_as_people_write_them(self):
+        self.service.create("connections", {"name": "c"})
+        cases = [
+            ('["10.0.0.0/24", "10.1.0.0/24"]', ["10.0.0.0/24", "10.1.0.0/24"]),
+            ("[a, b]", ["a", "b"]),
+            (" [ a ] ", ["a"]),
+            ('[\n  "a",\n  "b"\n]\n', ["a", "b"]),
+            ('"a" , "b"', ["a", "b"]),
+            ("10.0.0.0/24", ["10.0.0.0/24"]),
+            ("a, ,b", ["a", "", "b"]),
+            (' [ "" ] ', None),
+        ]
+        for i, (value, subnets) in enumerate(cases):
+            sent = {} if subnets is None else {"customer_subnets": subnets}
+            for args, body in ((["connection-create", f"n{i}", "-g", "gw"],
+                                {"name": f"n{i}", **sent, "dpd": {}, "gateway_name": "gw"}),
+                               (["connection-update", "c"], {**sent, "dpd": {}})):
+                with self.subTest(value=value, command=args[0]):
+                    self.service.clear_requests()
+                    rc, out, _ = self.run_plugin(*args, "-subnets", value)
+                    self.assertEqual(rc, 0, out)
+                    self.assertEqual(list(self.one_request().json().items()), list(body.items()))
 
     def test_options_are_forwarded_as_typed(self):
         cases = [

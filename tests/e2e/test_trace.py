@@ -44,6 +44,33 @@ class TraceTest(E2ETestCase):
         self.assertEqual(req.header("X-Auth-Token"), TOKEN)
         self.assertEqual(req.json()["psk"], PSK)
 
+    def test_the_traced_request_is_the_request_received(self):
+        # Headers in the order sent, the length sent, the credentials and the key masked.
+        trace = os.path.join(self.tmp, "trace.log")
+        self.service.create("gateways", {"name": "gw"})
+        self.service.create("connections", {"name": "c0"})
+        for args in (["connection-create", "c1", "-g", "gw", "-k", PSK, "-cip", "203.0.113.9"],
+                     ["connection-update", "c0", "-d", "new", "-k", PSK],
+                     ["connection-delete", "c0"]):
+            with self.subTest(args[0]):
+                self.service.clear_requests()
+                if os.path.exists(trace):
+                    os.remove(trace)
+                rc, out, err = self.run_plugin(*args, env={"ZELCORA_TRACE": trace})
+                self.assertEqual(rc, 0, out + err)
+                with open(trace, newline="") as f:
+                    text = f.read()
+                requests = self.service.requests()
+                self.assertTrue(requests)
+                for req in requests:
+                    head = f"{req.method} {req.path} HTTP/1.1\r\n" + "".join(
+                        f"{name}: {MASK if name.lower() in ('x-auth-token', 'authorization') else value}\r\n"
+                        for name, value in req.headers) + "\r\n"
+                    self.assertIn("\n" + head + req.body.replace(PSK, MASK) + "\n\n", text)
+                    if req.body:
+                        self.assertIn(f"\r\nContent-Length: {len(req.body.encode())}\r\n", head)
+                        self.assertIn(PSK, req.body)
+
     def test_trace_file_is_appended_and_cf_trace_is_a_removed_temp_file(self):
         trace = os.path.join(self.tmp, "trace.log")
         for _ in range(2):

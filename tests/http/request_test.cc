@@ -55,6 +55,31 @@ TEST(RequestFormTest, SanitizeMasksKnownSecretsEverywhere) {
                       "\",\"m\":\"\\x1b[2J\"}");
 }
 
+// The request is traced as the transfer wrote its head, with the length sent
+// and credentials masked; one that never went out, as it was handed over.
+TEST(RequestFormTest, WireFormIsTheHeadThatWentOut) {
+  Request r{"POST",
+            "http://u:pw-9@h:8/v3/vpns/connections?name=pw-9",
+            {{"X-Auth-Token", "tok-1"}},
+            R"({"psk":"key-77"})",
+            {},
+            true};
+  r.secrets.AddUrlPassword(r.url);
+  r.secrets.Add("tok-1");
+  r.secrets.Add("key-77");
+  r.mask_body = answer::WriteMaskedBody;
+  const URLParts url{r.url, "http", "h", "8", "h:8", "/v3/vpns/connections?name=pw-9"};
+  const std::string sent =
+      "POST /v3/vpns/connections?name=pw-9 HTTP/1.1\r\nHost: h:8\r\nAuthorization: Basic dTpwdy05\r\n"
+      "X-Auth-Token: tok-1\r\nContent-Length: 16\r\n\r\n";
+  EXPECT_EQ(RequestWireForm(sent, Sanitize(r), url),
+            "POST /v3/vpns/connections?name=" + kMask + " HTTP/1.1\r\nHost: h:8\r\nAuthorization: " + kMask +
+                "\r\nX-Auth-Token: " + kMask + "\r\nContent-Length: 16\r\n\r\n{\"psk\":\"" + kMask + "\"}");
+  EXPECT_EQ(RequestWireForm("", Sanitize(r), url), "POST /v3/vpns/connections?name=" + kMask +
+                                                       " HTTP/1.1\r\nX-Auth-Token: " + kMask +
+                                                       "\r\n\r\n{\"psk\":\"" + kMask + "\"}");
+}
+
 // The traced curl line can be pasted into a shell: every word comes back
 // exactly, and nothing in a value runs.
 TEST(RequestFormTest, CurlLineIsShellSafe) {

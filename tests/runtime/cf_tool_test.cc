@@ -1,6 +1,7 @@
 #include "runtime/cf_tool.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -273,14 +274,10 @@ TEST_F(InvokeCFTest, ACfThatEndsBeforeTheDeadlineIsJudgedAsWithout) {
 
 TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
   const std::string pid_file = Root() + "/pid";
-  // After the stub's own two lines these fill the bound to the byte, or pass it.
-  const size_t own = std::string(
-                         "trace= color=false args=[oauth-token]\n"
-                         "to stderr\n")
-                         .size();
+  // After the stub's own line on standard output these fill the bound to the byte, or pass it.
+  const size_t own = std::string("trace= color=false args=[oauth-token]\n").size();
   const std::string fill = std::to_string(kMaxCfOutput - own);
   const std::string over = std::to_string(kMaxCfOutput - own + 1);
-  const std::string over_but_1000 = std::to_string(kMaxCfOutput - own + 1 - 1000);
   struct Case {
     const char* label;
     std::string then;
@@ -289,8 +286,9 @@ TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
   const Case cases[] = {
       {"exactly the bound", "head -c " + fill + " /dev/zero", false},
       {"one byte more", "head -c " + over + " /dev/zero", true},
-      {"one byte more, over both streams",
-       "head -c 1000 /dev/zero; head -c " + over_but_1000 + " /dev/zero >&2", true},
+      // Warnings decide nothing: what passes the bound of standard error is dropped.
+      {"standard error far past the bound", "head -c " + fill + " /dev/zero; head -c 3000000 /dev/zero >&2",
+       false},
       {"endless", "echo $$ > " + pid_file + "; exec yes bearer", true},
       {"endless and deaf to SIGTERM", "trap '' TERM; echo $$ > " + pid_file + "; exec yes bearer", true},
   };
@@ -305,10 +303,56 @@ TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
     if (c.refused) {
       EXPECT_EQ(err.Message(), "cf wrote more than 1048576 bytes");
     }
-    EXPECT_LE(out_.str().size() + err_.str().size(), kMaxCfOutput);
+    EXPECT_LE(out_.str().size(), kMaxCfOutput);
+    EXPECT_LE(err_.str().size(), kMaxCfOutput);
     if (std::filesystem::exists(pid_file)) {
       EXPECT_FALSE(Alive(pid_file));
     }
+  }
+}
+
+// A cf that ended by itself failing is judged by its status, not by how much it wrote.
+TEST_F(InvokeCFTest, AFailingStatusComesBeforeTheBound) {
+  ScopedEnv then("STUB_THEN", "head -c 3000000 /dev/zero");
+  ScopedEnv exit_code("STUB_EXIT", "3");
+  EXPECT_EQ(Run({}).Message(), "exit status 3");
+  ScopedEnv killed("STUB_THEN", "head -c 3000000 /dev/zero; kill -SEGV $$");
+  EXPECT_EQ(Run({}).Message(), "signal: segmentation fault");
+}
+
+// What cf started goes with it: it never holds the run, nor outlives it.
+TEST_F(InvokeCFTest, WhatCfStartedIsEndedWithIt) {
+  const std::string child_file = Root() + "/child";
+  // Gone once init reaped it: it is no child of ours.
+  auto gone_soon = [&] {
+    for (int i = 0; i < 500 && Alive(child_file); ++i) ::poll(nullptr, 0, 10);
+    return !Alive(child_file);
+  };
+  struct Case {
+    const char* label;
+    std::string then;
+    bool timed_out;
+  };
+  const Case cases[] = {
+      {"holds the pipes after cf ended", "(exec sleep 30) & echo $! > " + child_file, false},
+      {"holds the pipes at the deadline", "(exec sleep 30) & echo $! > " + child_file + "; exec sleep 30",
+       true},
+      {"on its own at the deadline",
+       "sleep 30 </dev/null >/dev/null 2>&1 & echo $! > " + child_file + "; exec sleep 30", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedEnv then("STUB_THEN", c.then.c_str());
+    out_.str("");
+    const auto started = std::chrono::steady_clock::now();
+    base::Error err = InvokeCF({"oauth-token"}, CfFile(), out_, err_, started + std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(err.Is(ErrCfTimedOut()), c.timed_out) << err.Message();
+    if (!c.timed_out) {
+      EXPECT_FALSE(err) << err.Message();
+      EXPECT_EQ(out_.str(), "trace= color=false args=[oauth-token]\n");  // all cf wrote is taken
+    }
+    EXPECT_TRUE(gone_soon());
   }
 }
 

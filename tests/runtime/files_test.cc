@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -101,6 +102,14 @@ TEST_F(DiskPersistorTest, LoadErrors) {
   err = DiskPersistor(Root()).Load(target);
   EXPECT_EQ(err.Message(), "read " + Root() + ": is a directory");
   EXPECT_FALSE(err.Is(ErrNotExist()));
+
+  // Neither blocks nor grows without end: refused before a byte is read.
+  const std::string fifo = Root() + "/fifo.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(DiskPersistor(fifo).Load(target).Message(), "read " + fifo + ": not a regular file");
+  const std::string zero = Root() + "/zero.json";
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  EXPECT_EQ(DiskPersistor(zero).Load(target).Message(), "read " + zero + ": not a regular file");
 
   WriteFile(Root() + "/bad.json", "{\"a\":");
   err = DiskPersistor(Root() + "/bad.json").Load(target);
