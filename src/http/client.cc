@@ -1,8 +1,6 @@
 #include "http/client.h"
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
 #include <string_view>
 
 #include "base/format.h"
@@ -77,9 +75,6 @@ base::Expected<Reply> Client::Send(const Request& request) const {
   const bool tracing = !trace::Discarding();
   if (tracing) Debug(CurlLine(Sanitize(request)));
 
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (request.time_limit.count() > 0) deadline = std::chrono::steady_clock::now() + request.time_limit;
-
   const std::string origin = url.Origin();
   Request hop = request;
   for (int redirects = 0;; ++redirects) {
@@ -88,10 +83,10 @@ base::Expected<Reply> Client::Send(const Request& request) const {
       for (auto name : kOriginBoundHeaders) DropHeader(sent, name);
     }
     if (tracing) Debug(request.secrets.Mask(RequestWireForm(Sanitize(sent), url)));
-    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, deadline);
+    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, request.deadline.at);
     if (exchange.timed_out) {
       if (tracing && exchange.answered) TraceResponse(exchange.answer, request.secrets, request.mask_body);
-      const long seconds = static_cast<long>(request.time_limit.count());
+      const long seconds = static_cast<long>(request.deadline.limit.count());
       return base::Error::Wrap(
           TransportError(sent, base::Sprintf("no complete answer within %d %s",
                                              {seconds, seconds == 1 ? "second" : "seconds"}))

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <exception>
+#include <optional>
+#include <span>
 
+#include "answer/detail.h"
+#include "answer/display.h"
 #include "answer/json_form.h"
 #include "vpn/command.h"
 #include "vpn/commands.h"
@@ -12,45 +16,85 @@
 namespace vpn {
 namespace {
 
-base::Error Execute(const std::vector<std::string>& command_line, RunContext& run) {
+base::Expected<Outcome> Execute(const std::vector<std::string>& command_line, const RunContext& run) {
   auto command = ResolveCommand(command_line);
   if (!command) return command.GetError();
   return command->family == Family::Show ? RunShow(*command, run) : RunChange(*command, run);
 }
 
+// The answer in the run's output form: a table or the detail view through
+// the UI, or the JSON form as the run's data on standard output (indented
+// when that is a terminal), in pieces.
+base::Error ShowAnswer(terminal::UI& ui, OutputForm form, const ShownAnswer& shown) {
+  const base::Secrets& secrets = shown.reply->secrets;
+  if (form == OutputForm::Json) {
+    answer::WriteJsonForm(shown.checked, shown.kind->ToLayout(), shown.only_when_shown, secrets,
+                          isatty(STDOUT_FILENO) == 1, [&](std::string_view piece) { ui.WriteOutput(piece); });
+    return {};
+  }
+  const std::optional<answer::ChosenColumns>& chosen = shown.table.columns;
+  const answer::Layout layout = chosen ? chosen->ToLayout() : shown.kind->ToLayout();
+  if (form == OutputForm::Detail) {
+    const std::span<const answer::Column> rows = chosen ? layout.columns : std::span<const answer::Column>();
+    return answer::ShowDetail(ui, shown.checked, rows, secrets, shown.table.width);
+  }
+  return answer::ShowTable(ui, shown.checked, layout, secrets, shown.table.width);
+}
+
+// The words that close the run: the failure (FAILED and the reason, or a
+// plain reason), or OK and the success text; then a command's help or the
+// option listing. Returns the exit status.
+int Close(terminal::UI& ui, const base::Error& err, const Outcome* outcome) {
+  if (err.IsPlain()) {
+    ui.Say("%s", {err.Message()});
+    return 1;
+  }
+  if (err) {
+    ui.FailedText(err.Message());
+    return 1;
+  }
+  if (outcome->ok) {
+    ui.Ok();
+    ui.Say("%s", {outcome->success});
+  }
+  ui.WriteOutput(outcome->output);
+  return 0;
+}
+
 }  // namespace
 
-int RunCommand(LoginState& login, const std::vector<std::string>& command_line, const OutputChoice& output,
-               const base::Expected<std::string>& cf_file, terminal::UI* ui) {
+int RunCommand(LoginState& login, const std::vector<std::string>& command_line, const Settings& settings,
+               const OutputChoice& output, const base::Expected<std::string>& cf_file, terminal::UI* ui) {
   // With the JSON form standard output holds the document alone: every message goes to standard error.
   if (!ui) ui = output.MessagesOnStandardError() ? &terminal::StdErrUI() : &terminal::StdUI();
-  RunContext run{*ui, login, cf_file, output.form, isatty(STDOUT_FILENO) == 1, {}, {}};
+  const RunContext run{*ui, login, settings, cf_file, output.form};
   base::Error err = output.error;
+  std::optional<Outcome> outcome;
   if (!err) {
     try {
-      err = Execute(command_line, run);
+      auto executed = Execute(command_line, run);
+      if (executed) {
+        outcome.emplace(std::move(*executed));
+      } else {
+        err = executed.GetError();
+      }
     } catch (const std::exception& e) {
       err = base::Error::Plain(e.what());
     } catch (...) {
       err = base::Error::Plain("unexpected failure");
     }
   }
-  if (err.IsPlain()) {
-    ui->Say("%s", {err.Message()});
-    return 1;
+  if (!outcome) return Close(*ui, err, nullptr);
+  // A table or the detail view comes before the words that close the run,
+  // whatever they are; the JSON form is the run's data, written after them
+  // and only when the run succeeded.
+  const bool data = output.form == OutputForm::Json;
+  err = outcome->failure;
+  const int status = data ? Close(*ui, err, &*outcome) : 0;
+  if (outcome->answer && (!data || status == 0)) {
+    if (base::Error shown = ShowAnswer(*ui, output.form, *outcome->answer)) err = shown;
   }
-  if (err) {
-    ui->FailedText(err.Message());
-    return 1;
-  }
-  ui->WriteOutput(run.output);
-  if (run.document && run.document->checked) {
-    const JsonDocument& document = *run.document;
-    answer::WriteJsonForm(*document.checked, document.layout, document.only_when_shown,
-                          document.reply.secrets, run.indent,
-                          [&](std::string_view piece) { ui->WriteOutput(piece); });
-  }
-  return 0;
+  return data ? status : Close(*ui, err, &*outcome);
 }
 
 }  // namespace vpn
