@@ -22,6 +22,19 @@ base::Expected<Outcome> Execute(const std::vector<std::string>& command_line, co
   return command->family == Family::Show ? RunShow(*command, run) : RunChange(*command, run);
 }
 
+// Runs a step of the run; an exception it lets out (no memory, a limit of
+// a library) ends the run with its text.
+template <typename Step>
+base::Error Guarded(const Step& step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    return base::Error::Plain(e.what());
+  } catch (...) {
+    return base::Error::Plain("unexpected failure");
+  }
+}
+
 // The answer in the run's output form: a table or the detail view through
 // the UI, or the JSON form as the run's data on standard output (indented
 // when that is a terminal), in pieces.
@@ -71,18 +84,12 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
   base::Error err = output.error;
   std::optional<Outcome> outcome;
   if (!err) {
-    try {
+    err = Guarded([&] {
       auto executed = Execute(command_line, run);
-      if (executed) {
-        outcome.emplace(std::move(*executed));
-      } else {
-        err = executed.GetError();
-      }
-    } catch (const std::exception& e) {
-      err = base::Error::Plain(e.what());
-    } catch (...) {
-      err = base::Error::Plain("unexpected failure");
-    }
+      if (!executed) return executed.GetError();
+      outcome.emplace(std::move(*executed));
+      return base::Error();
+    });
   }
   if (!outcome) return Close(*ui, err, nullptr);
   // A table or the detail view comes before the words that close the run,
@@ -92,7 +99,10 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
   err = outcome->failure;
   const int status = data ? Close(*ui, err, &*outcome) : 0;
   if (outcome->answer && (!data || status == 0)) {
-    if (base::Error shown = ShowAnswer(*ui, output.form, *outcome->answer)) err = shown;
+    if (base::Error shown = Guarded([&] { return ShowAnswer(*ui, output.form, *outcome->answer); })) {
+      err = shown;
+      if (data) return Close(*ui, err, nullptr);
+    }
   }
   return data ? status : Close(*ui, err, &*outcome);
 }
