@@ -51,8 +51,8 @@ const base::Error& ErrTimedOut() {
   return kErr;
 }
 
-base::Expected<std::unique_ptr<Client>> Client::Open() {
-  auto curl = Curl::Open();
+base::Expected<std::unique_ptr<Client>> Client::Open(TrustedCertificates trusted) {
+  auto curl = Curl::Open(std::move(trusted));
   if (!curl) return curl.GetError();
   return std::unique_ptr<Client>(new Client(std::move(*curl)));
 }

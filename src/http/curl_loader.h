@@ -20,7 +20,8 @@ class CurlApi;
 class Curl {
  public:
   // Loads libcurl.so.4; the error reads "cannot load libcurl: ...".
-  static base::Expected<std::unique_ptr<Curl>> Open();
+  // `trusted` is where every server's certificate is checked against.
+  static base::Expected<std::unique_ptr<Curl>> Open(TrustedCertificates trusted);
   ~Curl();
   Curl(const Curl&) = delete;
   Curl& operator=(const Curl&) = delete;
@@ -35,8 +36,9 @@ class Curl {
                    std::optional<std::chrono::steady_clock::time_point> deadline) const;
 
  private:
-  explicit Curl(std::unique_ptr<CurlApi> api);
+  Curl(std::unique_ptr<CurlApi> api, TrustedCertificates trusted);
   std::unique_ptr<CurlApi> api_;
+  TrustedCertificates trusted_;
 };
 
 }  // namespace http

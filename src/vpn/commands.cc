@@ -40,7 +40,8 @@ base::Expected<ShownAnswer> Exchange(const RunContext& run, const Parsed& parsed
   const base::Deadline deadline = base::Deadline::After(parsed.time_limit);
   auto token = BearerToken(run.cf_file, deadline);
   if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
-  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, deadline}, call);
+  const http::TrustedCertificates trusted{run.settings.cert_file, run.settings.cert_dir};
+  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, deadline, trusted}, call);
   if (!reply) return reply.GetError();
   // Read in place: a document of a large answer costs many times its size.
   auto received = std::make_unique<const ServiceReply>(std::move(*reply));

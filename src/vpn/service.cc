@@ -113,7 +113,7 @@ base::Expected<ServiceReply> CallService(const Target& target, const ServiceRequ
     request.secret_body = true;
   }
 
-  auto client = http::Client::Open();
+  auto client = http::Client::Open(target.trusted);
   if (!client) return client.GetError();
   if (auto err = (*client)->Check(request)) {
     return base::Error::New(request.secrets.Mask(T("Error on creating request: {{.Err}}", {{"Err", err}})));

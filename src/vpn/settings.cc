@@ -25,6 +25,8 @@ Settings ReadSettings() {
       .key = EnvIfSet(kKeyVariable),
       .new_key = EnvIfSet(kNewKeyVariable),
       .trace = base::Env(kTraceVariable),
+      .cert_file = base::Env(kCertFileVariable),
+      .cert_dir = base::Env(kCertDirVariable),
       .terminal_columns = base::Env(kTerminalColumnsVariable),
   };
 }

@@ -21,6 +21,9 @@ inline constexpr const char* kKeyVariable = "CF_VPN_PSK";
 inline constexpr const char* kNewKeyVariable = "CF_VPN_NEW_PSK";
 // Whether the trace is on, and where it goes.
 inline constexpr const char* kTraceVariable = "ZELCORA_TRACE";
+// The certificates of the authorities a service's must come from.
+inline constexpr const char* kCertFileVariable = "SSL_CERT_FILE";
+inline constexpr const char* kCertDirVariable = "SSL_CERT_DIR";
 // The width of the terminal, as a shell tells it.
 inline constexpr const char* kTerminalColumnsVariable = "COLUMNS";
 
@@ -35,6 +38,8 @@ struct Settings {
   std::optional<std::string> key;
   std::optional<std::string> new_key;
   std::string trace;
+  std::string cert_file;
+  std::string cert_dir;
   std::string terminal_columns;
 };
 

@@ -227,7 +227,10 @@ class RequestTest : public vpn_test::VpnTest {
       ADD_FAILURE() << token.GetError().Message();
       return o;
     }
-    auto reply = CallService(Target{base, *token, login_.space.guid}, call);
+    // The certificates are trusted as a run reads them.
+    const Settings settings = ReadSettings();
+    auto reply = CallService(
+        Target{base, *token, login_.space.guid, {}, {settings.cert_file, settings.cert_dir}}, call);
     if (!reply) {
       o.error = reply.GetError();
       return o;
