@@ -204,7 +204,8 @@ class JsonFailures(JsonTestCase):
                     rc, out, err = self.run_fault(*args, env={"CF_VPN_OUTPUT": value})
                     quoted = json.dumps(value)
                     self.assertEqual((rc, out), (1, ""))
-                    self.assertEqual(err, failed(f'Error: CF_VPN_OUTPUT must be "table", "json" or "detail", not {quoted}'))
+                    self.assertEqual(err, failed(
+                        f'Error: CF_VPN_OUTPUT must be "table", "json" or "detail", not {quoted}'))
                     self.assertEqual(self.service.requests(), [])
 
     def test_failures_leave_standard_output_empty(self):
