@@ -77,7 +77,7 @@ void ParseAsCommand(const std::vector<std::string>& command_line) {
   if (command->verb) vpn::DefineRecordOptions(set, options, command->verb->record);
   const int positional = command->family == vpn::Family::Show && command->list ? 0 : 1;
   cli::CommonOptions common;
-  auto parsed = vpn::ParseCommand(*command, positional, set, common, login, *kUi);
+  auto parsed = vpn::ParseCommand(*command, positional, set, common, vpn::ReadSettings(), login, *kUi);
   if (!parsed || parsed->output) return;
   if (parsed->positional.size() != static_cast<size_t>(positional))
     fuzz::Violation("wrong number of positional arguments");

@@ -57,7 +57,7 @@ inline void InitProcess() {
   setenv("ZELCORA_COLOR", "false", 1);
   terminal::InitColorSupport();
   i18n::SetT(i18n::InitWithLocale("en_US"));
-  cli::InitOptionTexts();
+  cli::InitOptionTexts("", "CF_VPN_ENDPOINT");
   SilenceConsole();
 }
 

@@ -2,6 +2,7 @@
 // the end of every run (the final flush and the exit status) is here.
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/options.h"
@@ -15,12 +16,15 @@
 #include "trace/trace.h"
 #include "vpn/multi_cmd.h"
 #include "vpn/output_form.h"
+#include "vpn/settings.h"
 
 int main(int argc, char** argv) {
-  trace::InitLogger();
+  // The one reading of the run's settings; each is checked where a command first needs it.
+  vpn::Settings settings = vpn::ReadSettings();
+  trace::InitLogger(settings.trace);
   // With JSON on standard output (or a form that is no choice), messages go to
   // standard error: colour follows that.
-  const vpn::OutputChoice output = vpn::ReadOutputForm();
+  vpn::OutputChoice output = vpn::ReadOutputForm(settings.output);
   terminal::InitColors(output.MessagesOnStandardError() ? 2 : 1);
   terminal::InitWidth();
   // The home directory is looked up once: the locale's read, the context
@@ -31,9 +35,9 @@ int main(int argc, char** argv) {
     auto config = runtime::NewCoreConfig(home, [](const base::Error&) {});
     i18n::SetT(i18n::Init(config->Locale(), i18n::SystemLocaleDetector()));
   }
-  cli::InitOptionTexts();
+  cli::InitOptionTexts(settings.trace, vpn::kEndpointVariable);
 
-  vpn::MultiCmd plugin(output, home.cf_file);
+  vpn::MultiCmd plugin(std::move(settings), std::move(output), home.cf_file);
   int status = hostkit::Start(plugin, std::vector<std::string>(argv, argv + argc), terminal::Stdout(), home);
   // The one end of every run. A list saved to a full disk, or metadata sent
   // to a closed pipe, is no success.

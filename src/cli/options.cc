@@ -33,17 +33,17 @@ void DefineCommonOptions(FlagSet& flag_set, const std::string& endpoint_default,
 
 }  // namespace
 
-void InitOptionTexts() {
+void InitOptionTexts(std::string_view trace_setting, std::string_view endpoint_variable) {
   OptionTexts& t = Texts();
   t.print_defaults_help = i18n::T("print the default flag values and exit without executing the command");
   t.debug_flag_help = i18n::T(
       "Show REST communication with service as it is performed. Defaults to value of '{{.TraceEnvVar}}' "
       "environment variable.",
       {{"TraceEnvVar", terminal::CommandColor("ZELCORA_TRACE")}});
-  t.debug_flag_default = GetDefaultDebugValue();
+  t.debug_flag_default = GetDefaultDebugValue(trace_setting);
   t.service_endpoint_help =
       i18n::T("Override ${{.EnvVar}} with scheme://hostname:port of the {{.RootCmd}} service.",
-              {{"EnvVar", GetCfEnvVarName("ENDPOINT")}, {"RootCmd", kRootCmd}});
+              {{"EnvVar", std::string(endpoint_variable)}, {"RootCmd", kRootCmd}});
 }
 
 const OptionTexts& GetOptionTexts() { return Texts(); }
@@ -60,8 +60,8 @@ std::string CommandHelp(FlagSet& flag_set, const std::string& usage, const std::
   return "USAGE:\n" + usage + "\n\nOPTIONS:\n" + flag_set.Defaults();
 }
 
-bool GetDefaultDebugValue() {
-  std::string env = base::Env("ZELCORA_TRACE");
+bool GetDefaultDebugValue(std::string_view trace_setting) {
+  const std::string env(trace_setting);
   if (env.empty()) return false;
   bool ok = false;
   bool v = ParseBool(env, ok);

@@ -21,7 +21,9 @@ struct OptionTexts {
   std::string service_endpoint_help;
 };
 
-void InitOptionTexts();
+// `trace_setting` is ZELCORA_TRACE as set, `endpoint_variable` the name of
+// the variable -service-endpoint overrides.
+void InitOptionTexts(std::string_view trace_setting, std::string_view endpoint_variable);
 const OptionTexts& GetOptionTexts();
 
 // `help` followed by the translated " (shorthand)".
@@ -31,8 +33,9 @@ std::string ShortHandHelp(std::string_view help);
 // --h, --help.
 bool IsHelpWord(std::string_view word);
 
-// ZELCORA_TRACE read as a boolean; any other non-empty value (a file) is true.
-bool GetDefaultDebugValue();
+// ZELCORA_TRACE (`trace_setting`) read as a boolean; any other non-empty
+// value (a file) is true.
+bool GetDefaultDebugValue(std::string_view trace_setting);
 
 // "CF_" + "VPN" + "_" + upper-cased name: the plug-in's own variables.
 std::string GetCfEnvVarName(std::string_view name);

@@ -1,8 +1,6 @@
 #include "http/client.h"
 
 #include <algorithm>
-#include <chrono>
-#include <optional>
 #include <string_view>
 
 #include "base/format.h"
@@ -53,8 +51,8 @@ const base::Error& ErrTimedOut() {
   return kErr;
 }
 
-base::Expected<std::unique_ptr<Client>> Client::Open() {
-  auto curl = Curl::Open();
+base::Expected<std::unique_ptr<Client>> Client::Open(TrustedCertificates trusted) {
+  auto curl = Curl::Open(std::move(trusted));
   if (!curl) return curl.GetError();
   return std::unique_ptr<Client>(new Client(std::move(*curl)));
 }
@@ -77,9 +75,6 @@ base::Expected<Reply> Client::Send(const Request& request) const {
   const bool tracing = !trace::Discarding();
   if (tracing) Debug(CurlLine(Sanitize(request)));
 
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (request.time_limit.count() > 0) deadline = std::chrono::steady_clock::now() + request.time_limit;
-
   const std::string origin = url.Origin();
   Request hop = request;
   for (int redirects = 0;; ++redirects) {
@@ -94,14 +89,14 @@ base::Expected<Reply> Client::Send(const Request& request) const {
     if (tracing) {
       trace_head = [&](std::string_view head) {
         traced = true;
-        Debug(RequestWireForm(head, Sanitize(sent), url));
+        Debug(request.secrets.Mask(RequestWireForm(head, Sanitize(sent), url)));
       };
     }
-    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, deadline, trace_head);
-    if (tracing && !traced) Debug(RequestWireForm("", Sanitize(sent), url));
+    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, request.deadline.at, trace_head);
+    if (tracing && !traced) Debug(request.secrets.Mask(RequestWireForm("", Sanitize(sent), url)));
     if (exchange.timed_out) {
       if (tracing && exchange.answered) TraceResponse(exchange.answer, request.secrets, request.mask_body);
-      const long seconds = static_cast<long>(request.time_limit.count());
+      const long seconds = static_cast<long>(request.deadline.limit.count());
       return base::Error::Wrap(
           TransportError(sent, base::Sprintf("no complete answer within %d %s",
                                              {seconds, seconds == 1 ? "second" : "seconds"}))

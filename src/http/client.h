@@ -26,7 +26,8 @@ const base::Error& ErrTimedOut();
 class Client {
  public:
   // Loads the HTTP library; the error reads "cannot load libcurl: ...".
-  static base::Expected<std::unique_ptr<Client>> Open();
+  // Every server's certificate is checked against `trusted`.
+  static base::Expected<std::unique_ptr<Client>> Open(TrustedCertificates trusted);
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;

@@ -194,14 +194,15 @@ std::string HeaderLine(const std::string& name, const std::string& value) {
 
 }  // namespace
 
-Curl::Curl(std::unique_ptr<CurlApi> api) : api_(std::move(api)) {}
+Curl::Curl(std::unique_ptr<CurlApi> api, TrustedCertificates trusted)
+    : api_(std::move(api)), trusted_(std::move(trusted)) {}
 
 Curl::~Curl() {
   api_->global_cleanup();
   dlclose(api_->handle);
 }
 
-base::Expected<std::unique_ptr<Curl>> Curl::Open() {
+base::Expected<std::unique_ptr<Curl>> Curl::Open(TrustedCertificates trusted) {
   // Never unloaded: the TLS library it pulls in keeps exit handlers.
   void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
@@ -236,7 +237,7 @@ base::Expected<std::unique_ptr<Curl>> Curl::Open() {
     dlclose(handle);
     return base::Error::New("cannot load libcurl: " + why);
   }
-  return std::unique_ptr<Curl>(new Curl(std::move(api)));
+  return std::unique_ptr<Curl>(new Curl(std::move(api), std::move(trusted)));
 }
 
 base::Expected<URLParts> Curl::ParseURL(const std::string& url) const {
@@ -346,10 +347,8 @@ Exchange Curl::Perform(const std::string& method, const URLParts& url, const Hea
   if (remaining_ms > 0) opt(set(easy, CURLOPT_TIMEOUT_MS, remaining_ms));
   opt(set(easy, CURLOPT_SSL_VERIFYPEER, 1L));
   opt(set(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-  const char* cert_file = std::getenv("SSL_CERT_FILE");
-  if (cert_file && *cert_file) opt(set(easy, CURLOPT_CAINFO, cert_file));
-  const char* cert_dir = std::getenv("SSL_CERT_DIR");
-  std::string capath = cert_dir && *cert_dir ? std::string(cert_dir) + ":" + kSystemCertDir : kSystemCertDir;
+  if (!trusted_.file.empty()) opt(set(easy, CURLOPT_CAINFO, trusted_.file.c_str()));
+  std::string capath = trusted_.dir.empty() ? kSystemCertDir : trusted_.dir + ":" + kSystemCertDir;
   opt(set(easy, CURLOPT_CAPATH, capath.c_str()));
   opt(set(easy, CURLOPT_ACCEPT_ENCODING, std::string(kAcceptEncoding).c_str()));
   opt(set(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str()));

@@ -25,7 +25,8 @@ using HeadSink = std::function<void(std::string_view head)>;
 class Curl {
  public:
   // Loads libcurl.so.4; the error reads "cannot load libcurl: ...".
-  static base::Expected<std::unique_ptr<Curl>> Open();
+  // `trusted` is where every server's certificate is checked against.
+  static base::Expected<std::unique_ptr<Curl>> Open(TrustedCertificates trusted);
   ~Curl();
   Curl(const Curl&) = delete;
   Curl& operator=(const Curl&) = delete;
@@ -42,8 +43,9 @@ class Curl {
                    const HeadSink& on_head_sent = nullptr) const;
 
  private:
-  explicit Curl(std::unique_ptr<CurlApi> api);
+  Curl(std::unique_ptr<CurlApi> api, TrustedCertificates trusted);
   std::unique_ptr<CurlApi> api_;
+  TrustedCertificates trusted_;
 };
 
 }  // namespace http

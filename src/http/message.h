@@ -50,4 +50,12 @@ struct Exchange {
   base::Error error;
 };
 
+// Where the certificates of the authorities a server's must come from, as
+// the run read them (SSL_CERT_FILE, SSL_CERT_DIR); "" when unset: the
+// system's.
+struct TrustedCertificates {
+  std::string file;
+  std::string dir;  // searched before the system's directory
+};
+
 }  // namespace http

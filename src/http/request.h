@@ -2,10 +2,10 @@
 // wire forms the trace shows.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 
+#include "base/deadline.h"
 #include "base/error.h"
 #include "base/secrets.h"
 #include "http/message.h"
@@ -34,8 +34,9 @@ struct Request {
   base::Secrets secrets;
   // The body holds a secret: it never follows a redirect to another origin.
   bool secret_body = false;
-  // The most the whole exchange may take, redirects included; 0 for no limit.
-  std::chrono::seconds time_limit{0};
+  // When the whole exchange must be over, redirects included; its error
+  // names the limit it was made of.
+  base::Deadline deadline{};
   // How the trace shows a body, sent or received: the caller's rule for the
   // members whose values no trace shows. Without one, only the secrets are
   // masked.

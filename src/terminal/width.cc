@@ -86,8 +86,8 @@ int CharCount(std::string_view text) {
   return count;
 }
 
-int OutputColumns() {
-  const std::string columns = base::Env("COLUMNS");
+int OutputColumns(std::string_view columns_setting) {
+  const std::string columns(columns_setting);
   if (!columns.empty() && columns.size() <= 9 &&
       columns.find_first_not_of("0123456789") == std::string::npos) {
     if (const int n = std::stoi(columns); n > 0) return n;

@@ -16,9 +16,9 @@ int DisplayWidth(std::string_view text);
 // Unicode code points of the text (invalid bytes count 1 each).
 int CharCount(std::string_view text);
 
-// The columns a table on standard output may take: COLUMNS when it is a
-// whole number above zero, else the width of the terminal standard output
-// is, else 0 (no terminal: nothing to fit).
-int OutputColumns();
+// The columns a table on standard output may take: `columns_setting` (the
+// value of COLUMNS) when it is a whole number above zero, else the width of
+// the terminal standard output is, else 0 (no terminal: nothing to fit).
+int OutputColumns(std::string_view columns_setting);
 
 }  // namespace terminal

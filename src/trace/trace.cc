@@ -96,10 +96,7 @@ std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
 
 Printer& Logger() { return *Current(); }
 
-void InitLogger() {
-  const char* setting = std::getenv("ZELCORA_TRACE");
-  SetLogger(NewLogger(setting ? setting : ""));
-}
+void InitLogger(std::string_view setting) { SetLogger(NewLogger(std::string(setting))); }
 
 void SetLogger(std::unique_ptr<Printer> logger) {
   Current() = logger ? std::move(logger) : std::make_unique<NullLogger>();

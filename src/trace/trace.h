@@ -42,8 +42,8 @@ std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path);
 
 // The process-wide log; a NullLogger until InitLogger runs.
 Printer& Logger();
-// Start-up: Logger := NewLogger(ZELCORA_TRACE). Call once.
-void InitLogger();
+// Start-up: Logger := NewLogger(`setting`, ZELCORA_TRACE as set). Call once.
+void InitLogger(std::string_view setting);
 // Replaces the process-wide log (start-up, and -v at the start of Run).
 void SetLogger(std::unique_ptr<Printer> logger);
 // True while the log writes nowhere, so callers can skip building entries.

@@ -3,6 +3,7 @@
 // up by its word again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "base/expected.h"
 #include "vpn/kinds.h"
 #include "vpn/record_options.h"
+#include "vpn/settings.h"
 
 namespace vpn {
 
@@ -23,8 +25,10 @@ struct Verb {
   const char* progress;      // the progress line's template
   const char* missing_name;  // the error for an empty NAME, or nullptr when none is checked
   bool asks_for_key;         // a missing key is asked for on a terminal
-  // The variable a key may come from, after the CF_VPN_ prefix; nullptr for none.
+  // The variable a key may come from (settings.h), nullptr for none, and
+  // its value as the run read it.
   const char* key_variable;
+  std::optional<std::string> Settings::*key_setting;
   long expected_status;             // the status that means success
   std::string_view Kind::*success;  // the kind's success text, or nullptr for an empty line
   std::string_view Kind::*failure;  // the kind's failure template, or nullptr for failed_template

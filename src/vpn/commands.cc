@@ -1,14 +1,11 @@
 #include "vpn/commands.h"
 
-#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "answer/answer.h"
-#include "answer/columns.h"
-#include "answer/detail.h"
-#include "answer/display.h"
 #include "base/format.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
@@ -34,78 +31,48 @@ void SayProgress(terminal::UI& ui, std::string_view tmpl, const std::string& res
                          {"SpaceName", terminal::EntityNameColor(space_name)}})});
 }
 
-// One exchange with the service and the display of its answer: a table
-// now, or with the JSON form the document the top of the run prints last.
-// The status of an answer below 400 is the caller's to judge.
-base::Expected<long> Exchange(RunContext& run, const Parsed& parsed, const ServiceRequest& call,
-                              const Kind& kind, answer::Shape shape, long expected_status) {
+// One exchange with the service, its answer checked and handed back with
+// the layout of its tables. The status of an answer below 400 is the
+// caller's to judge.
+base::Expected<ShownAnswer> Exchange(const RunContext& run, const Parsed& parsed, const ServiceRequest& call,
+                                     const Kind& kind, answer::Shape shape, TableChoice table) {
   // The progress line must be out before a slow exchange, even on a pipe.
   run.ui.Flush();
-  auto token = BearerToken(run.cf_file, parsed.time_limit);
+  // One deadline for cf and the exchange after it, made when the first of them starts.
+  const base::Deadline deadline = base::Deadline::After(parsed.time_limit);
+  auto token = BearerToken(run.cf_file, deadline);
   if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
-  auto reply =
-      CallService(Target{parsed.request_base, token->value, parsed.space.guid, token->time_left}, call);
+  const http::TrustedCertificates trusted{run.settings.cert_file, run.settings.cert_dir};
+  auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, deadline, trusted}, call);
   if (!reply) return reply.GetError();
-  const long status = reply->status_code;
-  if (run.form == OutputForm::Json) {
-    // The answer stays with the body it reads in place until the top prints it.
-    JsonDocument& document = run.document.emplace(std::move(*reply));
-    auto checked = answer::ReadAnswer(document.reply.Body(), shape, document.reply.secrets);
-    if (!checked) return checked.GetError();
-    document.layout = kind.ToLayout();
-    // A deletion's answer is the object it removed: written only when the table would show it.
-    document.only_when_shown = call.method == "DELETE";
-    // An answer of another status than the one asked for fails the command.
-    if (status == expected_status) document.checked.emplace(std::move(*checked));
-    return status;
-  }
   // Read in place: a document of a large answer costs many times its size.
-  auto checked = answer::ReadAnswer(reply->Body(), shape, reply->secrets);
+  auto received = std::make_unique<const ServiceReply>(std::move(*reply));
+  auto checked = answer::ReadAnswer(received->Body(), shape, received->secrets);
   if (!checked) return checked.GetError();
-  const std::optional<answer::ChosenColumns>& chosen = run.table.columns;
-  const answer::Layout layout = chosen ? chosen->ToLayout() : kind.ToLayout();
-  if (run.form == OutputForm::Detail) {
-    const std::span<const answer::Column> rows = chosen ? layout.columns : std::span<const answer::Column>();
-    if (auto err = answer::ShowDetail(run.ui, *checked, rows, reply->secrets, run.table.width)) return err;
-    return status;
-  }
-  // Which chosen columns the answer's objects have: a misspelt one is named.
-  std::vector<bool> held;
-  if (auto err = answer::ShowTable(run.ui, *checked, layout, reply->secrets, run.table.width,
-                                   chosen ? &held : nullptr)) {
-    return err;
-  }
-  if (chosen) {
-    WarnAbsentColumns(run.ui, layout, held, answer::NearestMembers(*checked, layout, held, reply->secrets),
-                      kColumnsVariable);
-  }
-  return status;
+  // A deletion's answer is the object it removed: written only when the table would show it.
+  ShownAnswer shown{std::move(received), std::move(*checked), &kind, std::move(table),
+                    call.method == "DELETE"};
+  return shown;
 }
 
 // CF_VPN_COLUMNS and CF_VPN_WIDTH for the tables of `kind`, checked before
 // anything is asked or sent; the JSON form has no table.
-base::Error ReadTableLayout(const Kind& kind, RunContext& run) {
-  if (run.form == OutputForm::Json) return {};
-  auto table = ReadTableChoice(kind.ToLayout(), kind.list_word);
-  if (!table) return table.GetError();
-  run.table = std::move(*table);
-  return {};
+base::Expected<TableChoice> ReadTableLayout(const Kind* kind, const RunContext& run) {
+  if (!kind || run.form == OutputForm::Json) return TableChoice{};
+  return ReadTableChoice(kind->ToLayout(), kind->list_word, run.settings);
 }
 
 }  // namespace
 
-base::Error RunChange(const Command& command, RunContext& run) {
+base::Expected<Outcome> RunChange(const Command& command, const RunContext& run) {
   const Verb& verb = *command.verb;
   cli::FlagSet flag_set(command.name);
   RecordOptions options;
   DefineRecordOptions(flag_set, options, verb.record);
   cli::CommonOptions common;
-  auto parsed = ParseCommand(command, 1, flag_set, common, run.login, run.ui);
+  auto parsed = ParseCommand(command, 1, flag_set, common, run.settings, run.login, run.ui);
   if (!parsed) return parsed.GetError();
-  if (parsed->output) {
-    run.output = *parsed->output;
-    return {};
-  }
+  if (parsed->output) return Outcome{.output = std::move(*parsed->output)};
 
   const std::string& resource_word = command.resource_word;
   const std::string& name = parsed->positional[0];
@@ -114,18 +81,17 @@ base::Error RunChange(const Command& command, RunContext& run) {
   // come from the environment or, on a terminal, from a hidden prompt. Each
   // verb has its own variable, so a key exported for creating never rekeys.
   const Kind* kind = command.kind;
-  if (kind) {
-    if (auto err = ReadTableLayout(*kind, run)) return err;
-    WarnUnsentOptions(run.ui, flag_set, kind->members, verb.record, command.name);
-  }
+  auto table = ReadTableLayout(kind, run);
+  if (!table) return table.GetError();
+  if (kind) WarnUnsentOptions(run.ui, flag_set, kind->members, verb.record, command.name);
   const bool sends_key = kind && verb.record != RecordForm::None && SendsKey(kind->members);
   if (verb.key_variable && sends_key && !flag_set.IsSet("k")) {
-    const std::string variable = cli::GetCfEnvVarName(verb.key_variable);
+    const std::string variable = verb.key_variable;
     // Set but empty is what `$(cat file)` gives for a missing file: no key
     // to send, and no reason to send the rest without it.
-    if (const char* env = std::getenv(variable.c_str())) {
-      if (*env == '\0') return base::Error::New(base::Sprintf("Error: %s is set but empty", {variable}));
-      options.Set(Option::Key, env, variable);
+    if (const std::optional<std::string>& env = run.settings.*verb.key_setting) {
+      if (env->empty()) return base::Error::New(base::Sprintf("Error: %s is set but empty", {variable}));
+      options.Set(Option::Key, *env, variable);
     } else if (verb.asks_for_key) {
       if (auto typed = run.ui.AskForPassword(T("Pre-shared key"))) {
         if (typed->empty()) return base::Error::New("Error: no pre-shared key was given");
@@ -147,32 +113,32 @@ base::Error RunChange(const Command& command, RunContext& run) {
     if (sends_key) call.key = options.Text(Option::Key);
   }
 
-  auto status = Exchange(run, *parsed, call, *kind, answer::Shape::Object, verb.expected_status);
-  if (!status) return status.GetError();
-  if (*status == verb.expected_status) {
-    run.ui.Ok();
-    run.ui.Say("%s", {verb.success ? T(kind->*verb.success) : std::string()});
-    return {};
+  auto shown = Exchange(run, *parsed, call, *kind, answer::Shape::Object, std::move(*table));
+  if (!shown) return shown.GetError();
+  const long status = shown->reply->status_code;
+  Outcome outcome{.answer = std::move(*shown)};
+  if (status == verb.expected_status) {
+    outcome.ok = true;
+    if (verb.success) outcome.success = T(kind->*verb.success);
+    return outcome;
   }
   std::string_view failed = verb.failure ? kind->*verb.failure : verb.failed_template;
-  return base::Error::New(T(failed, {{verb.status_key, *status}}));
+  outcome.failure = base::Error::New(T(failed, {{verb.status_key, status}}));
+  return outcome;
 }
 
-base::Error RunShow(const Command& command, RunContext& run) {
+base::Expected<Outcome> RunShow(const Command& command, const RunContext& run) {
   cli::FlagSet flag_set(command.name);
   cli::CommonOptions common;
-  auto parsed = ParseCommand(command, command.list ? 0 : 1, flag_set, common, run.login, run.ui);
+  auto parsed =
+      ParseCommand(command, command.list ? 0 : 1, flag_set, common, run.settings, run.login, run.ui);
   if (!parsed) return parsed.GetError();
-  if (parsed->output) {
-    run.output = *parsed->output;
-    return {};
-  }
+  if (parsed->output) return Outcome{.output = std::move(*parsed->output)};
 
   const std::string& resource_word = command.resource_word;
   const std::string name = parsed->positional.empty() ? "" : parsed->positional[0];
-  if (command.kind) {
-    if (auto err = ReadTableLayout(*command.kind, run)) return err;
-  }
+  auto table = ReadTableLayout(command.kind, run);
+  if (!table) return table.GetError();
   if (!name.empty()) {
     SayProgress(run.ui, "Getting {{.typ}} '{{.name}}' in space {{.SpaceName}}...", resource_word, name,
                 parsed->space.name);
@@ -188,12 +154,16 @@ base::Error RunShow(const Command& command, RunContext& run) {
   ServiceRequest call{.method = "GET", .path = std::string(kind.collection_path)};
   if (!command.list) call.path += NameQuery(name);
 
-  auto status =
-      Exchange(run, *parsed, call, kind, command.list ? answer::Shape::List : answer::Shape::Object, 200);
-  if (!status) return status.GetError();
-  if (*status == 200) return {};
-  return base::Error::New(T("Error on getting {{.ResourceType}}: {{.ErrCode}}\n",
-                            {{"ResourceType", resource_word}, {"ErrCode", *status}}));
+  auto shown = Exchange(run, *parsed, call, kind, command.list ? answer::Shape::List : answer::Shape::Object,
+                        std::move(*table));
+  if (!shown) return shown.GetError();
+  const long status = shown->reply->status_code;
+  Outcome outcome{.answer = std::move(*shown)};
+  if (status != 200) {
+    outcome.failure = base::Error::New(T("Error on getting {{.ResourceType}}: {{.ErrCode}}\n",
+                                         {{"ResourceType", resource_word}, {"ErrCode", status}}));
+  }
+  return outcome;
 }
 
 }  // namespace vpn

@@ -15,6 +15,7 @@
 #include "runtime/cf_tool.h"
 #include "terminal/color.h"
 #include "trace/trace.h"
+#include "vpn/settings.h"
 
 namespace vpn {
 namespace {
@@ -127,20 +128,16 @@ std::string UrlProblem(std::string_view raw, std::string& scheme) {
 
 }  // namespace
 
-std::string EndpointOverride() { return base::Env(cli::GetCfEnvVarName("ENDPOINT").c_str()); }
-
-base::Expected<std::chrono::seconds> ExchangeTimeLimit() {
+base::Expected<std::chrono::seconds> ExchangeTimeLimit(std::string_view value) {
   // Far above any sound answer of the service; it only frees a shell held by a stalled one.
   constexpr std::chrono::seconds kDefault{300};
   // Beyond it no deadline is near enough to matter, and the clock's sums stay in range.
   constexpr std::uint64_t kMaxSeconds = 1'000'000'000;
-  const std::string variable = cli::GetCfEnvVarName("TIMEOUT");
-  const std::string value = base::Env(variable.c_str());
   if (value.empty()) return kDefault;
   if (!std::all_of(value.begin(), value.end(), IsDigit)) {
     return base::Error::New(
         base::Sprintf("Error: %s must be a whole number of seconds (0 for no limit), not %s",
-                      {variable, base::Quote(value)}));
+                      {std::string(kTimeoutVariable), base::Quote(value)}));
   }
   std::uint64_t seconds = 0;
   const auto read = std::from_chars(value.data(), value.data() + value.size(), seconds);
@@ -212,26 +209,23 @@ base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool o
   return DefaultRequestBase(*api_endpoint);
 }
 
-base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file,
-                                   std::chrono::seconds time_limit) {
-  using Clock = std::chrono::steady_clock;
+base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_file,
+                                        const base::Deadline& deadline) {
   std::ostringstream out;
   std::ostringstream err;
   auto unauthorized = [] {
     return base::Error::New(i18n::T("UNAUTHORIZED. Use '{{.Cmd}}' to login.",
                                     {{"Cmd", terminal::CommandColor("zelcora login")}}));
   };
-  std::optional<Clock::time_point> deadline;
-  if (time_limit.count() > 0) deadline = Clock::now() + time_limit;
-  if (auto run_err = runtime::InvokeCF({"oauth-token"}, cf_file, out, err, deadline)) {
+  if (auto run_err = runtime::InvokeCF({"oauth-token"}, cf_file, out, err, deadline.at)) {
     // The user sees the usual advice; the trace keeps what really went wrong.
     trace::Logger().Print("cf oauth-token: " + run_err.Message());
     // Not a login matter: the user's way out is named instead.
     if (run_err.Is(runtime::ErrCfTimedOut())) {
-      const auto seconds = static_cast<long>(time_limit.count());
+      const auto seconds = static_cast<long>(deadline.limit.count());
       return base::Error::New(
           base::Sprintf("cf oauth-token: not finished within %d %s (%s)",
-                        {seconds, seconds == 1 ? "second" : "seconds", cli::GetCfEnvVarName("TIMEOUT")}));
+                        {seconds, seconds == 1 ? "second" : "seconds", std::string(kTimeoutVariable)}));
     }
     if (run_err.Is(runtime::ErrCfOutputTooLarge())) {
       return base::Error::New(
@@ -247,14 +241,7 @@ base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file,
   std::string token = base::TrimSpace(std::string_view(text).substr(at + kBearer.size()));
   // An empty token would only be refused by the service.
   if (token.empty()) return unauthorized();
-  Bearer bearer{std::move(token), std::chrono::seconds(0)};
-  if (deadline) {
-    // The exchange takes whole seconds: the rest is rounded up, and is never
-    // 0, which would mean no limit at all.
-    bearer.time_left =
-        std::max(std::chrono::ceil<std::chrono::seconds>(*deadline - Clock::now()), std::chrono::seconds(1));
-  }
-  return bearer;
+  return token;
 }
 
 }  // namespace vpn

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/deadline.h"
 #include "base/error.h"
 #include "base/expected.h"
 #include "cli/options.h"
@@ -26,14 +27,11 @@ base::Error CheckEndpointTarget(std::string_view endpoint);
 // "Invalid URL: ...", without a query or a fragment (CheckEndpointTarget).
 base::Error CheckServiceEndpoint(std::string_view endpoint);
 
-// CF_VPN_ENDPOINT; "" when unset or empty.
-std::string EndpointOverride();
-
 // The most a command's `cf oauth-token` and its exchange with the service may
-// take together, from CF_VPN_TIMEOUT: a whole number of seconds, 0 for no
-// limit, 300 when unset or empty. Any other value is an error naming the
-// variable.
-base::Expected<std::chrono::seconds> ExchangeTimeLimit();
+// take together, from CF_VPN_TIMEOUT (`value`): a whole number of seconds,
+// 0 for no limit, 300 when unset or empty. Any other value is an error
+// naming the variable.
+base::Expected<std::chrono::seconds> ExchangeTimeLimit(std::string_view value);
 
 // Where requests go when no endpoint overrides it: "https://" + the
 // service's host prefix + the API host + ":443".
@@ -53,17 +51,11 @@ base::Expected<std::string> ServiceEndpoint(const std::string& override_value,
 base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool override_set,
                                         const base::Expected<std::string>& api_endpoint);
 
-// A token and what is left of the run's time limit for the exchange.
-struct Bearer {
-  std::string value;
-  std::chrono::seconds time_left{0};  // whole seconds, rounded up; 0 for no limit
-};
-
 // A fresh token from `cf oauth-token`; UNAUTHORIZED advice when there is none.
 // `cf_file` is the Cloud Foundry file, whose tokens cf's trace must not show.
-// `time_limit` (ExchangeTimeLimit, 0 for none) bounds cf too: a cf still
-// running when it runs out is ended, and the exchange gets the rest.
-base::Expected<Bearer> BearerToken(const base::Expected<std::string>& cf_file,
-                                   std::chrono::seconds time_limit);
+// The run's `deadline` bounds cf too: a cf still running when it passes is
+// ended, and the error names the limit it was made of.
+base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_file,
+                                        const base::Deadline& deadline);
 
 }  // namespace vpn

@@ -41,7 +41,7 @@ hostkit::PluginMetadata MultiCmd::GetMetadata() { return Metadata(); }
 
 int MultiCmd::Run(hostkit::PluginContext& context, const std::vector<std::string>& args) {
   ContextLogin login(context);
-  return RunCommand(login, args, output_, cf_file_);
+  return RunCommand(login, args, settings_, output_, cf_file_);
 }
 
 }  // namespace vpn

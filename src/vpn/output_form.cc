@@ -5,32 +5,31 @@
 #include <utility>
 
 #include "base/format.h"
-#include "base/strings.h"
 #include "terminal/width.h"
 
 namespace vpn {
 
-OutputChoice ReadOutputForm() {
-  const std::string name = kOutputVariable;
-  const std::string value = base::Env(kOutputVariable);
+OutputChoice ReadOutputForm(std::string_view value) {
   if (value.empty() || value == "table") return {OutputForm::Table, {}};
   if (value == "json") return {OutputForm::Json, {}};
   if (value == "detail") return {OutputForm::Detail, {}};
   return {OutputForm::Table,
-          base::Error::New(base::Sprintf("Error: %s must be \"table\" or \"json\", not %q", {name, value}))};
+          base::Error::New(base::Sprintf("Error: %s must be \"table\", \"json\" or \"detail\", not %q",
+                                         {std::string(kOutputVariable), std::string(value)}))};
 }
 
-base::Expected<TableChoice> ReadTableChoice(const answer::Layout& layout, std::string_view what) {
+base::Expected<TableChoice> ReadTableChoice(const answer::Layout& layout, std::string_view what,
+                                            const Settings& settings) {
   TableChoice choice;
-  if (const std::string columns = base::Env(kColumnsVariable); !columns.empty()) {
+  if (const std::string& columns = settings.columns; !columns.empty()) {
     auto chosen = answer::ChooseColumns(columns, layout, kColumnsVariable, what);
     if (!chosen) return chosen.GetError();
     choice.columns.emplace(std::move(*chosen));
   }
-  const std::string width = base::Env(kWidthVariable);
+  const std::string& width = settings.width;
   if (width.empty()) return choice;
   if (width == "fit") {
-    choice.width = terminal::OutputColumns();
+    choice.width = terminal::OutputColumns(settings.terminal_columns);
     return choice;
   }
   const size_t digits = width.find_first_not_of('0');

@@ -11,16 +11,11 @@
 #include "answer/display.h"
 #include "base/error.h"
 #include "base/expected.h"
+#include "vpn/settings.h"
 
 namespace vpn {
 
 enum class OutputForm { Table, Json, Detail };
-
-// The variable that chooses it (getCfEnvVarName("OUTPUT")).
-inline constexpr const char* kOutputVariable = "CF_VPN_OUTPUT";
-// The columns a table shows, and the width it fits.
-inline constexpr const char* kColumnsVariable = "CF_VPN_COLUMNS";
-inline constexpr const char* kWidthVariable = "CF_VPN_WIDTH";
 
 // The form a run's answers take, read once at start-up and passed down.
 struct OutputChoice {
@@ -34,10 +29,10 @@ struct OutputChoice {
   bool MessagesOnStandardError() const { return form == OutputForm::Json || error; }
 };
 
-// CF_VPN_OUTPUT: unset, "" or "table" gives Table, "json" gives Json,
-// "detail" gives Detail; any other value gives Table and an error naming the
-// allowed values.
-OutputChoice ReadOutputForm();
+// CF_VPN_OUTPUT (`value`, "" when unset): "" or "table" gives Table, "json"
+// gives Json, "detail" gives Detail; any other value gives Table and an
+// error naming the allowed values.
+OutputChoice ReadOutputForm(std::string_view value);
 
 // How the tables of a run are laid out; unset, the kind's columns as they are.
 struct TableChoice {
@@ -45,11 +40,12 @@ struct TableChoice {
   int width = 0;                                 // CF_VPN_WIDTH: the columns a table fits, 0 for no fitting
 };
 
-// Reads CF_VPN_COLUMNS against `layout`, the tables of `what` ("ikes"; see
-// answer::ChooseColumns), and CF_VPN_WIDTH: "fit" for the width of the
-// terminal (terminal::OutputColumns; none, no fitting), or a whole number
-// of columns above 0. Unset or empty, each leaves the table as it is; a
-// value that is none of these is the error, naming its variable.
-base::Expected<TableChoice> ReadTableChoice(const answer::Layout& layout, std::string_view what);
+// Reads CF_VPN_COLUMNS of `settings` against `layout`, the tables of `what`
+// ("ikes"; see answer::ChooseColumns), and CF_VPN_WIDTH: "fit" for the width
+// of the terminal (terminal::OutputColumns; none, no fitting), or a whole
+// number of columns above 0. Unset or empty, each leaves the table as it
+// is; a value that is none of these is the error, naming its variable.
+base::Expected<TableChoice> ReadTableChoice(const answer::Layout& layout, std::string_view what,
+                                            const Settings& settings);
 
 }  // namespace vpn

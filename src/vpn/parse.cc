@@ -25,8 +25,9 @@ base::Error EndpointError(const base::Error& err, const std::string& url) {
 }  // namespace
 
 base::Expected<Parsed> ParseCommand(const Command& command, int positional_count, cli::FlagSet& flag_set,
-                                    cli::CommonOptions& common, LoginState& login, terminal::UI& ui) {
-  const std::string override_value = EndpointOverride();
+                                    cli::CommonOptions& common, const Settings& settings, LoginState& login,
+                                    terminal::UI& ui) {
+  const std::string& override_value = settings.endpoint;
   // Read once for the option's default and the request's base, and only
   // when no override stands in for it.
   base::Expected<std::string> api_endpoint = std::string();
@@ -67,7 +68,7 @@ base::Expected<Parsed> ParseCommand(const Command& command, int positional_count
       return EndpointError(bad, common.service_endpoint);
   }
 
-  auto time_limit = ExchangeTimeLimit();
+  auto time_limit = ExchangeTimeLimit(settings.timeout);
   if (!time_limit) return time_limit.GetError();
 
   auto space = login.CurrentSpace();

@@ -14,6 +14,7 @@
 #include "terminal/ui.h"
 #include "vpn/command.h"
 #include "vpn/login_state.h"
+#include "vpn/settings.h"
 
 namespace vpn {
 
@@ -30,8 +31,10 @@ struct Parsed {
 
 // Parses the command's line into `flag_set`, which holds the command's own
 // options; the common options are added and bound to `common`, which must
-// outlive the set. The parser's complaint goes to `ui` (Diagnose).
+// outlive the set. CF_VPN_ENDPOINT and CF_VPN_TIMEOUT of `settings` are
+// checked here. The parser's complaint goes to `ui` (Diagnose).
 base::Expected<Parsed> ParseCommand(const Command& command, int positional_count, cli::FlagSet& flag_set,
-                                    cli::CommonOptions& common, LoginState& login, terminal::UI& ui);
+                                    cli::CommonOptions& common, const Settings& settings, LoginState& login,
+                                    terminal::UI& ui);
 
 }  // namespace vpn

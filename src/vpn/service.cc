@@ -7,9 +7,9 @@
 #include "answer/masked_body.h"
 #include "base/format.h"
 #include "base/strings.h"
-#include "cli/options.h"
 #include "http/client.h"
 #include "i18n/translate.h"
+#include "vpn/settings.h"
 
 namespace vpn {
 namespace {
@@ -104,7 +104,7 @@ base::Expected<ServiceReply> CallService(const Target& target, const ServiceRequ
                     {"X-Auth-Token", target.token},
                     {"X-Auth-Project-Id", target.project_id}};
   if (call.body) request.header.emplace_back("Content-Type", "application/json");
-  request.time_limit = target.time_limit;
+  request.deadline = target.deadline;
   request.mask_body = answer::WriteMaskedBody;
   request.secrets.Add(target.token);
   request.secrets.AddUrlPassword(target.base);
@@ -113,7 +113,7 @@ base::Expected<ServiceReply> CallService(const Target& target, const ServiceRequ
     request.secret_body = true;
   }
 
-  auto client = http::Client::Open();
+  auto client = http::Client::Open(target.trusted);
   if (!client) return client.GetError();
   if (auto err = (*client)->Check(request)) {
     return base::Error::New(request.secrets.Mask(T("Error on creating request: {{.Err}}", {{"Err", err}})));
@@ -126,8 +126,7 @@ base::Expected<ServiceReply> CallService(const Target& target, const ServiceRequ
       return base::Error::New(T("Error on reading response body: {{.Err}}", {{"Err", err}}));
     }
     // The user's way out of the limit is named with it.
-    if (err.Is(http::ErrTimedOut()))
-      return base::Error::New(err.Message() + " (" + cli::GetCfEnvVarName("TIMEOUT") + ")");
+    if (err.Is(http::ErrTimedOut())) return base::Error::New(err.Message() + " (" + kTimeoutVariable + ")");
     return err;
   }
   http::Reply& reply = *sent;

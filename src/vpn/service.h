@@ -3,11 +3,11 @@
 // next step.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/deadline.h"
 #include "base/error.h"
 #include "base/expected.h"
 #include "base/secrets.h"
@@ -36,10 +36,11 @@ std::string ErrorReplyText(long status, std::string_view body, std::string_view 
 
 // Where one request goes and with what credential, resolved before it.
 struct Target {
-  std::string base;                    // every path is appended to it after "/v3/vpns"
-  std::string token;                   // the bearer token
-  std::string project_id;              // the current space
-  std::chrono::seconds time_limit{0};  // of the whole exchange; 0 for none
+  std::string base;                     // every path is appended to it after "/v3/vpns"
+  std::string token;                    // the bearer token
+  std::string project_id;               // the current space
+  base::Deadline deadline{};            // the run's, which cf has used part of
+  http::TrustedCertificates trusted{};  // what the service's certificate is checked against
 };
 
 // An answer of a status below 400, with the secrets of its request: no

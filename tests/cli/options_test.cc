@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/strings.h"
 #include "common/test_support.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
@@ -48,7 +49,8 @@ TEST(OptionTextsTest, DefaultDebugValueReadsZelcoraTrace) {
                         {"TRUE", true},   {"True", true},   {"yes", true}, {"/var/log/vpn.trace", true}};
   for (const auto& c : cases) {
     ScopedEnv env("ZELCORA_TRACE", c.value);
-    EXPECT_EQ(GetDefaultDebugValue(), c.expected) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(GetDefaultDebugValue(base::Env("ZELCORA_TRACE")), c.expected)
+        << (c.value ? c.value : "(unset)");
   }
 }
 

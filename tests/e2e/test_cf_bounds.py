@@ -121,8 +121,32 @@ class CfBounds(FaultTestCase):
         found = re.fullmatch(r'GET "' + server.url + r'/v3/vpns/ikepolicies": '
                              r"no complete answer within (\d) seconds? \(CF_VPN_TIMEOUT\)", message)
         self.assertTrue(found, message)
-        self.assertIn(int(found.group(1)), (1, 2))
+        self.assertEqual(int(found.group(1)), 4)  # the limit set, not what cf left of it
         self.assertLess(took, 15)
+
+    def test_one_deadline_ends_the_run_at_the_limit_whatever_part_was_slow(self):
+        # cf and the exchange share the deadline made from the limit: a slow cf
+        # shortens the exchange, and every message names the limit as set.
+        listing = re.escape(LISTING)
+        cases = [
+            ("cf takes 1.5 s, the service never answers", {"PATH": self.bin + ":" + self.base_env()["PATH"]},
+             listing + r'FAILED\nGET "[^"]+/v3/vpns/ikepolicies": '
+                       r"no complete answer within 3 seconds \(CF_VPN_TIMEOUT\)\n\n"),
+            ("cf never answers", {"STUB_CF_MODE": "slow"},
+             listing + r"FAILED\nError on creating request: cf oauth-token: "
+                       r"not finished within 3 seconds \(CF_VPN_TIMEOUT\)\n\n"),
+        ]
+        self.stub_cf(f"sleep 1.5; echo 'bearer {TOKEN}'")
+        for label, env, expected in cases:
+            with self.subTest(label), BadServer(send(b"", then="hang")) as server:
+                started = time.monotonic()
+                rc, out, _ = self.run_fault("ikes", env=dict(env, CF_VPN_TIMEOUT="3", CF_VPN_ENDPOINT=server.url),
+                                            timeout=30)
+                took = time.monotonic() - started
+                self.assertEqual(rc, 1, out)
+                self.assertRegex(out, "^" + expected + "$")
+                # The limit and a small margin; sanitizers slow every part of a run.
+                self.assertLess(took, 3.3 if not SANITIZED else 4.5, label)
 
     def test_no_limit_leaves_cf_unbounded_in_time(self):
         self.stub_cf(f"sleep 2; echo 'bearer {TOKEN}'")

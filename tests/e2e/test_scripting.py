@@ -204,7 +204,8 @@ class JsonFailures(JsonTestCase):
                     rc, out, err = self.run_fault(*args, env={"CF_VPN_OUTPUT": value})
                     quoted = json.dumps(value)
                     self.assertEqual((rc, out), (1, ""))
-                    self.assertEqual(err, failed(f'Error: CF_VPN_OUTPUT must be "table" or "json", not {quoted}'))
+                    self.assertEqual(err, failed(
+                        f'Error: CF_VPN_OUTPUT must be "table", "json" or "detail", not {quoted}'))
                     self.assertEqual(self.service.requests(), [])
 
     def test_failures_leave_standard_output_empty(self):
@@ -344,7 +345,7 @@ class ColourConventions(FaultTestCase):
 
     def test_a_form_that_is_no_choice_colours_by_standard_error(self):
         bad = {"CF_VPN_OUTPUT": "JSON"}
-        message = 'Error: CF_VPN_OUTPUT must be "table" or "json", not "JSON"\r\n\r\n'
+        message = 'Error: CF_VPN_OUTPUT must be "table", "json" or "detail", not "JSON"\r\n\r\n'
         seen = self.on_terminal(["ikes"], bad, json_mode=True, status=1)
         self.assertEqual(seen, "\x1b[1;31mFAILED\x1b[0m\r\n" + message)
         rc, _, err = run_on_pty(["ikes"], self.plugin_env(bad), self.tmp, "stdout")

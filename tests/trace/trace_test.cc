@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "base/strings.h"
 #include "terminal/redirect.h"
 #include "terminal/scoped_env.h"
 
@@ -116,13 +117,13 @@ TEST(LoggerTest, StartsNullAndFollowsTheEnvironment) {
   std::string path = dir.Path() + "/t.log";
   {
     ScopedEnv env("ZELCORA_TRACE", nullptr);
-    InitLogger();
+    InitLogger(base::Env("ZELCORA_TRACE"));
     EXPECT_TRUE(IsNull(Logger()));
     CloseLogger();  // nothing to close
   }
   {
     ScopedEnv env("ZELCORA_TRACE", path.c_str());
-    InitLogger();
+    InitLogger(base::Env("ZELCORA_TRACE"));
     Logger().Printf("%s\n", {"50%"});
     CloseLogger();
     Logger().Print("closed");

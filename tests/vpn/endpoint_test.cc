@@ -18,7 +18,7 @@ using vpn_test::ScopedEnv;
 class EndpointTest : public vpn_test::VpnTest {
  protected:
   // The default of -service-endpoint, CF_VPN_ENDPOINT read as a run reads it.
-  base::Expected<std::string> Endpoint() { return ServiceEndpoint(EndpointOverride(), api_endpoint_); }
+  base::Expected<std::string> Endpoint() { return ServiceEndpoint(ReadSettings().endpoint, api_endpoint_); }
 
   std::string api_endpoint_ = "https://api.eu-de.zelcora.cloud";  // the login's
 };
@@ -97,7 +97,7 @@ TEST_F(EndpointTest, EndpointVariableIsCheckedAndReturnedUnchanged) {
 
 TEST_F(EndpointTest, EmptyEndpointVariableCountsAsUnset) {
   ScopedEnv env("CF_VPN_ENDPOINT", "");
-  EXPECT_EQ(EndpointOverride(), "");
+  EXPECT_EQ(ReadSettings().endpoint, "");
   EXPECT_EQ(*Endpoint(), "https://vpn.eu-de.zelcora.cloud");
 }
 
@@ -123,7 +123,7 @@ TEST(ExchangeTimeLimitTest, WholeSecondsOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     ScopedEnv env("CF_VPN_TIMEOUT", c.value);
-    auto limit = ExchangeTimeLimit();
+    auto limit = ExchangeTimeLimit(ReadSettings().timeout);
     if (c.seconds < 0) {
       ASSERT_FALSE(limit);
       EXPECT_EQ(
@@ -153,7 +153,7 @@ TEST(DefaultRequestBaseTest, GluesThePrefixToTheApiHost) {
 
 TEST_F(EndpointTest, RequestBaseFollowsAnOverridingEndpoint) {
   cli::CommonOptions common;
-  auto base = [&] { return *RequestBase(common, !EndpointOverride().empty(), api_endpoint_); };
+  auto base = [&] { return *RequestBase(common, !ReadSettings().endpoint.empty(), api_endpoint_); };
   EXPECT_EQ(base(), "https://vpn-api.eu-de.zelcora.cloud:443");
 
   common.service_endpoint = "https://vpn.eu-de.zelcora.cloud";  // the default alone does not steer
@@ -209,11 +209,10 @@ TEST_F(EndpointTest, BearerTokenComesFromCf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     StubCf cf(c.script);
-    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(0));
+    auto token = BearerToken(vpn_test::NoCfFile(), base::Deadline());
     if (c.token) {
       ASSERT_TRUE(token) << token.GetError().Message();
-      EXPECT_EQ(token->value, c.token);
-      EXPECT_EQ(token->time_left.count(), 0);  // no limit for the exchange either
+      EXPECT_EQ(*token, c.token);
     } else {
       ASSERT_FALSE(token);
       EXPECT_EQ(token.GetError().Message(), "UNAUTHORIZED. Use 'zelcora login' to login.");
@@ -225,28 +224,20 @@ TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
   StubCf cf("exit 1");
-  base::Error err = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(0)).GetError();
+  base::Error err = BearerToken(vpn_test::NoCfFile(), base::Deadline()).GetError();
   EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use '" + terminal::CommandColor("zelcora login") + "' to login.");
   EXPECT_NE(err.Message().find("\x1B["), std::string::npos);
   ::unsetenv("ZELCORA_COLOR");
   terminal::InitColorSupport();
 }
 
-// The run's time limit bounds cf, and what cf took is taken off the exchange's.
-TEST_F(EndpointTest, TheTimeLimitBoundsCfAndTheExchangeGetsTheRest) {
-  {
-    StubCf cf("echo 'bearer t1'");
-    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(300));
-    ASSERT_TRUE(token) << token.GetError().Message();
-    EXPECT_EQ(token->time_left.count(), 300);  // rounded up: a quick cf leaves the whole limit
-  }
+// The run's deadline bounds cf; its error names the limit the deadline was made of.
+TEST_F(EndpointTest, TheDeadlineBoundsCf) {
   {
     StubCf cf("/bin/sleep 1.5; echo 'bearer t2'");
-    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(4));
+    auto token = BearerToken(vpn_test::NoCfFile(), base::Deadline::After(std::chrono::seconds(4)));
     ASSERT_TRUE(token) << token.GetError().Message();
-    EXPECT_EQ(token->value, "t2");
-    EXPECT_GE(token->time_left.count(), 1);
-    EXPECT_LE(token->time_left.count(), 3);
+    EXPECT_EQ(*token, "t2");
   }
   struct Case {
     const char* script;
@@ -263,7 +254,7 @@ TEST_F(EndpointTest, TheTimeLimitBoundsCfAndTheExchangeGetsTheRest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     StubCf cf(c.script);
-    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(c.limit));
+    auto token = BearerToken(vpn_test::NoCfFile(), base::Deadline::After(std::chrono::seconds(c.limit)));
     ASSERT_FALSE(token);
     EXPECT_EQ(token.GetError().Message(), c.error);
   }

@@ -36,7 +36,7 @@ class DispatchTest : public vpn_test::VpnTest {
   }
 
   ReportingContext context_;
-  MultiCmd cmd_{ReadOutputForm(), vpn_test::NoCfFile()};
+  MultiCmd cmd_{ReadSettings(), ReadOutputForm(ReadSettings().output), vpn_test::NoCfFile()};
 };
 
 TEST_F(DispatchTest, RunEndsEveryFailureWithItsStatus) {
@@ -132,11 +132,25 @@ class FamilyTest : public vpn_test::VpnTest {
   vpn_test::FakeLogin login_;
   std::ostringstream out_;
   std::unique_ptr<terminal::UI> ui_ = terminal::NewUI(std::cin, out_);
-  RunContext run_{*ui_, login_, vpn_test::NoCfFile(), OutputForm::Table, false, {}, {}};
+  Settings settings_;
+  RunContext run_{*ui_, login_, settings_, vpn_test::NoCfFile(), OutputForm::Table};
+  std::string output_;  // what the last command left for standard output
+
+  // Runs a command of the family with the settings as the environment holds
+  // them now; returns how it failed.
+  base::Error Run(base::Expected<Outcome> (*family)(const Command&, const RunContext&),
+                  const Command& command) {
+    settings_ = ReadSettings();
+    auto outcome = family(command, run_);
+    output_ = outcome ? outcome->output : "";
+    return outcome ? outcome->failure : outcome.GetError();
+  }
+  base::Error Change(const Command& command) { return Run(RunChange, command); }
+  base::Error Show(const Command& command) { return Run(RunShow, command); }
 };
 
 TEST_F(FamilyTest, ParseErrorsAreWrapped) {
-  base::Error err = RunChange(Prepare("ike-create", "ike", {"N", "-peer_id", "P"}), run_);
+  base::Error err = Change(Prepare("ike-create", "ike", {"N", "-peer_id", "P"}));
   ASSERT_TRUE(err);
   EXPECT_EQ(
       err.Message(),
@@ -148,23 +162,22 @@ TEST_F(FamilyTest, ParseErrorsAreWrapped) {
       out_.str().rfind("flag provided but not defined: -peer_id\nUsage of ike-create:\n  -admin_state", 0),
       0u);
   EXPECT_EQ(out_.str().find("Creating"), std::string::npos);
-  EXPECT_EQ(run_.output, "");
+  EXPECT_EQ(output_, "");
 }
 
 TEST_F(FamilyTest, EmptyNamesStopUpdateAndDeleteBeforeAnyOutput) {
-  EXPECT_EQ(RunChange(Prepare("ike-update", "ike", {""}), run_).Message(), "Error: missing name");
-  EXPECT_EQ(RunChange(Prepare("connection-delete", "connection", {"", "-v=false"}), run_).Message(),
+  EXPECT_EQ(Change(Prepare("ike-update", "ike", {""})).Message(), "Error: missing name");
+  EXPECT_EQ(Change(Prepare("connection-delete", "connection", {"", "-v=false"})).Message(),
             "Error: missing ID");
   EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(FamilyTest, UnknownResourceWordsFailAfterTheProgressLine) {
-  EXPECT_EQ(RunChange(Prepare("ike-create", "foo", {"50%d off"}), run_).Message(),
+  EXPECT_EQ(Change(Prepare("ike-create", "foo", {"50%d off"})).Message(),
             "Error: unknown resource type 'foo'\n");
-  EXPECT_EQ(RunChange(Prepare("ike-update", "foo", {"u"}), run_).Message(),
-            "Error: unknown resource type 'foo'\n");
-  EXPECT_EQ(RunShow(Prepare("ike", "foo", {"s"}), run_).Message(), "Error on getting foo.\n");
-  EXPECT_EQ(RunChange(Prepare("ike-delete", "foo", {"d"}), run_).Message(),
+  EXPECT_EQ(Change(Prepare("ike-update", "foo", {"u"})).Message(), "Error: unknown resource type 'foo'\n");
+  EXPECT_EQ(Show(Prepare("ike", "foo", {"s"})).Message(), "Error on getting foo.\n");
+  EXPECT_EQ(Change(Prepare("ike-delete", "foo", {"d"})).Message(),
             "foo is not recognized. Please check your input.\nValid types are connection, ike, ipsec or "
             "gateway.\n");
   EXPECT_EQ(out_.str(),
@@ -198,7 +211,7 @@ TEST_F(FamilyTest, TextThatIsNoUtf8StopsTheChangeAfterItsProgressLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     out_.str("");
-    EXPECT_EQ(RunChange(Prepare(c.name, c.resource_word, c.words), run_).Message(),
+    EXPECT_EQ(Change(Prepare(c.name, c.resource_word, c.words)).Message(),
               "Error on marshalling data into JSON: " + c.source + " is not valid UTF-8");
     EXPECT_EQ(out_.str(), c.progress);
   }
@@ -207,7 +220,7 @@ TEST_F(FamilyTest, TextThatIsNoUtf8StopsTheChangeAfterItsProgressLine) {
 TEST_F(FamilyTest, ProgressLinesColourEveryValue) {
   ScopedEnv color("ZELCORA_COLOR", "true");
   terminal::InitColorSupport();
-  RunChange(Prepare("ike-delete", "foo", {"d"}), run_);
+  Change(Prepare("ike-delete", "foo", {"d"}));
   EXPECT_EQ(out_.str(), "Deleting " + terminal::EntityNameColor("foo") + " '" +
                             terminal::EntityNameColor("d") + "' in space " +
                             terminal::EntityNameColor("dev") + "...\n");

@@ -16,22 +16,24 @@ TEST(OutputFormTest, ValuesAndWhereMessagesGo) {
     bool refused;
   };
   const Case cases[] = {
-      {nullptr, OutputForm::Table, false}, {"", OutputForm::Table, false},
-      {"table", OutputForm::Table, false}, {"json", OutputForm::Json, false},
-      {"JSON", OutputForm::Table, true},   {"json ", OutputForm::Table, true},
-      {"xml", OutputForm::Table, true},
+      {nullptr, OutputForm::Table, false},   {"", OutputForm::Table, false},
+      {"table", OutputForm::Table, false},   {"json", OutputForm::Json, false},
+      {"JSON", OutputForm::Table, true},     {"json ", OutputForm::Table, true},
+      {"detail", OutputForm::Detail, false}, {"xml", OutputForm::Table, true},
+      {"yaml", OutputForm::Table, true},
   };
   for (const auto& c : cases) {
     vpn_test::ScopedEnv env(kOutputVariable, c.value);
-    OutputChoice output = ReadOutputForm();
+    OutputChoice output = ReadOutputForm(ReadSettings().output);
     EXPECT_EQ(output.form, c.form) << (c.value ? c.value : "<unset>");
     EXPECT_EQ(static_cast<bool>(output.error), c.refused) << (c.value ? c.value : "<unset>");
     // Start-up decides the colour from the same value that the run then uses.
     EXPECT_EQ(output.MessagesOnStandardError(), output.form == OutputForm::Json || c.refused);
   }
   vpn_test::ScopedEnv env(kOutputVariable, "x\x1b");
-  EXPECT_EQ(ReadOutputForm().error.Message(),
-            "Error: CF_VPN_OUTPUT must be \"table\" or \"json\", not \"x\\x1b\"");
+  // Every form is named.
+  EXPECT_EQ(ReadOutputForm(ReadSettings().output).error.Message(),
+            "Error: CF_VPN_OUTPUT must be \"table\", \"json\" or \"detail\", not \"x\\x1b\"");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class ParseTest : public vpn_test::VpnTest {
     EXPECT_TRUE(command) << command.GetError().Message();
     out_.str("");
     common_ = {};
-    return ParseCommand(*command, n, set, common_, login_, *ui_);
+    return ParseCommand(*command, n, set, common_, ReadSettings(), login_, *ui_);
   }
   // The same for a command without options of its own.
   base::Expected<Parsed> Parse(const std::vector<std::string>& command_line, int n) {
@@ -326,7 +326,7 @@ TEST_F(ParseTest, CreateListingIsExact) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trace ? c.trace : "(unset)");
     ScopedEnv env("ZELCORA_TRACE", c.trace);
-    cli::InitOptionTexts();
+    cli::InitOptionTexts(base::Env(kTraceVariable), kEndpointVariable);
     FlagSet set("ike-create");
     RecordOptions options;
     DefineRecordOptions(set, options, RecordForm::Create);

@@ -222,12 +222,15 @@ class RequestTest : public vpn_test::VpnTest {
                answer::Shape shape = answer::Shape::Object, const std::string& type_word = "ike",
                bool decode = true) {
     Outcome o;
-    auto token = BearerToken(vpn_test::NoCfFile(), std::chrono::seconds(0));
+    auto token = BearerToken(vpn_test::NoCfFile(), base::Deadline());
     if (!token) {
       ADD_FAILURE() << token.GetError().Message();
       return o;
     }
-    auto reply = CallService(Target{base, token->value, login_.space.guid}, call);
+    // The certificates are trusted as a run reads them.
+    const Settings settings = ReadSettings();
+    auto reply = CallService(
+        Target{base, *token, login_.space.guid, {}, {settings.cert_file, settings.cert_dir}}, call);
     if (!reply) {
       o.error = reply.GetError();
       return o;
@@ -250,7 +253,9 @@ class RequestTest : public vpn_test::VpnTest {
     vpn_test::ScopedEnv endpoint("CF_VPN_ENDPOINT", base.c_str());
     std::ostringstream out;
     auto ui = terminal::NewUI(std::cin, out);
-    int status = RunCommand(login_, command_line, ReadOutputForm(), vpn_test::NoCfFile(), ui.get());
+    const Settings settings = ReadSettings();
+    int status = RunCommand(login_, command_line, settings, ReadOutputForm(settings.output),
+                            vpn_test::NoCfFile(), ui.get());
     return {status, out.str()};
   }
 

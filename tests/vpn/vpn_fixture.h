@@ -20,6 +20,7 @@
 
 #include "base/error.h"
 #include "base/expected.h"
+#include "base/strings.h"
 #include "cli/options.h"
 #include "common/fake_context.h"
 #include "common/test_support.h"
@@ -27,6 +28,7 @@
 #include "i18n/translate.h"
 #include "terminal/color.h"
 #include "vpn/login_state.h"
+#include "vpn/settings.h"
 
 namespace vpn_test {
 
@@ -38,7 +40,7 @@ using test_support::ScopedEnv;
 // The English catalogue and the option texts, as start-up sets them.
 inline void InitProcessTexts() {
   i18n::SetT(i18n::InitWithLocale("en_US"));
-  cli::InitOptionTexts();
+  cli::InitOptionTexts(base::Env(vpn::kTraceVariable), vpn::kEndpointVariable);
 }
 
 // The login state FakeContext holds, for the code below the host contract.

@@ -1,0 +1,34 @@
+#include "vpn/settings.h"
+
+#include <cstdlib>
+
+#include "base/strings.h"
+
+namespace vpn {
+namespace {
+
+std::optional<std::string> EnvIfSet(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+Settings ReadSettings() {
+  return Settings{
+      .endpoint = base::Env(kEndpointVariable),
+      .timeout = base::Env(kTimeoutVariable),
+      .output = base::Env(kOutputVariable),
+      .columns = base::Env(kColumnsVariable),
+      .width = base::Env(kWidthVariable),
+      .key = EnvIfSet(kKeyVariable),
+      .new_key = EnvIfSet(kNewKeyVariable),
+      .trace = base::Env(kTraceVariable),
+      .cert_file = base::Env(kCertFileVariable),
+      .cert_dir = base::Env(kCertDirVariable),
+      .terminal_columns = base::Env(kTerminalColumnsVariable),
+  };
+}
+
+}  // namespace vpn
