@@ -376,4 +376,29 @@ std::vector<JsonText::Member> JsonText::SortedMembers(size_t pos) const {
   return members;
 }
 
+std::vector<uint32_t> JsonText::KeptKeys(size_t pos, size_t& members) const {
+  // Counted first: a vector that doubles would hold up to three times as much.
+  members = 0;
+  for (size_t key = First(pos); key != kNpos; key = Next(End(ValueOf(key)))) ++members;
+  std::vector<uint32_t> keys;
+  keys.reserve(members);
+  for (size_t key = First(pos); key != kNpos; key = Next(End(ValueOf(key)))) {
+    keys.push_back(static_cast<uint32_t>(key));
+  }
+  // Equal keys in the order they stand, without the buffer of a stable sort.
+  std::sort(keys.begin(), keys.end(), [&](uint32_t a, uint32_t b) {
+    const int order = Compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+  });
+  size_t kept = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i + 1 < keys.size() && Compare(keys[i], keys[i + 1]) == 0) continue;
+    keys[kept++] = keys[i];
+  }
+  keys.resize(kept);
+  keys.shrink_to_fit();
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 }  // namespace answer

@@ -89,6 +89,10 @@ class JsonText {
   // The members of the object at `pos` as a std::map of them holds them:
   // in key order, the last of equal keys kept.
   std::vector<Member> SortedMembers(size_t pos) const;
+  // The keys of the object at `pos` that a reader keeps (the last of equal
+  // keys), in the order they stand, and in `members` how many it has: four
+  // bytes a member at most, sorted in place, for an object of any size.
+  std::vector<uint32_t> KeptKeys(size_t pos, size_t& members) const;
 
  private:
   bool Check();

@@ -3,14 +3,19 @@
 #include <unistd.h>
 
 #include <exception>
+#include <new>
 
 #include "answer/json_form.h"
+#include "i18n/translate.h"
 #include "vpn/command.h"
 #include "vpn/commands.h"
 #include "vpn/output_form.h"
 
 namespace vpn {
 namespace {
+
+// What a failed allocation ends a run with: a failure like any other.
+base::Error OutOfMemory() { return base::Error::New(i18n::T("The command ran out of memory.")); }
 
 base::Error Execute(const std::vector<std::string>& command_line, RunContext& run) {
   auto command = ResolveCommand(command_line);
@@ -29,6 +34,8 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
   if (!err) {
     try {
       err = Execute(command_line, run);
+    } catch (const std::bad_alloc&) {
+      err = OutOfMemory();
     } catch (const std::exception& e) {
       err = base::Error::Plain(e.what());
     } catch (...) {
@@ -46,9 +53,14 @@ int RunCommand(LoginState& login, const std::vector<std::string>& command_line, 
   ui->WriteOutput(run.output);
   if (run.document && run.document->checked) {
     const JsonDocument& document = *run.document;
-    answer::WriteJsonForm(*document.checked, document.layout, document.only_when_shown,
-                          document.reply.secrets, run.indent,
-                          [&](std::string_view piece) { ui->WriteOutput(piece); });
+    try {
+      answer::WriteJsonForm(*document.checked, document.layout, document.only_when_shown,
+                            document.reply.secrets, run.indent,
+                            [&](std::string_view piece) { ui->WriteOutput(piece); });
+    } catch (const std::bad_alloc&) {
+      ui->FailedText(OutOfMemory().Message());
+      return 1;
+    }
   }
   return 0;
 }

@@ -210,6 +210,22 @@ TEST(JsonTextTest, SortedMembersKeepTheLastOfEqualKeys) {
             "5");
 }
 
+TEST(JsonTextTest, KeptKeysStandInTheirOrder) {
+  const std::string text = R"({"b":1,"a":2,"\u0062":3,"":4,"z":6,"a":7})";
+  JsonText doc(text);
+  ASSERT_TRUE(doc.Valid());
+  size_t members = 0;
+  std::string keys, scratch;
+  for (uint32_t key : doc.KeptKeys(doc.Root(), members)) {
+    keys += std::string(doc.Decode(key, scratch)) + "=" + std::string(doc.Token(doc.ValueOf(key))) + "|";
+  }
+  EXPECT_EQ(keys, "b=3|=4|z=6|a=7|");
+  EXPECT_EQ(members, 6U);
+  const JsonText empty(" {} ");
+  EXPECT_TRUE(empty.KeptKeys(empty.Root(), members).empty());
+  EXPECT_EQ(members, 0U);
+}
+
 TEST(JsonTextTest, NestingDeeperThanTheBoundIsRefused) {
   const size_t depth = JsonText::kMaxDepth;
   std::string ok = std::string(depth, '[') + "0" + std::string(depth, ']');
