@@ -146,7 +146,16 @@ bool JsonText::Check() {
   auto opener = [&] { return keep_ends_ ? containers_[open.back()].open : open.back(); };
   enum class Expect { Value, Key, AfterValue } state = Expect::Value;
   auto close = [&] {
-    if (keep_ends_) containers_[open.back()].close = static_cast<uint32_t>(pos);
+    if (keep_ends_) {
+      Container& container = containers_[open.back()];
+      // A short one is read through when its end is asked for; whatever it
+      // held was shorter still and is gone already, so it is the last.
+      if (pos - container.open < kReadThrough) {
+        containers_.pop_back();
+      } else {
+        container.close = static_cast<uint32_t>(pos);
+      }
+    }
     open.pop_back();
     ++pos;
     state = Expect::AfterValue;
@@ -261,6 +270,7 @@ size_t JsonText::End(size_t pos) const {
       if (!keep_ends_) return EndReadThrough(pos);
       auto before = [](const Container& c, size_t at) { return c.open < at; };
       const auto found = std::lower_bound(containers_.begin(), containers_.end(), pos, before);
+      if (found == containers_.end() || found->open != pos) return EndReadThrough(pos);  // a short one
       return found->close + 1;
     }
     case '"': {

@@ -80,21 +80,34 @@ class AnswerMemoryTest(FaultTestCase):
         self.assertLess(peak, 2 * len(body) + 40 * MB, f"peak memory of {len(body)} bytes in {form}")
         return rc, out, err
 
-    def test_a_list_of_empty_objects(self):
-        # Millions of rows that show nothing: the table's bound refuses them
-        # before any is kept; the detail view has no block to show.
-        body, count = repeated(b'{"ipsec_site_connections":[', b"{}", 24 * MB)
-        for form in FORMS:
-            with self.subTest(form=form):
+    def test_lists_of_small_elements(self):
+        # Millions of rows that show little: the table's bound refuses them
+        # before any is kept, the detail view has no block for an empty
+        # object, and no element is indexed for more than it takes.
+        empties, count = repeated(b'{"ipsec_site_connections":[', b"{}", 24 * MB)
+        objects, _ = repeated(b'{"ipsec_site_connections":[', b'{"a":1}', 24 * MB)
+        arrays, arrays_count = repeated(b'{"ipsec_site_connections":[', b"[0]", 24 * MB)
+        unknown = "ipsec_site_connections is of a type I don't know how to handle."
+        cases = [
+            # (answer, form, exit status, what the output holds)
+            (empties, "table", 1, TOO_LARGE),
+            (empties, "detail", 0, "No resource were found."),
+            (empties, "json", 0, None),
+            (objects, "json", 0, '[{"a":1},{"a":1},'),
+            (arrays, "table", 1, unknown),
+            (arrays, "detail", 1, unknown),
+            (arrays, "json", 0, "[[0],[0],"),
+        ]
+        for body, form, status, shown in cases:
+            with self.subTest(body=body[30:40], form=form):
                 rc, out, err = self.assertBounded(body, "connections", form=form)
-                if form == "table":
-                    self.assertEqual(rc, 1)
-                    self.assertIn(TOO_LARGE, out)
-                elif form == "detail":
-                    self.assertEqual((rc, out.split("\n")[1:]), (0, ["No resource were found.", "", ""]))
-                else:
-                    self.assertEqual(rc, 0, err)
+                self.assertEqual(rc, status, (out[-300:], err[-300:]))
+                if shown:
+                    self.assertIn(shown, out)
+                if body is empties and form == "json":
                     self.assertEqual(len(json.loads(out)), count)
+                if body is arrays and form == "json":
+                    self.assertEqual(out.count("[0]"), arrays_count)
 
     def test_chosen_columns_over_many_rows(self):
         # Each row would print every chosen column, most of them empty.
