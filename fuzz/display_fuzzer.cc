@@ -7,7 +7,10 @@
 // The JSON form of the same answer must be one valid document with no raw
 // control byte or invisible character, holding the answer's objects without
 // their pre-shared keys (nor lists named as keys), or nothing when the
-// answer is refused.
+// answer is refused. A number of the answer taken as a secret of the run
+// (a numeric key) shows in no form, with either sign and in any spelling.
+// Lists that hold elements other than objects are refused by the table as
+// by the oracle, and written whole by the JSON form.
 //
 // Input: one selector byte (kind of answer, list or single, indentation),
 // then the body.
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "answer/answer.h"
+#include "answer/detail.h"
 #include "answer/display.h"
 #include "answer/json_form.h"
 #include "answer/table.h"
@@ -171,14 +175,63 @@ void CheckJsonForm(const std::string& body, answer::Shape shape, const vpn::Kind
     want = json::array();
     for (const auto& [key, list] : answer.items()) {
       if (answer::IsKeyMember(key)) continue;  // a list of keys is left out whole
-      for (const auto& element : list) {
-        if (element.is_object()) want.push_back(WithoutKeys(element));
-      }
+      // Every element, an object or not.
+      for (const auto& element : list) want.push_back(WithoutKeys(element));
     }
   } else {
     want = WithoutKeys(answer);
   }
   if (written != want) fuzz::Violation("the JSON form differs from the answer:\n" + out);
+}
+
+// `text` without the escapes of a character by its number (\x1b, \u202e,
+// \U000e0001), whose hex digits are no digits of the answer.
+std::string WithoutNumberEscapes(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const size_t digits = text[i + 1] == 'x' ? 2 : text[i + 1] == 'u' ? 4 : text[i + 1] == 'U' ? 8 : 0;
+      if (digits > 0 && i + 1 + digits < text.size()) {
+        i += 1 + digits;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// The first number of the body of four digits or more, its sign aside, as
+// a secret of the run: no form of the answer shows it, whatever the sign
+// and the spelling the service gives it.
+void CheckNumberSecret(const std::string& body, answer::Shape shape, const vpn::Kind& kind) {
+  std::string digits;
+  for (size_t i = 0; i < body.size() && digits.empty(); ++i) {
+    if (body[i] < '1' || body[i] > '9' ||
+        (i > 0 && std::string_view(":[,- ").find(body[i - 1]) == std::string_view::npos))
+      continue;
+    size_t end = i;
+    while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+    if (end - i >= 4 && end - i <= 18) digits = body.substr(i, end - i);
+    i = end;
+  }
+  if (digits.empty()) return;
+  base::Secrets secrets;
+  secrets.Add(digits);
+  auto checked = answer::ReadAnswer(body, shape, secrets);
+  if (!checked) return;
+  const auto table =
+      Captured([&](terminal::UI& ui) { return answer::ShowTable(ui, *checked, kind.ToLayout(), secrets); });
+  const auto detail =
+      Captured([&](terminal::UI& ui) { return answer::ShowDetail(ui, *checked, {}, secrets); });
+  std::string document;
+  answer::WriteJsonForm(*checked, kind.ToLayout(), false, secrets, false,
+                        [&](std::string_view piece) { document += piece; });
+  for (const std::string& shown : {table.first + table.second, detail.first + detail.second, document}) {
+    if (WithoutNumberEscapes(shown).find(digits) != std::string::npos) {
+      fuzz::Violation("a number that is a secret was shown: " + digits + "\n" + shown);
+    }
+  }
 }
 
 }  // namespace
@@ -209,6 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (in_place.second.empty()) CheckNoControls(in_place.first);
     CheckJsonForm(body, shape, kind, (selector & 0x40) != 0);
+    CheckNumberSecret(body, shape, kind);
   }
 
   json answer;

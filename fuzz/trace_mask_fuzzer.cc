@@ -1,7 +1,8 @@
 // The trace of a REST exchange over arbitrary bodies and headers: no
 // credential and no pre-shared key may reach it, and nothing may throw. A
-// secret (the extra header value) is masked in every JSON spelling, and
-// masking keeps a text's size bounded.
+// secret (the extra header value) is masked in every JSON spelling, as a
+// number of either sign when it reads as one, and masking keeps a text's
+// size bounded. Key members count in every spelling (compatibility forms too).
 //
 // Input: one selector byte (status code), then request body NUL response
 // head NUL response body NUL extra header value.
@@ -121,6 +122,22 @@ void CheckSecretMasked(const std::string& secret, const std::string& text) {
   }
 }
 
+// A secret that reads as a whole number, echoed by a body as a JSON number
+// of either sign and in other spellings, never shows its digits.
+void CheckNumberMasked(const std::string& secret) {
+  if (secret.empty() || secret.size() > 30 || secret[0] == '0' ||
+      secret.find_first_not_of("0123456789") != std::string::npos) {
+    return;
+  }
+  base::Secrets secrets;
+  secrets.Add(secret);
+  for (const std::string& echo :
+       {secret, "-" + secret, "-" + secret + ".0", secret + "e0", "-" + secret + "E+0"}) {
+    const std::string masked = answer::MaskedBody(R"({"n":)" + echo + R"(,"m":[)" + echo + "]}", secrets);
+    if (masked.find(secret) != std::string::npos) fuzz::Violation("a numeric secret was shown as " + echo);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -181,5 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckHeaders(head);
   CheckHeaders(header_value);
   if (!header_value.empty() && header_value.size() <= 64) CheckSecretMasked(header_value, response_body);
+  CheckNumberMasked(header_value);
   return 0;
 }

@@ -41,7 +41,7 @@ std::string MaskedWords(std::string_view words, const base::Secrets& secrets) {
   for (size_t open = out.find('\''); open != std::string::npos; open = out.find('\'', open + 1)) {
     const size_t close = out.find('\'', open + 1);
     if (close == std::string::npos) break;
-    if (secrets.NumberMatches(std::string_view(out).substr(open + 1, close - open - 1))) {
+    if (secrets.NumberShowsSecret(std::string_view(out).substr(open + 1, close - open - 1))) {
       out.replace(open + 1, close - open - 1, base::kRedactionMask);
       open += base::kRedactionMask.size() + 1;
     } else {
@@ -70,6 +70,15 @@ base::Error Unreadable(std::string_view body, bool too_deep, const base::Secrets
               {{"Err", MaskedWords(what.substr(0, what.find("; last read:")), secrets)}}));
 }
 
+// A list answer's member whose value the views cannot show, named by its key.
+base::Error UnknownType(const JsonText& doc, const JsonText::Member& list, const base::Secrets& secrets) {
+  std::string scratch;
+  // The key is the service's text: shown masked, with its control characters escaped.
+  std::string key = secrets.Mask(doc.Decode(list.key, scratch));
+  return base::Error::New(i18n::T("{{.Resource}} is of a type I don't know how to handle.",
+                                  {{"Resource", base::EscapeControls(key, true)}}));
+}
+
 }  // namespace
 
 base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base::Secrets& secrets) {
@@ -85,13 +94,23 @@ base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base
   std::erase_if(answer.lists_,
                 [&](const JsonText::Member& list) { return IsKeyMember(doc.Decode(list.key, scratch)); });
   for (const auto& list : answer.lists_) {
-    if (doc.KindAt(list.value) == JsonText::Kind::Array) continue;
-    // The key is the service's text: shown masked, with its control characters escaped.
-    std::string key = secrets.Mask(doc.Decode(list.key, scratch));
-    return base::Error::New(i18n::T("{{.Resource}} is of a type I don't know how to handle.",
-                                    {{"Resource", base::EscapeControls(key, true)}}));
+    if (doc.KindAt(list.value) != JsonText::Kind::Array) return UnknownType(doc, list, secrets);
   }
   return answer;
+}
+
+base::Expected<size_t> CountRows(const Answer& answer, const base::Secrets& secrets) {
+  const JsonText& doc = answer.Text();
+  size_t rows = 0;
+  for (const auto& list : answer.Lists()) {
+    for (size_t element = doc.First(list.value); element != JsonText::kNpos;
+         element = doc.Next(doc.End(element))) {
+      // A row is made of an object's members: no other element is dropped unseen.
+      if (doc.KindAt(element) != JsonText::Kind::Object) return UnknownType(doc, list, secrets);
+      ++rows;
+    }
+  }
+  return rows;
 }
 
 }  // namespace answer

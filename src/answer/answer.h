@@ -49,4 +49,11 @@ class Answer {
 // is not key-like, named masked by `secrets`.
 base::Expected<Answer> ReadAnswer(std::string_view body, Shape shape, const base::Secrets& secrets);
 
+// For the views made of rows (the table, the detail view), before any row is
+// read: the number of elements of a list answer's lists (0 for an object
+// answer), or the error naming the first list, in the order they show, that
+// holds an element which is no object, as ReadAnswer names a member that
+// holds no list. The JSON form writes such elements as they are.
+base::Expected<size_t> CountRows(const Answer& answer, const base::Secrets& secrets);
+
 }  // namespace answer

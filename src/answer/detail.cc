@@ -101,13 +101,6 @@ class CountingUI : public terminal::UI {
   size_t bytes_ = 0;
 };
 
-// One row of a block: the member's name, and its value or npos.
-struct Row {
-  size_t key;  // npos for a chosen member the object lacks
-  std::string_view chosen;
-  size_t value;
-};
-
 class DetailPrinter {
  public:
   DetailPrinter(const JsonText& doc, size_t answer_bytes, std::span<const Column> chosen,
@@ -131,20 +124,36 @@ class DetailPrinter {
   // Prints the block of the object at `pos` through `ui`, which counts what
   // the blocks before it printed.
   base::Error Print(CountingUI& ui, size_t pos, bool last) {
-    const std::vector<Row> rows = Rows(pos);
+    // Its rows: the keys a reader keeps, in the order they stand (four
+    // bytes a member, whatever the object's size), or the chosen members' values.
+    std::vector<uint32_t> keys;
+    std::vector<size_t> chosen_values;
+    if (chosen_.empty()) {
+      keys = ShownKeys(pos);
+    } else {
+      chosen_values = ChosenValues(pos);
+    }
     Table table({"Field", "Value"});
     table.fit_width = fit_width_;
     table.blank_after = last;
     table.answer_bytes = answer_bytes_;
     table.bytes_before = ui.Bytes();
+    table.row_count = chosen_.empty() ? keys.size() : chosen_.size();
     return table.Print(ui, [&](const Table::RowSink& sink) {
       std::string cells[2];
-      for (const Row& row : rows) {
-        cells[0] = Masked(row.key == JsonText::kNpos ? row.chosen : doc_.Decode(row.key, scratch_), secrets_);
+      for (size_t row = 0; row < table.row_count; ++row) {
+        size_t value = JsonText::kNpos;
+        if (chosen_.empty()) {
+          cells[0] = Masked(doc_.Decode(keys[row], scratch_), secrets_);
+          value = doc_.ValueOf(keys[row]);
+        } else {
+          cells[0] = Masked(chosen_[row].name, secrets_);
+          value = chosen_values[row];
+        }
         cells[1].clear();
-        if (row.value != JsonText::kNpos) {
+        if (value != JsonText::kNpos) {
           cells[1] =
-              DetailValue(doc_, row.value, kMaxRowBytes - std::min(kMaxRowBytes, cells[0].size()), secrets_);
+              DetailValue(doc_, value, kMaxRowBytes - std::min(kMaxRowBytes, cells[0].size()), secrets_);
         }
         sink(cells);
       }
@@ -152,26 +161,26 @@ class DetailPrinter {
   }
 
  private:
-  std::vector<Row> Rows(size_t pos) {
-    std::vector<Row> rows;
-    if (chosen_.empty()) {
-      // A reader keeps the last of equal keys: where it stands, and its value.
-      for (const JsonText::Member& m : doc_.SortedMembers(pos)) {
-        if (!IsKeyMember(doc_.Decode(m.key, scratch_))) rows.push_back({m.key, {}, m.value});
-      }
-      std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
-      return rows;
-    }
-    for (const Column& column : chosen_) rows.push_back({JsonText::kNpos, column.name, JsonText::kNpos});
+  // The keys of the object at `pos` that a reader keeps, without key members.
+  std::vector<uint32_t> ShownKeys(size_t pos) {
+    size_t members = 0;
+    std::vector<uint32_t> keys = doc_.KeptKeys(pos, members);
+    std::erase_if(keys, [&](uint32_t key) { return IsKeyMember(doc_.Decode(key, scratch_)); });
+    return keys;
+  }
+
+  // The last value of each chosen member in the object at `pos`, or npos.
+  std::vector<size_t> ChosenValues(size_t pos) {
+    std::vector<size_t> values(chosen_.size(), JsonText::kNpos);
     for (size_t key = doc_.First(pos); key != JsonText::kNpos;) {
       const size_t value = doc_.ValueOf(key);
       const std::string_view name = doc_.Decode(key, scratch_);
-      for (Row& row : rows) {
-        if (row.chosen == name) row.value = value;
+      for (size_t i = 0; i < chosen_.size(); ++i) {
+        if (chosen_[i].name == name) values[i] = value;
       }
       key = doc_.Next(doc_.End(value));
     }
-    return rows;
+    return values;
   }
 
   const JsonText& doc_;
@@ -212,6 +221,7 @@ base::Error ShowDetail(terminal::UI& ui, const Answer& answer, std::span<const C
     return printer.Print(out, answer.Root(), true);
   }
   if (answer.Lists().empty()) return {};
+  if (auto rows = CountRows(answer, secrets); !rows) return rows.GetError();
   // Each block but the last leaves out its closing empty line: one between
   // blocks. Measured first, then printed, so that a list too large to show
   // prints no block.
@@ -220,7 +230,7 @@ base::Error ShowDetail(terminal::UI& ui, const Answer& answer, std::span<const C
     for (const JsonText::Member& list : answer.Lists()) {
       for (size_t element = doc.First(list.value); element != JsonText::kNpos;
            element = doc.Next(doc.End(element))) {
-        if (doc.KindAt(element) != JsonText::Kind::Object || !printer.Shows(element)) continue;
+        if (!printer.Shows(element)) continue;
         if (pending != JsonText::kNpos) {
           if (base::Error err = printer.Print(out, pending, false)) return err;
         }

@@ -47,12 +47,22 @@ class RowReader {
   // searching the keys again.
   void Rewind() {
     replay_ = recorded_;
-    recording_ = !replay_;
-    if (recording_) places_.clear();
+    recording_ = !replay_ && keep_rows_ > 0;
+    if (recording_) {
+      places_.clear();
+      places_.reserve(keep_rows_ * (found_.size() + 2));
+    }
     at_ = 0;
   }
+  // Whether the places of `rows` rows are kept: only while they take a
+  // small part of the answer's size, so that no shape of an answer (many
+  // rows, many columns) makes them outgrow it.
+  void KeepPlaces(size_t rows, size_t answer_bytes) {
+    const size_t bytes = rows * (found_.size() + 2) * sizeof(uint32_t);
+    keep_rows_ = bytes <= answer_bytes / kPlacesShare ? rows : 0;
+  }
   // After a whole reading: one cut short by a row too large is not replayed.
-  void Finished() { recorded_ = true; }
+  void Finished() { recorded_ = recorded_ || recording_; }
   // Marks in `held` (one bit per column) the columns the rows read have.
   void MarkHeld(std::vector<bool>* held) { held_ = held; }
 
@@ -77,7 +87,12 @@ class RowReader {
     for (size_t i = 0; i < columns.size(); ++i) {
       size_t value = found_[i];
       std::string& cell = cells_[i];
-      cell.clear();
+      // The room of a long cell is given back: the next is made to its own size.
+      if (cell.capacity() > kBlockBytes) {
+        std::string().swap(cell);
+      } else {
+        cell.clear();
+      }
       if (value == JsonText::kNpos || hidden_[i]) continue;
       const JsonText::Kind value_kind = doc_.KindAt(value);
       const bool object = value_kind == JsonText::Kind::Object;
@@ -108,6 +123,8 @@ class RowReader {
   }
 
  private:
+  // The places of the rows take at most this part of the answer's size.
+  static constexpr size_t kPlacesShare = 4;
   // Keys remembered by their place in a row: the first few, where a row's
   // columns are.
   static constexpr size_t kKnownKeys = 64;
@@ -237,6 +254,7 @@ class RowReader {
   // Later readings look up no key: the table of a 43 MB list shows about a
   // tenth faster, for 4 bytes a cell (a tenth of the answer's size more).
   std::vector<uint32_t> places_;
+  size_t keep_rows_ = 0;    // rows whose places are kept (KeepPlaces), or 0
   size_t at_ = 0;           // the next row's first place
   bool recording_ = false;  // this reading fills places_
   bool recorded_ = false;   // a whole reading is in places_
@@ -291,17 +309,18 @@ base::Error ShowTable(terminal::UI& ui, const Answer& answer, const Layout& layo
     });
   }
   if (answer.Lists().empty()) return {};
+  // Counted before any row is read: the table's bound, and whether the
+  // rows' places are kept, are decided by it.
+  auto rows = CountRows(answer, secrets);
+  if (!rows) return rows.GetError();
+  table.row_count = *rows;
+  reader.KeepPlaces(*rows, answer.Size());
   return table.Print(ui, [&](const Table::RowSink& sink) {
     reader.Rewind();
     for (const JsonText::Member& list : answer.Lists()) {
       for (size_t element = doc.First(list.value), end = 0; element != JsonText::kNpos;
            element = doc.Next(end)) {
-        // A row is made of an object's entries; other elements have none.
-        if (doc.KindAt(element) == JsonText::Kind::Object) {
-          sink(reader.Read(element, true, end));
-        } else {
-          end = doc.End(element);
-        }
+        sink(reader.Read(element, true, end));
       }
     }
     reader.Finished();

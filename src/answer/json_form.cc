@@ -23,8 +23,8 @@ void WriteJsonForm(const Answer& answer, const Layout& layout, bool only_when_sh
   for (const JsonText::Member& list : answer.Lists()) {
     for (size_t element = doc.First(list.value); element != JsonText::kNpos;
          element = doc.Next(doc.End(element))) {
-      // Only objects are records.
-      if (doc.KindAt(element) == JsonText::Kind::Object) writer.Value(doc, element);
+      // Every element, an object or not: a program reading the document sees what came.
+      writer.Value(doc, element);
     }
   }
   writer.EndArray();

@@ -13,7 +13,7 @@
 namespace answer {
 
 // Writes the checked answer through `write`, in pieces (a large answer
-// never waits whole in memory): for a list the objects of every list it
+// never waits whole in memory): for a list the elements of every list it
 // holds as one array, otherwise the object. With `only_when_shown` (a
 // deletion) an object the table would not show writes nothing.
 void WriteJsonForm(const Answer& answer, const Layout& layout, bool only_when_shown,

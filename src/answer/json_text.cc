@@ -146,7 +146,16 @@ bool JsonText::Check() {
   auto opener = [&] { return keep_ends_ ? containers_[open.back()].open : open.back(); };
   enum class Expect { Value, Key, AfterValue } state = Expect::Value;
   auto close = [&] {
-    if (keep_ends_) containers_[open.back()].close = static_cast<uint32_t>(pos);
+    if (keep_ends_) {
+      Container& container = containers_[open.back()];
+      // A short one is read through when its end is asked for; whatever it
+      // held was shorter still and is gone already, so it is the last.
+      if (pos - container.open < kReadThrough) {
+        containers_.pop_back();
+      } else {
+        container.close = static_cast<uint32_t>(pos);
+      }
+    }
     open.pop_back();
     ++pos;
     state = Expect::AfterValue;
@@ -261,6 +270,7 @@ size_t JsonText::End(size_t pos) const {
       if (!keep_ends_) return EndReadThrough(pos);
       auto before = [](const Container& c, size_t at) { return c.open < at; };
       const auto found = std::lower_bound(containers_.begin(), containers_.end(), pos, before);
+      if (found == containers_.end() || found->open != pos) return EndReadThrough(pos);  // a short one
       return found->close + 1;
     }
     case '"': {
@@ -374,6 +384,31 @@ std::vector<JsonText::Member> JsonText::SortedMembers(size_t pos) const {
   }
   members.resize(kept);
   return members;
+}
+
+std::vector<uint32_t> JsonText::KeptKeys(size_t pos, size_t& members) const {
+  // Counted first: a vector that doubles would hold up to three times as much.
+  members = 0;
+  for (size_t key = First(pos); key != kNpos; key = Next(End(ValueOf(key)))) ++members;
+  std::vector<uint32_t> keys;
+  keys.reserve(members);
+  for (size_t key = First(pos); key != kNpos; key = Next(End(ValueOf(key)))) {
+    keys.push_back(static_cast<uint32_t>(key));
+  }
+  // Equal keys in the order they stand, without the buffer of a stable sort.
+  std::sort(keys.begin(), keys.end(), [&](uint32_t a, uint32_t b) {
+    const int order = Compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+  });
+  size_t kept = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i + 1 < keys.size() && Compare(keys[i], keys[i + 1]) == 0) continue;
+    keys[kept++] = keys[i];
+  }
+  keys.resize(kept);
+  keys.shrink_to_fit();
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
 }  // namespace answer

@@ -23,8 +23,9 @@ class JsonText {
   // Checks `text`, which must outlive the object; Valid() tells the outcome.
   explicit JsonText(std::string_view text);
   // The same without keeping where each array and object ends (eight bytes
-  // each): End of one then reads it through, so such a text is read in
-  // order, each container once (a trace, an error's body).
+  // each, for those of 64 bytes or more): End of one then reads it through,
+  // so such a text is read in order, each container once (a trace, an
+  // error's body).
   JsonText(std::string_view text, bool keep_ends);
 
   bool Valid() const { return valid_; }
@@ -89,6 +90,10 @@ class JsonText {
   // The members of the object at `pos` as a std::map of them holds them:
   // in key order, the last of equal keys kept.
   std::vector<Member> SortedMembers(size_t pos) const;
+  // The keys of the object at `pos` that a reader keeps (the last of equal
+  // keys), in the order they stand, and in `members` how many it has: four
+  // bytes a member at most, sorted in place, for an object of any size.
+  std::vector<uint32_t> KeptKeys(size_t pos, size_t& members) const;
 
  private:
   bool Check();
@@ -101,8 +106,12 @@ class JsonText {
   bool valid_ = false;
   bool too_deep_ = false;
   size_t root_ = 0;
-  // Where each array and object that is not empty opens and closes, in the
-  // order they open.
+  // Containers shorter than this many bytes are not kept, but read through
+  // when their end is asked for: the index takes at most an eighth of the
+  // text's size, whatever its shape (a list of "[0]" would take twice it).
+  static constexpr size_t kReadThrough = 64;
+  // Where each array and object that is not empty and not short opens and
+  // closes, in the order they open.
   struct Container {
     uint32_t open;
     uint32_t close;

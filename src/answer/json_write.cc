@@ -25,42 +25,44 @@ constexpr uint32_t kNone = UINT32_MAX;
 uint32_t Position(size_t at) { return at == JsonText::kNpos ? kNone : static_cast<uint32_t>(at); }
 
 // Objects this small are looked at for a repeated key pair by pair; a
-// larger one, or one with a key written with escapes, through its sorted members.
+// larger one, or one with a key written with escapes, through its kept keys
+// (JsonText::KeptKeys, four bytes a member).
 constexpr size_t kPairwiseMembers = 32;
 
-// The keys a reader keeps of the object at `pos`, whose keys as written are
-// `raw`, when it repeats one (the last of equal keys), in the order they
-// stand; empty when every key is its own.
+// The keys a reader keeps of the object at `pos` when it repeats one (the
+// last of equal keys), in the order they stand; empty when every key is its
+// own. With `pairwise`, `raw` holds all its keys as written, none escaped,
+// and at most kPairwiseMembers of them.
 std::vector<uint32_t> KeptOf(const JsonText& doc, size_t pos, std::span<const std::string_view> raw,
-                             bool escapes) {
+                             bool pairwise) {
   std::vector<uint32_t> kept;
-  if (!escapes && raw.size() <= kPairwiseMembers) {
+  if (pairwise) {
     bool repeats = false;
     for (size_t i = 0; i < raw.size() && !repeats; ++i) {
       for (size_t j = i + 1; j < raw.size() && !repeats; ++j) repeats = raw[i] == raw[j];
     }
     if (!repeats) return kept;
   }
-  const std::vector<JsonText::Member> sorted = doc.SortedMembers(pos);
-  if (sorted.size() == raw.size()) return kept;
-  for (const auto& member : sorted) kept.push_back(member.key);
-  std::sort(kept.begin(), kept.end());
+  size_t members = 0;
+  kept = doc.KeptKeys(pos, members);
+  if (kept.size() == members) kept.clear();
   return kept;
 }
 
-// KeptOf the object at `pos`; `raw` is room for its keys as written.
+// KeptOf the object at `pos`; `raw` is room for its keys as written, of a
+// small object alone: a large one is looked at through KeptKeys.
 std::vector<uint32_t> KeptKeys(const JsonText& doc, size_t pos, std::vector<std::string_view>& raw) {
   raw.clear();
-  bool escapes = false;
-  for (size_t key = doc.First(pos); key != JsonText::kNpos;) {
+  bool pairwise = true;
+  for (size_t key = doc.First(pos); key != JsonText::kNpos && pairwise;) {
     std::string_view raw_key;
     bool escaped = false;
     const size_t value = doc.ValueOf(key, raw_key, escaped);
     raw.push_back(raw_key);
-    escapes = escapes || escaped;
+    pairwise = !escaped && raw.size() <= kPairwiseMembers;
     key = doc.Next(doc.End(value));
   }
-  return KeptOf(doc, pos, raw, escapes);
+  return KeptOf(doc, pos, raw, pairwise);
 }
 
 }  // namespace
@@ -84,7 +86,7 @@ bool JsonWriter::ReadMembers(const JsonText& doc, size_t pos) {
     keys_.push_back(member.raw_key);
     key = doc.Next(member.end);
   }
-  const std::vector<uint32_t> kept = KeptOf(doc, pos, keys_, escapes);
+  const std::vector<uint32_t> kept = KeptOf(doc, pos, keys_, !escapes && keys_.size() <= kPairwiseMembers);
   if (kept.empty()) return true;
   for (Read& member : std::span<Read>(read_).subspan(begin)) {
     member.kept = std::binary_search(kept.begin(), kept.end(), member.key);
@@ -187,11 +189,33 @@ void JsonWriter::Newline(size_t depth) {
 }
 
 void JsonWriter::String(std::string_view decoded) {
+  std::string masked;
   if (options_.masked && options_.masked->Within(decoded)) {
-    AppendQuoted(buffer_, options_.masked->Mask(decoded));
-  } else {
-    AppendQuoted(buffer_, decoded);
+    masked = options_.masked->Mask(decoded);
+    decoded = masked;
   }
+  if (decoded.size() <= kPiece) {
+    AppendQuoted(buffer_, decoded);
+    return;
+  }
+  // A long text is quoted and passed on a piece at a time, never whole
+  // twice in memory; a piece ends before a character's first byte, where
+  // quoting it alone changes nothing.
+  buffer_ += '"';
+  for (size_t at = 0; at < decoded.size();) {
+    size_t end = std::min(decoded.size(), at + kPiece);
+    for (int back = 0;
+         back < 3 && end < decoded.size() && (static_cast<unsigned char>(decoded[end]) & 0xC0) == 0x80;
+         ++back) {
+      --end;
+    }
+    const std::string quoted = JsonQuote(decoded.substr(at, end - at));
+    buffer_.append(quoted, 1, quoted.size() - 2);
+    write_(buffer_);
+    buffer_.clear();
+    at = end;
+  }
+  buffer_ += '"';
 }
 
 const JsonWriter::KnownKey& JsonWriter::Known(std::string_view raw) {
@@ -285,7 +309,7 @@ void JsonWriter::Value(const JsonText& doc, size_t pos) {
         return;
       }
       case JsonText::Kind::Number:
-        if (options_.masked && options_.masked->NumberMatches(doc.Token(at))) {
+        if (options_.masked && options_.masked->NumberShowsSecret(doc.Token(at))) {
           AppendQuoted(buffer_, base::kRedactionMask);  // a secret's value, in any spelling
         } else if (options_.masked && options_.masked->Within(doc.Token(at))) {
           String(doc.Token(at));  // a number that echoes a secret becomes the masked text

@@ -7,8 +7,9 @@
 namespace answer {
 
 // Whether a member named `name` may hold a pre-shared key, however it is
-// spelt: its letters and digits, case aside, hold "psk" or "preshared"
-// ("PSK", "pre_shared_key", "ike_psk", "preSharedSecret", ...).
+// spelt: its letters and digits, case aside and compatibility forms folded
+// (NFKC: full-width "ＰＳＫ" is "PSK"), hold "psk" or "preshared" ("PSK",
+// "pre_shared_key", "ike_psk", "preSharedSecret", ...).
 bool IsKeyMember(std::string_view name);
 
 }  // namespace answer

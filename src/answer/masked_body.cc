@@ -180,7 +180,7 @@ bool MaskNumbersInText(std::string_view text, const base::Secrets& secrets, std:
     const bool value =
         (before == 0 || std::string_view(":[,").find(text[before - 1]) != std::string_view::npos) &&
         (after == n || std::string_view(",]}").find(text[after]) != std::string_view::npos);
-    if (value && secrets.NumberMatches(text.substr(begin, end - begin))) {
+    if (value && secrets.NumberShowsSecret(text.substr(begin, end - begin))) {
       out.append(text.substr(copied, begin - copied));
       out += kQuotedMask;
       copied = end;
@@ -242,7 +242,7 @@ void WriteJson(const JsonText& doc, std::string_view body, size_t root, size_t e
     std::string_view shown = text;
     if (secrets.Empty()) {
       // Nothing to mask.
-    } else if (kind == JsonText::Kind::Number && secrets.NumberMatches(text)) {
+    } else if (kind == JsonText::Kind::Number && secrets.NumberShowsSecret(text)) {
       shown = kQuotedMask;
     } else if (secrets.Within(text)) {
       // A string keeps its quotes; anything else becomes one, to stay JSON.

@@ -125,7 +125,7 @@ std::string_view Shown(std::string_view text, const base::Secrets* secrets, std:
 // secret's, however either is spelt.
 std::string_view ShownNumber(std::string_view token, std::string_view text, const base::Secrets* secrets,
                              std::string& masked) {
-  if (secrets && secrets->NumberMatches(token)) return base::kRedactionMask;
+  if (secrets && secrets->NumberShowsSecret(token)) return base::kRedactionMask;
   return Shown(text, secrets, masked);
 }
 
@@ -313,9 +313,43 @@ bool MayNeedEscape(std::string_view text) { return base::PlainAsciiPrefix(text, 
 // the common case, is looked at once for both.
 int EscapedCellWidth(std::string& text) {
   if (!MayNeedEscape(text)) return static_cast<int>(text.size());
-  text = base::EscapeControls(text, true);
+  // Wide characters alone are not copied.
+  if (base::FirstEscaped(text, true) != text.size()) text = base::EscapeControls(text, true);
   return terminal::DisplayWidth(text);
 }
+
+// Lines passed on through a UI in blocks: one write for many short lines,
+// and a long cell or a wide column's blanks passed on as they come instead
+// of being copied whole into a line.
+class Blocks {
+ public:
+  explicit Blocks(terminal::UI& ui) : ui_(ui) {}
+  void Append(std::string_view text) {
+    if (text.size() >= kBlockBytes) {
+      Flush();
+      ui_.SayLines(text);
+      return;
+    }
+    block_ += text;
+    if (block_.size() >= kBlockBytes) Flush();
+  }
+  void Blanks(size_t count) {
+    while (count > 0) {
+      const size_t some = std::min(count, kBlockBytes);
+      block_.append(some, ' ');
+      count -= some;
+      if (block_.size() >= kBlockBytes) Flush();
+    }
+  }
+  void Flush() {
+    ui_.SayLines(block_);
+    block_.clear();
+  }
+
+ private:
+  terminal::UI& ui_;
+  std::string block_;
+};
 
 }  // namespace
 
@@ -342,19 +376,15 @@ void Table::Measure(std::span<std::string> row) {
   }
 }
 
-void Table::FieldString(size_t field, std::string_view value, int value_width, std::string& line) const {
-  int size = field_sizes_[width_of_[field]];
-  line += value;
-  line += ' ';
-  int width = value_width + 1;
-  if (size > width) line.append(static_cast<size_t>(size - width), ' ');
+size_t Table::Padding(size_t field, int value_width) const {
+  const int size = field_sizes_[width_of_[field]];
+  return 1 + static_cast<size_t>(std::max(0, size - value_width - 1));
 }
 
-void Table::RowString(std::span<std::string> row, std::string& line) const {
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const int width = EscapedCellWidth(row[i]);
-    FieldString(i, row[i], width, line);
-  }
+std::string Table::HeadingShown(size_t field) const {
+  std::string heading = base::EscapeControls(Heading(fields_[field]), true);
+  std::replace(heading.begin(), heading.end(), '_', ' ');
+  return heading;
 }
 
 std::string Table::GetHead() const {
@@ -362,21 +392,53 @@ std::string Table::GetHead() const {
   const bool bold = !terminal::PlainText();
   std::string line = bold ? "\x1B[1m" : "";
   for (size_t i = 0; i < fields_.size(); ++i) {
-    const std::string heading = base::EscapeControls(Heading(fields_[i]), true);
-    FieldString(i, heading, terminal::DisplayWidth(heading), line);
+    const std::string heading = HeadingShown(i);
+    line += heading;
+    line.append(Padding(i, terminal::DisplayWidth(heading)), ' ');
   }
   if (bold) line += "\x1B[0m";
-  std::replace(line.begin(), line.end(), '_', ' ');
   return line;
 }
 
 void Table::PrintHead(terminal::UI& ui) const {
   if (hide_head) return;
   ui.Say("");
-  ui.Say("%s", {terminal::HeaderColor(GetHead())});
+  // GetHead in its colour, passed on in pieces: a wide column's heading is
+  // followed by as many blanks as its widest cell.
+  const std::string around = terminal::HeaderColor("\n");
+  const size_t mark = around.find('\n');
+  const bool bold = !terminal::PlainText();
+  Blocks out(ui);
+  out.Append(std::string_view(around).substr(0, mark));
+  if (bold) out.Append("\x1B[1m");
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const std::string heading = HeadingShown(i);
+    out.Append(heading);
+    out.Blanks(Padding(i, terminal::DisplayWidth(heading)));
+  }
+  if (bold) out.Append("\x1B[0m");
+  out.Append(std::string_view(around).substr(mark + 1));
+  out.Append("\n");
+  out.Flush();
+}
+
+base::Error Table::TooManyBytes() {
+  return base::Error::New(
+      i18n::T("The answer is too large to show: the table would take more than 16 times its size."));
 }
 
 base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
+  if (row_count > 0) {
+    // Each line pads every cell to at least its heading and two blanks (the
+    // header line is as long); a fitted row takes two blanks a column.
+    size_t least = row_count * (2 * fields_.size() + 1);
+    if (fit_width <= 0) {
+      size_t line = 0;
+      for (int width : name_widths_) line += static_cast<size_t>(width) + 3;
+      least = (row_count + 1) * line;
+    }
+    if (bytes_before + least > MaxTableBytes(answer_bytes)) return TooManyBytes();
+  }
   if (fit_width > 0 && PrintFitted(ui, rows)) return {};
   try {
     size_t count = 0;
@@ -399,22 +461,18 @@ base::Error Table::Print(terminal::UI& ui, const Rows& rows) {
           i18n::T("The answer is too large to show: a line of the table would take more than 96 MiB."));
     }
     // The header line is as long as a row.
-    if (bytes_before + (count + 1) * line_bytes > MaxTableBytes(answer_bytes)) {
-      return base::Error::New(
-          i18n::T("The answer is too large to show: the table would take more than 16 times its size."));
-    }
+    if (bytes_before + (count + 1) * line_bytes > MaxTableBytes(answer_bytes)) return TooManyBytes();
     PrintHead(ui);
-    // Lines go out in blocks: one write for many short lines.
-    std::string block;
+    Blocks out(ui);
     rows([&](std::span<std::string> row) {
-      RowString(row, block);
-      block += '\n';
-      if (block.size() >= kBlockBytes) {
-        ui.SayLines(block);
-        block.clear();
+      for (size_t i = 0; i < fields_.size(); ++i) {
+        const int width = EscapedCellWidth(row[i]);
+        out.Append(row[i]);
+        out.Blanks(Padding(i, width));
       }
+      out.Append("\n");
     });
-    ui.SayLines(block);
+    out.Flush();
     if (blank_after) ui.Say("");
     return {};
   } catch (const TooLarge& e) {

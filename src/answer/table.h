@@ -54,6 +54,10 @@ class Table {
   // Bytes that earlier tables of the same answer printed (the blocks of the
   // detail view): the bound is the answer's, not each table's.
   size_t bytes_before = 0;
+  // The number of rows, when it is known before they are read: a table
+  // that the least width of its lines already makes too large is refused
+  // before any row is read.
+  size_t row_count = 0;
 
   // Gives each row to the sink, its cells in the order of the fields.
   using RowSink = std::function<void(std::span<std::string> cells)>;
@@ -65,6 +69,8 @@ class Table {
   // table beyond MaxTableBytes(answer_bytes) with bytes_before is the error,
   // before anything is printed.
   base::Error Print(terminal::UI& ui, const Rows& rows);
+  // The error Print gives a table beyond MaxTableBytes.
+  static base::Error TooManyBytes();
 
   std::string GetHead() const;
 
@@ -75,10 +81,11 @@ class Table {
   // The table narrowed to fit_width (in fit.cc); false when it is printed
   // as it is instead: it fits, fits no narrower, is too large, or has no rows.
   bool PrintFitted(terminal::UI& ui, const Rows& rows);
-  // The line of one row, its cells escaped in place, appended to `line`.
-  void RowString(std::span<std::string> cells, std::string& line) const;
-  // A cell's text and padding; `value_width` is its width in columns.
-  void FieldString(size_t field, std::string_view value, int value_width, std::string& line) const;
+  // The blanks after a cell `value_width` columns wide: its padding and the
+  // blank between columns.
+  size_t Padding(size_t field, int value_width) const;
+  // The heading of a field escaped, as the header line shows it.
+  std::string HeadingShown(size_t field) const;
 
   std::vector<std::string> fields_;
   // Fields of the same name share one width: the index of the first.

@@ -418,6 +418,19 @@ bool Secrets::NumberMatches(std::string_view token) const {
   return false;
 }
 
+bool Secrets::NumberShowsSecret(std::string_view token) const {
+  if (numbers_.empty()) return false;
+  if (NumberMatches(token)) return true;
+  // Its negative: an echo with the other sign shows the same digits.
+  std::string other(token);
+  if (other.starts_with('-')) {
+    other.erase(0, 1);
+  } else {
+    other.insert(0, 1, '-');
+  }
+  return NumberMatches(other);
+}
+
 std::string Secrets::Mask(std::string_view text) const {
   if (text.size() < shortest_ || NextStart(text, 0) == text.size()) return std::string(text);
   std::string masked = MaskPass(text, true);

@@ -38,6 +38,9 @@ class Secrets {
   // number: a service may echo a numeric key as a JSON number, in any
   // spelling ("12.0", "1.2e1" and 12.000000000000001 for "12").
   bool NumberMatches(std::string_view token) const;
+  // The same with either sign: a number that shows a numeric secret's
+  // digits ("-12" and "-1.2e1" for "12"), which is masked wherever it stands.
+  bool NumberShowsSecret(std::string_view token) const;
   // Whether a secret reads as a number.
   bool AnyNumber() const { return !numbers_.empty(); }
   // Text: every occurrence of every secret replaced by the mask.

@@ -113,10 +113,60 @@ bool AppendJsonEscape(std::string& out, unsigned char c) {
   }
 }
 
-std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
-  std::string out;
-  size_t copied = 0;  // text before this is in `out`
+size_t FirstEscaped(std::string_view text, bool escape_line_breaks) {
   for (size_t pos = 0; pos < text.size();) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x20 && c < 0x7F) {
+      ++pos;
+    } else if (c < 0x80) {
+      if ((c != '\n' && c != '\t') || escape_line_breaks) return pos;
+      ++pos;
+    } else {
+      char32_t code = 0;
+      const size_t length = DecodeUtf8(text, pos, &code);
+      if (length == 0 || IsC1Control(code) || InvisibleCharacter(code)) return pos;
+      pos += length;
+    }
+  }
+  return text.size();
+}
+
+namespace {
+
+// The size of EscapeControls(text), counted from `first` (FirstEscaped) on.
+size_t EscapedSize(std::string_view text, bool escape_line_breaks, size_t first) {
+  size_t size = first;
+  for (size_t pos = first; pos < text.size();) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+      const bool kept = (c >= 0x20 && c < 0x7F) || ((c == '\n' || c == '\t') && !escape_line_breaks);
+      size += kept ? 1 : (c == '\n' || c == '\t') ? 2 : 4;  // \n, \x1b
+      ++pos;
+      continue;
+    }
+    char32_t code = 0;
+    const size_t length = DecodeUtf8(text, pos, &code);
+    if (length == 0) {
+      size += 4;  // \x9b
+      ++pos;
+    } else {
+      size += IsC1Control(code) || InvisibleCharacter(code) ? (code <= 0xFFFF ? 6 : 10) : length;
+      pos += length;
+    }
+  }
+  return size;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text, bool escape_line_breaks) {
+  const size_t first = FirstEscaped(text, escape_line_breaks);
+  if (first == text.size()) return std::string(text);
+  std::string out;
+  // Made in one piece: a long text is not copied again as it grows.
+  out.reserve(EscapedSize(text, escape_line_breaks, first));
+  size_t copied = 0;  // text before this is in `out`
+  for (size_t pos = first; pos < text.size();) {
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c >= 0x20 && c < 0x7F) {
       ++pos;

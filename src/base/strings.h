@@ -174,6 +174,9 @@ bool AppendJsonEscape(std::string& out, unsigned char c);
 // shows. With `escape_line_breaks` newline and tab become \n and \t too (a
 // table cell stays on one line); without, they stay.
 std::string EscapeControls(std::string_view text, bool escape_line_breaks);
+// Where EscapeControls would first change `text`, or its size: a long text
+// with nothing to escape is not copied.
+size_t FirstEscaped(std::string_view text, bool escape_line_breaks);
 
 // True when `text` is well-formed UTF-8.
 bool ValidUtf8(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include "answer/answer.h"
 #include "base/format.h"
+#include "base/strings.h"
 #include "cli/options.h"
 #include "i18n/translate.h"
 #include "terminal/color.h"
@@ -23,11 +24,12 @@ namespace {
 using i18n::T;
 
 // A progress line ("Creating ...") with every value in the entity colour,
-// shown exactly as built.
+// shown exactly as built. The name may come from a script that took it from
+// the service: its control bytes are shown escaped, as in a table cell.
 void SayProgress(terminal::UI& ui, std::string_view tmpl, const std::string& resource_word,
                  const std::string& name, const std::string& space_name) {
   ui.Say("%s", {T(tmpl, {{"typ", terminal::EntityNameColor(resource_word)},
-                         {"name", terminal::EntityNameColor(name)},
+                         {"name", terminal::EntityNameColor(base::EscapeControls(name, true))},
                          {"SpaceName", terminal::EntityNameColor(space_name)}})});
 }
 

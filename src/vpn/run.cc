@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include "answer/detail.h"
 #include "answer/display.h"
 #include "answer/json_form.h"
+#include "i18n/translate.h"
 #include "vpn/command.h"
 #include "vpn/commands.h"
 #include "vpn/mistakes.h"
@@ -20,6 +22,9 @@
 
 namespace vpn {
 namespace {
+
+// What a failed allocation ends a run with: a failure like any other.
+base::Error OutOfMemory() { return base::Error::New(i18n::T("The command ran out of memory.")); }
 
 base::Expected<Outcome> Execute(const std::vector<std::string>& command_line, const RunContext& run) {
   auto command = ResolveCommand(command_line);
@@ -33,6 +38,8 @@ template <typename Step>
 base::Error Guarded(const Step& step) {
   try {
     return step();
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
   } catch (const std::exception& e) {
     return base::Error::Plain(e.what());
   } catch (...) {

@@ -109,12 +109,16 @@ TEST_F(DetailTest, OneObjectEveryMemberButKeysInTheServicesOrder) {
 
 TEST_F(DetailTest, AListIsOneBlockPerObjectWithABlankLineBetween) {
   const std::string body =
-      R"({"ikepolicies":[{"name":"a","id":"1"},7,{},{"psk":"k"},{"name":"bb"}],"more":[{"name":"c"}]})";
+      R"({"ikepolicies":[{"name":"a","id":"1"},{},{"psk":"k"},{"name":"bb"}],"more":[{"name":"c"}]})";
   EXPECT_EQ(Shown(body, Shape::List).first,
             "\n\x1B[1mField  Value  \x1B[0m\nname   a      \nid     1      \n"
             "\n\x1B[1mField  Value  \x1B[0m\nname   bb     \n"
             "\n\x1B[1mField  Value  \x1B[0m\nname   c      \n"
             "\n");
+  // An element that is no object is never dropped unseen: no block shows.
+  EXPECT_EQ(
+      Shown(R"({"ikepolicies":[{"name":"a","id":"1"},7],"more":[{"name":"c"}]})", Shape::List),
+      std::make_pair(std::string(), std::string("ikepolicies is of a type I don't know how to handle.")));
 }
 
 TEST_F(DetailTest, NothingToShow) {
@@ -125,7 +129,7 @@ TEST_F(DetailTest, NothingToShow) {
   };
   for (const auto& [body, shape] : cases)
     EXPECT_EQ(Shown(body, shape), std::make_pair(std::string(), std::string()));
-  for (const char* body : {R"({"gateways":[]})", R"({"gateways":[{},{"psk":"k"},"x"]})"}) {
+  for (const char* body : {R"({"gateways":[]})", R"({"gateways":[{},{"psk":"k"}]})"}) {
     EXPECT_EQ(Shown(body, Shape::List).first, "No resource were found.\n\n") << body;
   }
 }

@@ -113,10 +113,8 @@ TEST_F(DisplayTest, HideFieldsOfListAnswers) {
                        {"name":"d","type":"other","subnets":{"allSingleContainers":"s"}},
                        {"name":"e","subnets":{"allSingleContainers":"s"}},
                        {"name":"f","type":"allSingleContainers","subnets":["s"]}]})"},
-      // Elements that are not objects stay as they are.
-      {&kIke,
-       R"({"ikepolicies":[{"name":"a","id":"1","lifetime":{"value":5}},"text",3,null,[{"id":"x"}]],"more":[]})",
-       R"({"ikepolicies":[{"name":"a","lifetime":5},"text",3,null,[{"id":"x"}]],"more":[]})"},
+      {&kIke, R"({"ikepolicies":[{"name":"a","id":"1","lifetime":{"value":5}}],"more":[]})",
+       R"({"ikepolicies":[{"name":"a","lifetime":5}],"more":[]})"},
   };
   for (const auto& c : cases) {
     json answer = json::parse(c.answer);
@@ -128,11 +126,16 @@ TEST_F(DisplayTest, HideFieldsOfListAnswers) {
 TEST_F(DisplayTest, ListAnswerWithAnEntryThatIsNoListFails) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"gateways":[],"gwx":{"name":"a"}})", "gwx is of a type I don't know how to handle."},
+      // Elements that are not objects make no rows: the list is named, the
+      // first in key order, after every member that is no list.
+      {R"({"gateways":[{"name":"a"},"text",3]})", "gateways is of a type I don't know how to handle."},
+      {R"({"b":[null],"a":[{}],"c":[[{"id":"x"}]]})", "b is of a type I don't know how to handle."},
+      {R"({"a":[1],"b":2})", "b is of a type I don't know how to handle."},
       // A key of the service cannot drive the terminal.
       {R"({"gateways":[],"\u001b[2J\nx":1})", "\\x1b[2J\\nx is of a type I don't know how to handle."},
   };
   for (const auto& [body, message] : cases) {
-    EXPECT_EQ(ReadAnswer(body, answer::Shape::List, {}).GetError().Message(), message);
+    EXPECT_EQ(InPlace(body, answer::Shape::List, kGateway), Shown("", message)) << body;
     json answer = json::parse(body);
     EXPECT_EQ(display_oracle::PrintTableList(terminal::StdUI(), answer, kGateway).Message(), message);
     EXPECT_EQ(display_oracle::HideFields(answer, answer::Shape::List, kGateway).Message(), message);
@@ -230,13 +233,8 @@ TEST_F(DisplayTest, ListTables) {
   EXPECT_EQ(Show(json::parse(R"({"ikepolicies":[]})"), answer::Shape::List, kIke),
             "No resource were found.\n\n");
   EXPECT_EQ(Show(json::object(), answer::Shape::List, kIke), "");
-  // Only objects become rows.
-  EXPECT_EQ(Show(json::parse(R"({"ikepolicies":["x",1,null]})"), answer::Shape::List, kIke),
-            "No resource were found.\n\n");
-
-  std::string two =
-      Show(json::parse(R"({"a":[{"name":"one"},"skipped"],"b":[{"name":"two"},{"name":"three"}]})"),
-           answer::Shape::List, kGateway);
+  std::string two = Show(json::parse(R"({"a":[{"name":"one"}],"b":[{"name":"two"},{"name":"three"}]})"),
+                         answer::Shape::List, kGateway);
   EXPECT_EQ(two,
             "\n"
             "\x1B[1mName   Type  Gateway ip  Subnets  \x1B[0m\n"

@@ -50,8 +50,9 @@ TEST_F(JsonAnswerTest, ListsBecomeOneArrayOfTheirObjects) {
       R"("another":[{"name":"a","pre_shared_key":"k"}]})",
       answer::Shape::List, kConnection, false, secrets);
   EXPECT_EQ(got.error, "");
+  // Every element, an object or not.
   EXPECT_EQ(got.out,
-            "[{\"name\":\"a\"},{\"name\":\"b\",\"id\":\"2\",\"dpd\":{}},"
+            "[{\"name\":\"a\"},{\"name\":\"b\",\"id\":\"2\",\"dpd\":{}},7,"
             "{\"name\":\"c\",\"description\":\"[PRIVATE DATA HIDDEN]!\"}]\n");
   EXPECT_EQ(Write(R"({})", answer::Shape::List, kIke).out, "[]\n");
 }

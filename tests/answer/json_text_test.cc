@@ -210,6 +210,42 @@ TEST(JsonTextTest, SortedMembersKeepTheLastOfEqualKeys) {
             "5");
 }
 
+// Short containers are read through, long ones looked up: the ends agree
+// with a text that keeps none, at every depth and both ways round.
+TEST(JsonTextTest, ShortAndLongContainersEndAlike) {
+  const std::string pad(70, 'x');
+  const std::string text = R"([{"a":[1,[2]],"s":"]}"}, {"b":")" + pad + R"(","c":[[1],[{"d":")" + pad +
+                           R"("}],{}]}, [[[[")" + pad + R"("]]]], [0], {"e":{"f":[")" + pad + R"("]}}])";
+  const JsonText doc(text);
+  const JsonText through(text, false);
+  ASSERT_TRUE(doc.Valid());
+  size_t containers = 0;
+  bool in_string = false;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '"') in_string = !in_string;
+    if (in_string || (text[at] != '{' && text[at] != '[')) continue;
+    ++containers;
+    EXPECT_EQ(doc.End(at), through.End(at)) << "container at " << at;
+  }
+  EXPECT_EQ(containers, 18U);
+}
+
+TEST(JsonTextTest, KeptKeysStandInTheirOrder) {
+  const std::string text = R"({"b":1,"a":2,"\u0062":3,"":4,"z":6,"a":7})";
+  JsonText doc(text);
+  ASSERT_TRUE(doc.Valid());
+  size_t members = 0;
+  std::string keys, scratch;
+  for (uint32_t key : doc.KeptKeys(doc.Root(), members)) {
+    keys += std::string(doc.Decode(key, scratch)) + "=" + std::string(doc.Token(doc.ValueOf(key))) + "|";
+  }
+  EXPECT_EQ(keys, "b=3|=4|z=6|a=7|");
+  EXPECT_EQ(members, 6U);
+  const JsonText empty(" {} ");
+  EXPECT_TRUE(empty.KeptKeys(empty.Root(), members).empty());
+  EXPECT_EQ(members, 0U);
+}
+
 TEST(JsonTextTest, NestingDeeperThanTheBoundIsRefused) {
   const size_t depth = JsonText::kMaxDepth;
   std::string ok = std::string(depth, '[') + "0" + std::string(depth, ']');

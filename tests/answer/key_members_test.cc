@@ -23,5 +23,17 @@ TEST(IsKeyMemberTest, AnySpellingOfThePreSharedKey) {
   }
 }
 
+// Compatibility forms read as the letters they stand for.
+TEST(IsKeyMemberTest, CompatibilityFormsAreFolded) {
+  for (const char* name : {"\uFF30\uFF33\uFF2B", "\uFF50\uFF53\uFF4B_hint", "pre\u017Fhared",
+                           "\u24DF\u24E2\u24DA", "ike_\uFF50sk", "\U0001D429\U0001D42C\U0001D424"}) {
+    EXPECT_TRUE(IsKeyMember(name)) << name;
+  }
+  // Other letters outside ASCII, and bytes that are no UTF-8, fold to nothing new.
+  for (const char* name : {"\u00e9t\u00e9", "\uFF30\uFF33", "\xFFpre\xC3", "\u0440sk"}) {
+    EXPECT_FALSE(IsKeyMember(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace answer

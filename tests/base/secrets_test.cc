@@ -154,6 +154,22 @@ TEST(SecretsTest, NumbersWithASecretsValueMatch) {
   EXPECT_FALSE(Secrets().NumberMatches("12"));
 }
 
+// Echoed as its negative, a numeric key shows its digits all the same.
+TEST(SecretsTest, NumbersOfEitherSignShowASecret) {
+  Secrets secrets;
+  secrets.Add("12345678");
+  for (const char* token : {"12345678", "-12345678", "-1.2345678e7", "-12345678.0", "1.2345678E+7"}) {
+    EXPECT_TRUE(secrets.NumberShowsSecret(token)) << token;
+  }
+  for (const char* token : {"-12345679", "1234567", "--12345678", "x"})
+    EXPECT_FALSE(secrets.NumberShowsSecret(token)) << token;
+  Secrets negative;
+  negative.Add("-.5");
+  EXPECT_TRUE(negative.NumberShowsSecret("0.5"));
+  EXPECT_TRUE(negative.NumberShowsSecret("-5e-1"));
+  EXPECT_FALSE(Secrets().NumberShowsSecret("12"));
+}
+
 TEST(SecretsTest, MaskUrlPasswordNeedsNoSecretsOfItsOwn) {
   EXPECT_EQ(MaskUrlPassword("parse http://u:pw@h", "http://u:pw@h"),
             "parse http://u:[PRIVATE DATA HIDDEN]@h");

@@ -271,9 +271,12 @@ inline base::Error HideFields(json& answer, answer::Shape shape, const vpn::Kind
   }
   for (auto& [key, list] : answer.items()) {
     if (!list.is_array()) return UnknownType(key);
-    // Elements that are not objects are left as they are.
+  }
+  // A row is made of an object: a list that holds anything else is no table.
+  for (auto& [key, list] : answer.items()) {
     for (auto& element : list) {
-      if (element.is_object()) HideObject(element, true, kind);
+      if (!element.is_object()) return UnknownType(key);
+      HideObject(element, true, kind);
     }
   }
   return {};
@@ -296,13 +299,15 @@ inline base::Error PrintTableList(terminal::UI& ui, const json& lists, const vpn
   for (const auto& [key, list] : lists.items()) {
     if (!list.is_array()) return UnknownType(key);
   }
+  for (const auto& [key, list] : lists.items()) {
+    for (const auto& element : list) {
+      if (!element.is_object()) return UnknownType(key);
+    }
+  }
   DocumentTable table(ColumnNames(kind));
   table.answer_bytes = answer_bytes;
   for (const auto& [key, list] : lists.items()) {
-    // A row is made of an object's entries; other elements have none.
-    for (const auto& element : list) {
-      if (element.is_object()) table.AddRow(element);
-    }
+    for (const auto& element : list) table.AddRow(element);
   }
   if (lists.empty()) return {};
   return table.Print(ui);

@@ -556,15 +556,16 @@ class EncodingTest(FaultTestCase):
             else:
                 conn.sendall(response(200, b'{"name":"x"}'))
 
-        names = ["\udcff\udcfe", "a\udcffb", "a\r\nX-Evil: 1", "tab\there", "%00%zz"]
-        for name in names:
+        # Each name and how the progress line shows it: escaped, as every text from outside.
+        names = {"\udcff\udcfe": "\\xff\\xfe", "a\udcffb": "a\\xffb", "a\r\nX-Evil: 1": "a\\x0d\\nX-Evil: 1",
+                 "tab\there": "tab\\there", "%00%zz": "%00%zz"}
+        for name, shown in names.items():
             for args in (["ike-create", name, "-g", "gw"], ["ike", name]):
                 with self.subTest(args=args):
                     with BadServer(echo) as server:
                         rc, out, _ = self.run_fault(*args, env={"CF_VPN_ENDPOINT": server.url})
                     verb = "Creating" if args[0] == "ike-create" else "Getting"
-                    # The name is shown as given.
-                    self.assertTrue(out.startswith(f"{verb} ike '{name}' in space dev...\n"), out)
+                    self.assertTrue(out.startswith(f"{verb} ike '{shown}' in space dev...\n"), out)
                     if args[0] == "ike-create" and "\udcff" in name:
                         # Bytes that are not UTF-8 would be changed in the body: refused, nothing sent.
                         self.assertEqual(rc, 1)

@@ -312,6 +312,20 @@ class Secrets(FaultTestCase):
                 self.assertIn(traced, trace)  # the answer, as it came
                 os.remove(self.trace)
 
+    def test_a_numeric_key_echoed_as_its_negative_is_never_shown(self):
+        body = ('{"name": "c1", "status": "ACTIVE", "description": -12345678,'
+                ' "peer_id": {"mtu": -1.2345678e7}, "customer_subnets": [-12345678.0]}')
+        for form in ("table", "detail", "json"):
+            with self.subTest(form=form):
+                self.service.fault(status=201, body=body)
+                rc, out, err = self.create(env={"CF_VPN_PSK": "12345678", "CF_VPN_OUTPUT": form})
+                self.assertEqual(rc, 0, out + err)
+                for text in (out, err, self.trace_text()):
+                    for shown in ("2345678", "1.2345678", "-1.23"):
+                        self.assertNotIn(shown, text)
+                self.assertIn(MASK, out)
+                os.remove(self.trace)
+
     def test_a_short_password_is_masked_only_where_it_stands_whole(self):
         host = self.service.url.split("://", 1)[1]
         endpoint = f"http://u:a@{host}"
@@ -594,6 +608,51 @@ class KeyLists(FaultTestCase):
                     self.assertNotIn(key, out + err)
 
 
+class KeyMembersInOtherForms(FaultTestCase):
+    def test_a_key_member_named_in_compatibility_letters_never_shows(self):
+        # Full-width, circled and ligature letters read as the plain ones.
+        answer = {"name": "c1", "status": "ACTIVE", "\uff30\uff33\uff2b": "WideSecret1",
+                  "peer": {"pre\u017fhared": "LongSSecret2", "\u24df\u24e2\u24da": "CircledSecret3"}}
+        body = json.dumps(answer)
+        for form in ("table", "detail", "json"):
+            with self.subTest(form=form):
+                self.service.fault(status=200, body=body)
+                rc, out, err = self.run_fault("connection", "c1", env={"CF_VPN_OUTPUT": form})
+                self.assertEqual(rc, 0, out + err)
+                self.assertIn("c1", out)
+                for text in (out, err, self.trace_text()):
+                    for secret in ("WideSecret1", "LongSSecret2", "CircledSecret3"):
+                        self.assertNotIn(secret, text)
+                os.remove(self.trace)
+
+
+class NonObjectElements(FaultTestCase):
+    """Elements of a list that are no objects: never dropped unseen."""
+
+    def test_elements_that_are_no_objects(self):
+        cases = [
+            # (answer, the list named, the JSON form's elements)
+            ({"ikepolicies": ["a", 1]}, "ikepolicies", ["a", 1]),
+            ({"ikepolicies": [{"name": "i1", "pfs": "g5"}, "odd", [2], None]}, "ikepolicies",
+             [{"name": "i1", "pfs": "g5"}, "odd", [2], None]),
+            ({"b": [{"name": "i2", "pfs": "g5"}], "a": [{"name": "i1", "pfs": "g5"}, True]}, "a",
+             [{"name": "i1", "pfs": "g5"}, True, {"name": "i2", "pfs": "g5"}]),
+            ({"ikepolicies": [{"name": "i1", "pfs": "g5"}], "c\u001b[2J": [False]}, "c\\x1b[2J",
+             [False, {"name": "i1", "pfs": "g5"}]),
+        ]
+        for answer, named, elements in cases:
+            body = json.dumps(answer)
+            for form in ("table", "detail", "json"):
+                with self.subTest(body=body, form=form):
+                    self.service.fault(status=200, body=body)
+                    rc, out, err = self.run_fault("ikes", env={"CF_VPN_OUTPUT": form})
+                    if form == "json":
+                        self.assertEqual((rc, json.loads(out)), (0, elements), err)
+                    else:
+                        self.assertEqual((rc, out), (1, LISTING + failed(
+                            f"{named} is of a type I don't know how to handle.")))
+
+
 class KeysInCells(FaultTestCase):
     """Members that hold a key, however deep inside a cell."""
 
@@ -655,6 +714,17 @@ class ServiceTextShownEscaped(FaultTestCase):
         for text in (out, err, trace):
             for raw in ("\udc9b", "\udc9d", "\udc9c"):
                 self.assertNotIn(raw, text)
+
+    def test_a_name_given_with_control_bytes_is_shown_escaped(self):
+        # A script may pass on a name it took from the service.
+        name = "gw\x1b]0;PWNED\x07\u202e"
+        shown = "'gw\\x1b]0;PWNED\\x07\\u202e' in space dev...\n"
+        for args, progress in ((("gateway", name), "Getting gateway "), (("ike-create", name), "Creating ike ")):
+            with self.subTest(args=args):
+                rc, out, err = self.run_fault(*args)
+                self.assertTrue(out.startswith(progress + shown), out)
+                self.assertNotIn("\x1b]", out + err)
+                self.assertNotIn("\u202e", out + err)
 
     def test_invisible_characters_in_names_are_escaped(self):
         gateways = [{"name": f"gw{ch}1", "type": "vpn", "gateway_ip": "1.2.3.4"} for ch in INVISIBLE]

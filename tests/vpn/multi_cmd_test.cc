@@ -199,7 +199,8 @@ TEST_F(FamilyTest, TextThatIsNoUtf8StopsTheChangeAfterItsProgressLine) {
     std::string source;
   };
   const Case cases[] = {
-      {"ike-create", "ike", {"a\xFF", "-g", "gw"}, "Creating ike 'a\xFF' in space dev...\n", "NAME"},
+      // The name is shown escaped, as every text that may not be UTF-8.
+      {"ike-create", "ike", {"a\xFF", "-g", "gw"}, "Creating ike 'a\\xff' in space dev...\n", "NAME"},
       {"ike-update", "ike", {"a", "-d", "x\xFF"}, "Updating ike 'a' in space dev...\n", "-d"},
       {"connection-create", "connection", {"c"}, "Creating connection 'c' in space dev...\n", "CF_VPN_PSK"},
       {"connection-create",
