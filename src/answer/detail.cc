@@ -134,6 +134,7 @@ class DetailPrinter {
     const std::vector<Row> rows = Rows(pos);
     Table table({"Field", "Value"});
     table.fit_width = fit_width_;
+    table.is_block = true;
     table.blank_after = last;
     table.answer_bytes = answer_bytes_;
     table.bytes_before = ui.Bytes();
