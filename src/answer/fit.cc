@@ -1,6 +1,7 @@
 #include "answer/fit.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 
@@ -95,63 +96,80 @@ int WidestWord(std::string_view escaped) {
   return widest;
 }
 
-std::vector<std::string_view> WrapCell(std::string_view escaped, int width) {
+LineWrapper::LineWrapper(std::string_view escaped, int width) : text_(escaped), width_(width) {
   // Most cells are plain text that fits.
-  if (escaped.size() <= static_cast<size_t>(std::max(width, 0)) &&
-      base::PlainAsciiPrefix(escaped, false) == escaped.size()) {
-    return {escaped};
+  whole_ = escaped.size() <= static_cast<size_t>(std::max(width, 0)) &&
+           base::PlainAsciiPrefix(escaped, false) == escaped.size();
+}
+
+bool LineWrapper::Next(std::string_view& line) {
+  if (done_) return false;
+  if (whole_) {
+    done_ = true;
+    line = text_;
+    return true;
   }
-  std::vector<std::string_view> lines;
-  // The line being made: escaped[start, end), `used` columns.
-  size_t start = 0;
-  size_t end = 0;
+  // The line being made: text_[start, end), `used` columns.
+  size_t start = pos_;
+  size_t end = pos_;
   int used = 0;
-  auto push = [&] {
-    if (end > start) lines.push_back(escaped.substr(start, end - start));
+  auto emit = [&](size_t to) {
+    line = text_.substr(start, to - start);
+    emitted_ = true;
+    return true;
   };
-  for (size_t pos = 0; pos < escaped.size();) {
-    const size_t blanks_at = pos;
-    while (pos < escaped.size() && escaped[pos] == ' ') ++pos;
-    const int blanks = static_cast<int>(pos - blanks_at);
+  while (pos_ < text_.size()) {
+    size_t at = pos_;
+    while (at < text_.size() && text_[at] == ' ') ++at;
+    const int blanks = static_cast<int>(at - pos_);
     // The word after the blanks, as far as the next blank.
-    const size_t word_at = pos;
+    const size_t word_at = at;
     int word = 0;
-    while (pos < escaped.size() && escaped[pos] != ' ') {
-      const size_t next = PieceAt(escaped, pos);
-      word += PieceWidth(escaped, pos, next);
-      pos = next;
+    while (at < text_.size() && text_[at] != ' ') {
+      const size_t next = PieceAt(text_, at);
+      word += PieceWidth(text_, at, next);
+      at = next;
     }
-    if (used + blanks + word <= width) {
-      end = pos;
+    if (used + blanks + word <= width_) {
+      end = pos_ = at;
       used += blanks + word;
       continue;
     }
     // The blanks where the line breaks are left out.
-    push();
-    if (word <= width || word_at == pos) {
-      start = word_at;
-      end = pos;
+    if (end > start) {
+      pos_ = word_at;
+      return emit(end);
+    }
+    start = word_at;
+    if (word <= width_ || word_at == at) {
+      end = pos_ = at;
       used = word;
       continue;
     }
     // A word wider than the column: as many pieces on each line as fit.
-    start = end = word_at;
     used = 0;
-    for (size_t at = word_at; at < pos;) {
-      const size_t next = PieceAt(escaped, at);
-      const int piece = PieceWidth(escaped, at, next);
-      if (used > 0 && used + piece > width) {
-        push();
-        start = at;
-        used = 0;
+    for (size_t piece_at = word_at; piece_at < at;) {
+      const size_t next = PieceAt(text_, piece_at);
+      const int piece = PieceWidth(text_, piece_at, next);
+      if (used > 0 && used + piece > width_) {
+        pos_ = piece_at;
+        return emit(piece_at);
       }
-      end = next;
       used += piece;
-      at = next;
+      piece_at = next;
     }
+    end = pos_ = at;
   }
-  push();
-  if (lines.empty()) lines.emplace_back(escaped.substr(0, 0));
+  done_ = true;
+  // An empty cell is one empty line.
+  if (end > start || !emitted_) return emit(end);
+  return false;
+}
+
+std::vector<std::string_view> WrapCell(std::string_view escaped, int width) {
+  std::vector<std::string_view> lines;
+  LineWrapper wrapper(escaped, width);
+  for (std::string_view line; wrapper.Next(line);) lines.push_back(line);
   return lines;
 }
 
@@ -213,23 +231,32 @@ struct Extent {
 constexpr std::string_view kFieldHeading = "Field";
 constexpr std::string_view kValueHeading = "Value";
 
+// Passes on the lines made so far; called between lines.
+using Flush = std::function<void(std::string& lines)>;
+
 // The texts wrapped to their widths, side by side: each line of a text
-// padded to its width and two columns more.
-void AppendSideBySide(std::span<const std::string_view> texts, std::span<const int> widths,
-                      std::string& out) {
-  std::vector<std::vector<std::string_view>> wrapped(texts.size());
-  size_t lines = 1;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    wrapped[i] = WrapCell(texts[i], widths[i]);
-    lines = std::max(lines, wrapped[i].size());
-  }
-  for (size_t line = 0; line < lines; ++line) {
+// padded to its width and two columns more. With `flush`, the lines go out
+// in blocks: a cell may take millions of them.
+void AppendSideBySide(std::span<const std::string_view> texts, std::span<const int> widths, std::string& out,
+                      const Flush& flush = nullptr) {
+  std::vector<LineWrapper> wrappers;
+  wrappers.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) wrappers.emplace_back(texts[i], widths[i]);
+  for (;;) {
+    const size_t line_at = out.size();
+    bool more = false;
     for (size_t i = 0; i < texts.size(); ++i) {
-      const std::string_view text = line < wrapped[i].size() ? wrapped[i][line] : std::string_view();
+      std::string_view text;
+      more = wrappers[i].Next(text) || more;
       out += text;
       out.append(static_cast<size_t>(std::max(1, widths[i] + 2 - Width(text))), ' ');
     }
+    if (!more) {
+      out.resize(line_at);
+      return;
+    }
     out += '\n';
+    if (flush && out.size() >= kBlockBytes) flush(out);
   }
 }
 
@@ -282,7 +309,7 @@ bool Table::PrintFitted(terminal::UI& ui, const Rows& rows) {
   std::vector<int> natural(n);
   // The least widths of a column, from the best to the last resort: its
   // cells whole (only its heading wraps), no word cut, and no word of a
-  // cell cut but its heading's.
+  // cell cut, but a heading's word in two lines at most.
   std::vector<int> whole(n);
   std::vector<int> words(n);
   std::vector<int> cell_words(n);
@@ -295,7 +322,7 @@ bool Table::PrintFitted(terminal::UI& ui, const Rows& rows) {
     natural_line += natural[i] + 2;
     whole[i] = std::max(cells[i].whole, heads[i].word);
     words[i] = std::max(cells[i].word, heads[i].word);
-    cell_words[i] = std::max(cells[i].word, heads[i].piece);
+    cell_words[i] = std::max({cells[i].word, heads[i].piece, (heads[i].word + 1) / 2});
   }
   if (line_bytes > kMaxLineBytes || natural_line <= fit_width) return false;
   std::vector<int> widths = FitWidths(natural, whole, fit_width);
@@ -340,21 +367,25 @@ bool Table::PrintFitted(terminal::UI& ui, const Rows& rows) {
   line_width = std::accumulate(widths.begin(), widths.end(), 0) + 2 * static_cast<int>(widths.size());
 
   // One name and its value in a block.
-  auto append_entry = [&](std::string_view name, std::string_view value, std::string& out) {
-    if (WidestWord(value) <= value_width) {
+  auto append_entry = [&](std::string_view name, std::string_view value, std::string& out,
+                          const Flush& flush) {
+    const int widest = WidestWord(value);
+    if (widest <= value_width) {
       const std::string_view texts[] = {name, value};
-      AppendSideBySide(texts, widths, out);
+      AppendSideBySide(texts, widths, out, flush);
       return;
     }
     const std::string_view texts[] = {name, {}};
-    AppendSideBySide(texts, widths, out);
+    AppendSideBySide(texts, widths, out, flush);
     // A word wider than the whole line is the one a line may cut.
-    const int indent = WidestWord(value) <= line_width - 2 ? 2 : 0;
-    for (const std::string_view line : WrapCell(value, line_width - indent)) {
+    const int indent = widest <= line_width - 2 ? 2 : 0;
+    LineWrapper wrapper(value, line_width - indent);
+    for (std::string_view line; wrapper.Next(line);) {
       out.append(static_cast<size_t>(indent), ' ');
       out += line;
       out.append(static_cast<size_t>(std::max(0, line_width - indent - Width(line))), ' ');
       out += '\n';
+      if (out.size() >= kBlockBytes) flush(out);
     }
   };
   // The header of each block, as the detail view's.
@@ -370,30 +401,31 @@ bool Table::PrintFitted(terminal::UI& ui, const Rows& rows) {
     std::vector<std::string_view> texts(headings.begin(), headings.end());
     AppendHead(texts, widths, head);
   }
-  auto append_row = [&](std::span<std::string> row, std::string& out) {
+  auto append_row = [&](std::span<std::string> row, std::string& out, const Flush& flush) {
     for (std::string& cell : row.first(n)) Escaped(cell);
     if (as_block) {
-      append_entry(row[0], row[1], out);
+      append_entry(row[0], row[1], out, flush);
     } else if (as_blocks) {
       out += '\n';
       out += block_head;
-      for (size_t i = 0; i < n; ++i) append_entry(headings[i], row[i], out);
+      for (size_t i = 0; i < n; ++i) append_entry(headings[i], row[i], out, flush);
     } else {
       std::vector<std::string_view> texts(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n));
-      AppendSideBySide(texts, widths, out);
+      AppendSideBySide(texts, widths, out, flush);
     }
   };
 
-  // Counted before the first line: a narrow column may take many lines,
-  // and blocks repeat the names.
+  // Counted before the first line, the lines made and dropped: a narrow
+  // column may take many lines, and blocks repeat the names.
   size_t total = head.size();
   try {
     std::string lines;
-    rows([&](std::span<std::string> row) {
-      lines.clear();
-      append_row(row, lines);
-      total += lines.size();
-    });
+    const Flush counted = [&](std::string& made) {
+      total += made.size();
+      made.clear();
+    };
+    rows([&](std::span<std::string> row) { append_row(row, lines, counted); });
+    total += lines.size();
   } catch (const TooLarge&) {
     return false;
   }
@@ -401,14 +433,12 @@ bool Table::PrintFitted(terminal::UI& ui, const Rows& rows) {
   if (total > kMaxFittedBytes || bytes_before + total > MaxTableBytes(answer_bytes)) return false;
 
   std::string lines = std::move(head);
+  const Flush print = [&](std::string& made) {
+    ui.SayLines(made);
+    made.clear();
+  };
   try {
-    rows([&](std::span<std::string> row) {
-      append_row(row, lines);
-      if (lines.size() >= kBlockBytes) {
-        ui.SayLines(lines);
-        lines.clear();
-      }
-    });
+    rows([&](std::span<std::string> row) { append_row(row, lines, print); });
   } catch (const TooLarge&) {
     // The rows were read whole twice: they do not change in between.
   }

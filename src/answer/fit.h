@@ -26,6 +26,22 @@ int WidestWord(std::string_view escaped);
 // views into `escaped`.
 std::vector<std::string_view> WrapCell(std::string_view escaped, int width);
 
+// Those lines one by one, so that a cell of many lines takes no list of them.
+class LineWrapper {
+ public:
+  LineWrapper(std::string_view escaped, int width);
+  // The next line; false after the last.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  int width_;
+  size_t pos_ = 0;  // where the next line starts, its blanks included
+  bool whole_;      // plain text that fits: one line
+  bool emitted_ = false;
+  bool done_ = false;
+};
+
 // The text widths of columns whose texts take `natural` columns, narrowed
 // so that a line, with the two columns after each text, takes at most
 // `total`: the widest columns first, none below its `least`. Empty when the
