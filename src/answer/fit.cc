@@ -58,6 +58,14 @@ size_t PieceAt(std::string_view text, size_t pos) {
 
 int Width(std::string_view text) { return terminal::DisplayWidth(text); }
 
+// Whether the byte at `pos` is a piece of its own one column wide, the
+// common case: printable ASCII that starts no escape and takes no mark.
+bool OneColumnPiece(std::string_view text, size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  return c >= 0x20 && c < 0x7F && c != '\\' &&
+         (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80);
+}
+
 // The width of the piece text[pos, end): a printable ASCII byte, the common
 // case, takes one column.
 int PieceWidth(std::string_view text, size_t pos, size_t end) {
@@ -77,6 +85,11 @@ int Escaped(std::string& cell) {
 int WidestPiece(std::string_view escaped) {
   int widest = 0;
   for (size_t pos = 0; pos < escaped.size();) {
+    if (OneColumnPiece(escaped, pos)) {
+      widest = std::max(widest, 1);
+      ++pos;
+      continue;
+    }
     const size_t end = PieceAt(escaped, pos);
     widest = std::max(widest, PieceWidth(escaped, pos, end));
     pos = end;
@@ -88,6 +101,12 @@ int WidestWord(std::string_view escaped) {
   int widest = 0;
   int word = 0;
   for (size_t pos = 0; pos < escaped.size();) {
+    if (OneColumnPiece(escaped, pos)) {
+      word = escaped[pos] == ' ' ? 0 : word + 1;
+      widest = std::max(widest, word);
+      ++pos;
+      continue;
+    }
     const size_t end = PieceAt(escaped, pos);
     word = escaped[pos] == ' ' ? 0 : word + PieceWidth(escaped, pos, end);
     widest = std::max(widest, word);
@@ -126,6 +145,11 @@ bool LineWrapper::Next(std::string_view& line) {
     const size_t word_at = at;
     int word = 0;
     while (at < text_.size() && text_[at] != ' ') {
+      if (OneColumnPiece(text_, at)) {
+        ++word;
+        ++at;
+        continue;
+      }
       const size_t next = PieceAt(text_, at);
       word += PieceWidth(text_, at, next);
       at = next;

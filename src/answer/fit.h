@@ -1,6 +1,7 @@
 // A table narrowed to a width (CF_VPN_WIDTH): its widest columns made
 // narrower and their cells wrapped inside them, so that every line fits a
-// terminal. Only the layout changes: the same characters, in more lines.
+// terminal; rows whose words the columns cannot hold become blocks of Field
+// and Value. Only the layout changes: the same characters, in more lines.
 #pragma once
 
 #include <span>
@@ -46,7 +47,8 @@ class LineWrapper {
 // so that a line, with the two columns after each text, takes at most
 // `total`: the widest columns first, none below its `least`. Empty when the
 // table fits as it is, or when even the least widths do not. A table tries
-// least widths that keep its cells whole, then its words, then its pieces.
+// least widths that keep its cells whole, then its words, then its cells'
+// words with a heading's in two lines; else its rows are blocks.
 std::vector<int> FitWidths(std::span<const int> natural, std::span<const int> least, int total);
 
 }  // namespace answer
