@@ -301,7 +301,8 @@ void AppendHead(std::span<const std::string_view> texts, std::span<const int> wi
 
 // The widths of a block's names and values within `total` columns: the
 // names whole when the values' words then fit beside them, else wrapped at
-// their blanks; false when not even the value heading fits beside them.
+// their blanks; false when not one column of values (nor a piece of its
+// heading) fits beside them.
 bool FitBlock(int names_whole, int names_word, int values_word, int value_head, int total, int& name_width,
               int& value_width) {
   auto room = [&](int names) { return total - names - 4; };
