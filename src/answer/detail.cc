@@ -135,6 +135,7 @@ class DetailPrinter {
     }
     Table table({"Field", "Value"});
     table.fit_width = fit_width_;
+    table.is_block = true;
     table.blank_after = last;
     table.answer_bytes = answer_bytes_;
     table.bytes_before = ui.Bytes();

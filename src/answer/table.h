@@ -46,6 +46,9 @@ class Table {
   bool hide_head = false;
   // Above 0: a table wider than this many columns is fitted to it (fit.h).
   int fit_width = 0;
+  // A table of Field and Value (the detail view's): fitted, it is one block
+  // when its values cannot keep their words beside the names.
+  bool is_block = false;
   // Whether an empty line follows the table; blocks printed one after the
   // other leave it out but for the last.
   bool blank_after = true;

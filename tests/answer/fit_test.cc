@@ -161,10 +161,11 @@ class FittedTableTest : public testing::Test {
 
   static std::string Printed(const std::vector<std::string>& fields,
                              const std::vector<std::vector<std::string>>& rows, int width,
-                             bool blank_after = true) {
+                             bool blank_after = true, bool is_block = false) {
     Table table(fields);
     table.fit_width = width;
     table.blank_after = blank_after;
+    table.is_block = is_block;
     CaptureStdout cout;
     EXPECT_FALSE(table.Print(terminal::StdUI(), [&](const Table::RowSink& sink) {
       for (std::vector<std::string> row : rows) sink(row);
@@ -208,6 +209,77 @@ TEST_F(FittedTableTest, BlocksLeaveOutTheirClosingLine) {
             "\n\x1B[1mField  Value    \x1B[0m\nname   a b c d  \n       e        \n");
 }
 
+TEST_F(FittedTableTest, RowsWhoseWordsTheColumnsCannotHoldAreBlocks) {
+  const std::vector<std::string> fields = {"name", "description", "peer_id"};
+  const std::vector<std::vector<std::string>> rows = {{"hq", "head office", "203.0.113.9"},
+                                                      {"branch", "x", "198.51.100.7"}};
+  // The headings may wrap inside a word, the cells not.
+  EXPECT_EQ(Printed(fields, rows, 30),
+            "\n"
+            "\x1B[1mName    Descri  Peer id       \x1B[0m\n"
+            "\x1B[1m        ption                 \x1B[0m\n"
+            "hq      head    203.0.113.9   \n"
+            "        office                \n"
+            "branch  x       198.51.100.7  \n"
+            "\n");
+  // Narrower, each row is a block; a value with a word wider than the Value
+  // column goes below its name, whole.
+  EXPECT_EQ(Printed(fields, rows, 26),
+            "\n"
+            "\x1B[1mField        Value        \x1B[0m\n"
+            "Name         hq           \n"
+            "Description  head office  \n"
+            "Peer id      203.0.113.9  \n"
+            "\n"
+            "\x1B[1mField        Value        \x1B[0m\n"
+            "Name         branch       \n"
+            "Description  x            \n"
+            "Peer id                   \n"
+            "  198.51.100.7            \n"
+            "\n");
+  EXPECT_EQ(Printed(fields, rows, 20, false),
+            "\n"
+            "\x1B[1mField        Value  \x1B[0m\n"
+            "Name         hq     \n"
+            "Description         \n"
+            "  head office       \n"
+            "Peer id             \n"
+            "  203.0.113.9       \n"
+            "\n"
+            "\x1B[1mField        Value  \x1B[0m\n"
+            "Name                \n"
+            "  branch            \n"
+            "Description  x      \n"
+            "Peer id             \n"
+            "  198.51.100.7      \n");
+  // Too narrow for the names beside a column of values: as it is.
+  EXPECT_EQ(Printed(fields, rows, 15), Printed(fields, rows, 0));
+}
+
+TEST_F(FittedTableTest, AFieldValueTableIsOneBlock) {
+  const std::vector<std::string> fields = {"field", "value"};
+  const std::string id = "6f3f9ddc-148c-49ed-be9e-c63c8c0bd21c";
+  const std::vector<std::vector<std::string>> rows = {{"id", id}, {"name", "hq"}, {"dpd", "hold 30 120"}};
+  EXPECT_EQ(Printed(fields, rows, 40, true, true),
+            "\n"
+            "\x1B[1mField  Value                            \x1B[0m\n"
+            "id                                      \n"
+            "  6f3f9ddc-148c-49ed-be9e-c63c8c0bd21c  \n"
+            "name   hq                               \n"
+            "dpd    hold 30 120                      \n"
+            "\n");
+  // A word wider than the whole line is the one cut.
+  EXPECT_EQ(Printed(fields, rows, 20, true, true),
+            "\n"
+            "\x1B[1mField  Value        \x1B[0m\n"
+            "id                  \n"
+            "6f3f9ddc-148c-49ed-b\n"
+            "e9e-c63c8c0bd21c    \n"
+            "name   hq           \n"
+            "dpd    hold 30 120  \n"
+            "\n");
+}
+
 TEST_F(FittedTableTest, EveryLineFitsAndKeepsTheCharactersOfTheTable) {
   const std::vector<std::string> fields = {"name", "description", "customer_subnets", "peer_id"};
   const std::vector<std::vector<std::string>> rows = {
@@ -221,9 +293,15 @@ TEST_F(FittedTableTest, EveryLineFitsAndKeepsTheCharactersOfTheTable) {
   for (int width : {60, 40, 30, 24, 20}) {
     const std::string fitted = Printed(fields, rows, width);
     // The same characters in other lines, so in another order; the header's
-    // bold goes around each of its lines.
+    // bold goes around each of its lines. Blocks name the fields of each row
+    // under a header of their own.
     std::string fitted_characters = WithoutBlanks(WithoutBold(fitted));
     std::string characters = WithoutBlanks(WithoutBold(as_it_is));
+    if (fitted.find("Field") != std::string::npos) {
+      const std::string head = WithoutBlanks(WithoutBold(as_it_is.substr(0, as_it_is.find('\n', 1))));
+      for (size_t row = 0; row < rows.size(); ++row) characters += "FieldValue";
+      for (size_t row = 1; row < rows.size(); ++row) characters += head;
+    }
     std::sort(fitted_characters.begin(), fitted_characters.end());
     std::sort(characters.begin(), characters.end());
     EXPECT_EQ(fitted_characters, characters) << width;

@@ -5,6 +5,7 @@ are not text, each against a server that misbehaves on purpose."""
 import gzip
 import json
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -415,6 +416,23 @@ class HugeAnswerTest(FaultTestCase):
                 if traced:
                     self.assertGreater(os.path.getsize(self.trace), size)
                     os.remove(self.trace)
+
+    def test_a_fitted_cell_of_millions_of_lines(self):
+        # Fitted lines are made and passed on a few at a time, in blocks of
+        # Field and Value or in a table: within twice the body and a few MiB.
+        words = ("word " * (10 * MB))[:50 * MB]
+        body = json.dumps({"ikepolicies": [{"name": "big", "description": words, "pfs": "group5"},
+                                           {"name": "small", "pfs": "group14"}]}).encode()
+        for width in (40, 200):
+            with self.subTest(width=width):
+                with BadServer(send(head(200, len(body)) + body)) as server:
+                    rc, out, _ = self.run_measured("ikes", env={"CF_VPN_ENDPOINT": server.url,
+                                                                "CF_VPN_WIDTH": str(width)},
+                                                   peak_limit_kb=(2 * len(body) + 32 * MB) >> 10)
+                self.assertEqual(rc, 0, out[:500])
+                lines = re.sub("\x1b\\[[0-9;]*m", "", out).split("\n")
+                self.assertLessEqual(max(map(len, lines)), width)
+                self.assertGreater(len(lines), len(body) // width)
 
     def test_a_large_list_arrives_whole_however_it_is_sent(self):
         # Some megabytes, so the body outgrows every first guess of its size.

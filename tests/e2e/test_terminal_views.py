@@ -2,6 +2,7 @@
 columns asked for (CF_VPN_COLUMNS) and tables fitted to a width
 (CF_VPN_WIDTH), against the VPN service stand-in."""
 
+import collections
 import fcntl
 import json
 import os
@@ -69,6 +70,44 @@ def characters(text):
     """The characters of a table but blanks and colours, in order: a fitted
     table has them in other lines, so in another order."""
     return sorted(re.sub(r"\s", "", SGR.sub("", text)))
+
+
+def blocks_characters(text):
+    """The characters of a table's text shown as blocks: each row under a
+    header of its own and beside the headings of the columns."""
+    lines = SGR.sub("", text).split("\n")
+    at = lines.index("") + 1
+    rows = [f"Field Value {lines[at]} {row}" for row in lines[at + 1:] if row.strip()]
+    return characters("\n".join(lines[:at] + rows))
+
+
+def fitted_characters(as_it_is, fitted):
+    """The characters a fitted text shows: the table's, or its blocks'."""
+    if re.search("^Field +Value", SGR.sub("", fitted), re.MULTILINE):
+        return blocks_characters(as_it_is)
+    return characters(as_it_is)
+
+
+def cells(text):
+    """The cells of each row of a table's text, cut where the headings start."""
+    lines = SGR.sub("", text).split("\n")
+    at = lines.index("") + 1
+    starts = [m.start() for m in re.finditer(r"(?:^|(?<=  ))\S", lines[at])]
+    rows = []
+    for line in lines[at + 1:]:
+        if not line.strip():
+            break
+        row, column = [""] * len(starts), 0
+        for ch in line:
+            row[sum(1 for start in starts if start <= column) - 1] += ch
+            column += display_width(ch)
+        rows.append([cell.strip() for cell in row])
+    return rows
+
+
+def is_subsequence(part, whole):
+    rest = iter(whole)
+    return all(ch in rest for ch in part)
 
 
 class ViewTestCase(E2ETestCase):
@@ -273,7 +312,7 @@ class FittedTables(ViewTestCase):
                     rc, fitted, err = self.run_on_terminal(*args, columns=columns, env={"CF_VPN_WIDTH": "fit"})
                     self.assertEqual((rc, err), (0, ""))
                     self.assertFits(fitted, columns)
-                    self.assertEqual(characters(fitted), characters(as_it_is))
+                    self.assertEqual(characters(fitted), fitted_characters(as_it_is, fitted))
                     if max(display_width(line) for line in width_lines(as_it_is)) > columns:
                         self.assertNotEqual(fitted, as_it_is)
                     else:
@@ -308,11 +347,41 @@ class FittedTables(ViewTestCase):
         for width in ("60", "0045"):
             fitted = self.run_ok("connections", env={"CF_VPN_WIDTH": width})
             self.assertFits(fitted, int(width))
-            self.assertEqual(characters(fitted), characters(as_it_is))
+            self.assertEqual(characters(fitted), fitted_characters(as_it_is, fitted))
         self.assertFits(self.run_ok("connections", env={"CF_VPN_WIDTH": "fit", "COLUMNS": "70"}), 70)
         # Too narrow for one character a column, or wide enough already: as it is.
         for width in ("9", "500", "99999999999999999999"):
             self.assertEqual(self.run_ok("connections", env={"CF_VPN_WIDTH": width}), as_it_is, width)
+
+    def test_words_of_a_cell_stay_whole_at_80_and_40_columns(self):
+        self.service.create("gateways", {"name": "office-gw", "type": "vpn"})
+        self.service.create("ikepolicies", {
+            "name": "ike-for-the-northern-region-office-01", "gateway_name": "gw0",
+            "description": "see https://vpn.example.test/policies/northern/ike for the terms"})
+        self.service.create("connections", {
+            "name": "northern-region-office-connection-01", "description": "the north",
+            "gateway_name": "gw0", "ikepolicy_name": "ike0", "ipsecpolicy_name": "ipsec0", "psk": "setup-key",
+            "customer_gateway": "192.0.2.200", "customer_subnets": ["172.16.0.0/12", "10.9.0.0/16"]})
+        for args, width in [(args, width) for args in (["connections"], ["ikes"], ["gateways"]) for width in (80, 40)]:
+            with self.subTest(args=args, width=width):
+                as_it_is = self.run_ok(*args)
+                fitted = self.run_ok(*args, env={"CF_VPN_WIDTH": str(width)})
+                self.assertFits(fitted, width)
+                self.assertEqual(characters(fitted), fitted_characters(as_it_is, fitted))
+                rows = cells(as_it_is)
+                # Each column's characters in the order of its rows.
+                shown = re.sub(r"\s", "", SGR.sub("", fitted))
+                for column in zip(*rows):
+                    self.assertTrue(is_subsequence(re.sub(r"\s", "", "".join(column)), shown), column)
+                # A word narrower than the width stands whole as often as the cells hold it.
+                tokens = collections.Counter(SGR.sub("", fitted).split())
+                words = collections.Counter(word for row in rows for cell in row for word in cell.split()
+                                            if display_width(word) < width)
+                self.assertEqual(words - tokens, collections.Counter(), fitted)
+        # The one word wider than 40 columns is cut there, and no other.
+        fitted = self.run_ok("ikes", env={"CF_VPN_WIDTH": "40"})
+        self.assertNotIn("https://vpn.example.test/policies/northern/ike", fitted)
+        self.assertIn("ike-for-the-northern-region-office-01", fitted)
 
     def test_invalid_widths_are_refused_by_name_before_any_request(self):
         for value in ("wide", "0", "-5", "+80", " 80", "FIT", "8O", "1e3"):
