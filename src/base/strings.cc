@@ -50,11 +50,6 @@ std::vector<std::string_view> SplitViews(std::string_view text, char separator) 
   }
 }
 
-std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces = SplitViews(text, separator);
-  return {pieces.begin(), pieces.end()};
-}
-
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";

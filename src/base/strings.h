@@ -20,9 +20,8 @@ bool EqualFold(std::string_view a, std::string_view b);
 // `text` without leading and trailing white space.
 std::string TrimSpace(std::string_view text);
 
-// The pieces between the separators; one piece for a text without one.
-std::vector<std::string> Split(std::string_view text, char separator);
-// The same pieces as views of `text`.
+// The pieces between the separators, as views of `text`; one piece for a
+// text without one.
 std::vector<std::string_view> SplitViews(std::string_view text, char separator);
 
 // The value of a hex digit in either case, or -1.
@@ -84,16 +83,6 @@ struct CodeRange {
 inline constexpr CodeRange kC1Controls = {0x80, 0x9F};
 inline constexpr bool IsC1Control(char32_t code) {
   return code >= kC1Controls.first && code <= kC1Controls.last;
-}
-
-// The control character at text[pos]: a C0 control or DEL (one byte), or a
-// C1 control (U+0080-U+009F, two bytes in UTF-8); -1 for any other byte.
-inline int ControlAt(std::string_view text, size_t pos) {
-  const auto c = static_cast<unsigned char>(text[pos]);
-  if (c < 0x20 || c == 0x7F) return c;
-  if (c != 0xC2 || pos + 1 == text.size()) return -1;
-  const auto next = static_cast<unsigned char>(text[pos + 1]);
-  return IsC1Control(next) ? next : -1;
 }
 
 // Characters that show nothing of their own or change how the text around

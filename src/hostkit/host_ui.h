@@ -28,8 +28,6 @@ class HostUI {
  public:
   HostUI(terminal::UI& ui, std::ostream& messages) : ui_(ui), messages_(messages) {}
 
-  terminal::UI& Ui() { return ui_; }
-
   // Asks; true for "y" or "yes" in any letter case.
   bool Confirm(std::string_view tmpl, const base::Args& args = {});
   void Prompt(std::string_view tmpl, const base::Args& args = {});

@@ -92,7 +92,8 @@ base::Expected<Reply> Client::Send(const Request& request) const {
         Debug(request.secrets.Mask(RequestWireForm(head, Sanitize(sent), url)));
       };
     }
-    Exchange exchange = curl.Perform(sent.method, url, sent.header, sent.body, request.deadline.at, trace_head);
+    Exchange exchange =
+        curl.Perform(sent.method, url, sent.header, sent.body, request.deadline.at, trace_head);
     if (tracing && !traced) Debug(request.secrets.Mask(RequestWireForm("", Sanitize(sent), url)));
     if (exchange.timed_out) {
       if (tracing && exchange.answered) TraceResponse(exchange.answer, request.secrets, request.mask_body);

@@ -13,18 +13,6 @@
 
 namespace http {
 
-// The HTTP method of a request.
-struct Action {
-  std::string text;
-  const std::string& String() const { return text; }
-};
-
-// What a caller learns of an answer; the body has been read already.
-struct Response {
-  long status_code = 0;
-  std::string body;
-};
-
 struct Request {
   std::string method;
   std::string url;

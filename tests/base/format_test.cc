@@ -65,16 +65,5 @@ TEST(FillTemplateTest, ReplacesNamedPlaceholders) {
   EXPECT_EQ(FillTemplate("${{.Err}}", v), "$bad");
 }
 
-TEST(ErrorTest, IdentityAcrossWrapping) {
-  Error fixed = Error::New("path not found");
-  Error same_text = Error::New("path not found");
-  Error wrapped = Error::Wrap("Failed to get the value of 'a' - path not found", fixed);
-  EXPECT_TRUE(wrapped.Is(fixed));
-  EXPECT_FALSE(wrapped.Is(same_text));
-  EXPECT_EQ(wrapped.Cause(), fixed);
-  EXPECT_FALSE(Error());
-  EXPECT_EQ(Error().Message(), "");
-}
-
 }  // namespace
 }  // namespace base

@@ -18,8 +18,8 @@ TEST(StringsTest, CaseAndSplitTouchOnlyWhatTheySay) {
   EXPECT_EQ(Upper("vpn_endpoint"), "VPN_ENDPOINT");
   EXPECT_TRUE(EqualFold("X-Auth-Token", "x-auth-TOKEN"));
   EXPECT_FALSE(EqualFold("psk", "pskx"));
-  EXPECT_EQ(Split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_EQ(Split("", ','), std::vector<std::string>{""});
+  EXPECT_EQ(SplitViews("a,,b", ','), (std::vector<std::string_view>{"a", "", "b"}));
+  EXPECT_EQ(SplitViews("", ','), std::vector<std::string_view>{""});
   EXPECT_EQ(SplitViews("1.2.", '.'), (std::vector<std::string_view>{"1", "2", ""}));
   EXPECT_EQ(HexDigitValue('7') + HexDigitValue('b') + HexDigitValue('F'), 7 + 11 + 15);
   EXPECT_EQ(HexDigitValue('g'), -1);
