@@ -56,17 +56,31 @@ TEST_F(RunTest, HelpIsTheOutputOfASuccessfulRun) {
 }
 
 // A login state that throws, as a library at its limit may.
+template <typename Exception>
 class ThrowingLogin : public vpn_test::FakeLogin {
+ public:
+  base::Expected<std::string> ApiEndpoint() override { throw Exception("limit of a library"); }
+};
+
+class NoMemoryLogin : public vpn_test::FakeLogin {
  public:
   base::Expected<std::string> ApiEndpoint() override { throw std::bad_alloc(); }
 };
 
 TEST_F(RunTest, AnExceptionEndsTheRunWithItsText) {
-  ThrowingLogin login;
+  ThrowingLogin<std::length_error> login;
   std::ostringstream out;
   auto ui = terminal::NewUI(std::cin, out);
   EXPECT_EQ(RunCommand(login, {"ikes"}, Settings(), {}, vpn_test::NoCfFile(), ui.get()), 1);
-  EXPECT_EQ(out.str(), "std::bad_alloc\n");
+  EXPECT_EQ(out.str(), "limit of a library\n");
+}
+
+TEST_F(RunTest, MemoryThatRunsOutIsAFailure) {
+  NoMemoryLogin login;
+  std::ostringstream out;
+  auto ui = terminal::NewUI(std::cin, out);
+  EXPECT_EQ(RunCommand(login, {"ikes"}, Settings(), {}, vpn_test::NoCfFile(), ui.get()), 1);
+  EXPECT_EQ(out.str(), "FAILED\nThe command ran out of memory.\n\n");
 }
 
 }  // namespace
