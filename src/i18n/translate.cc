@@ -1,6 +1,7 @@
 #include "i18n/translate.h"
 
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "base/strings.h"
@@ -14,10 +15,10 @@ TranslateFunc& Current() {
   return t;
 }
 
-std::string LocaleOf(std::initializer_list<const std::string*> values) {
-  for (const std::string* v : values) {
-    if (!v->empty()) {
-      std::string s = v->substr(0, v->find_first_of(".@"));  // drop the encoding and modifier
+std::string LocaleOf(std::initializer_list<std::string_view> values) {
+  for (std::string_view v : values) {
+    if (!v.empty()) {
+      std::string s(v.substr(0, v.find_first_of(".@")));  // drop the encoding and modifier
       if (s == "C" || s == "POSIX") return "";
       return s;
     }
@@ -37,8 +38,9 @@ std::string T(std::string_view id, const base::Values& values) {
 
 void SetT(TranslateFunc t) { Current() = std::move(t); }
 
-SystemLocaleDetector::SystemLocaleDetector(std::string lc_all, std::string lc_messages, std::string lang)
-    : locale_(LocaleOf({&lc_all, &lc_messages, &lang})) {}
+SystemLocaleDetector::SystemLocaleDetector(std::string_view lc_all, std::string_view lc_messages,
+                                           std::string_view lang)
+    : locale_(LocaleOf({lc_all, lc_messages, lang})) {}
 
 std::string SystemLocaleDetector::DetectLocale() const { return locale_; }
 

@@ -32,7 +32,7 @@ class Detector {
 // the C library chooses.
 class SystemLocaleDetector : public Detector {
  public:
-  SystemLocaleDetector(std::string lc_all, std::string lc_messages, std::string lang);
+  SystemLocaleDetector(std::string_view lc_all, std::string_view lc_messages, std::string_view lang);
   std::string DetectLanguage() const override;
   std::string DetectLocale() const override;
 
