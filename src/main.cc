@@ -25,17 +25,19 @@ int main(int argc, char** argv) {
   // With JSON on standard output (or a form that is no choice), messages go to
   // standard error: colour follows that.
   vpn::OutputChoice output = vpn::ReadOutputForm(settings.output);
+  terminal::SetColorVariables(settings.color);
   terminal::InitColors(output.MessagesOnStandardError() ? 2 : 1);
-  terminal::InitWidth();
+  terminal::InitWidth(settings.lc_all, settings.lc_ctype, settings.lang);
   // The home directory is looked up once: the locale's read, the context
   // over the host's files and the masking of cf's trace all use this.
-  const runtime::HomeDirs home = runtime::ResolveHomeDirs();
+  const runtime::HomeDirs home = runtime::ResolveHomeDirs(settings.home);
   {
     // Its own configuration object, used for the locale only; errors are ignored.
     auto config = runtime::NewCoreConfig(home, [](const base::Error&) {});
-    i18n::SetT(i18n::Init(config->Locale(), i18n::SystemLocaleDetector()));
+    i18n::SetT(i18n::Init(config->Locale(),
+                          i18n::SystemLocaleDetector(settings.lc_all, settings.lc_messages, settings.lang)));
   }
-  cli::InitOptionTexts(settings.trace, vpn::kEndpointVariable);
+  cli::InitOptionTexts(settings.trace, vpn::kTraceVariable, vpn::kEndpointVariable);
 
   vpn::MultiCmd plugin(std::move(settings), std::move(output), home.cf_file);
   int status = hostkit::Start(plugin, std::vector<std::string>(argv, argv + argc), terminal::Stdout(), home);

@@ -33,13 +33,14 @@ void DefineCommonOptions(FlagSet& flag_set, const std::string& endpoint_default,
 
 }  // namespace
 
-void InitOptionTexts(std::string_view trace_setting, std::string_view endpoint_variable) {
+void InitOptionTexts(std::string_view trace_setting, std::string_view trace_variable,
+                     std::string_view endpoint_variable) {
   OptionTexts& t = Texts();
   t.print_defaults_help = i18n::T("print the default flag values and exit without executing the command");
   t.debug_flag_help = i18n::T(
       "Show REST communication with service as it is performed. Defaults to value of '{{.TraceEnvVar}}' "
       "environment variable.",
-      {{"TraceEnvVar", terminal::CommandColor("ZELCORA_TRACE")}});
+      {{"TraceEnvVar", terminal::CommandColor(trace_variable)}});
   t.debug_flag_default = GetDefaultDebugValue(trace_setting);
   t.service_endpoint_help =
       i18n::T("Override ${{.EnvVar}} with scheme://hostname:port of the {{.RootCmd}} service.",

@@ -23,7 +23,8 @@ struct OptionTexts {
 
 // `trace_setting` is ZELCORA_TRACE as set, `endpoint_variable` the name of
 // the variable -service-endpoint overrides.
-void InitOptionTexts(std::string_view trace_setting, std::string_view endpoint_variable);
+void InitOptionTexts(std::string_view trace_setting, std::string_view trace_variable,
+                     std::string_view endpoint_variable);
 const OptionTexts& GetOptionTexts();
 
 // `help` followed by the translated " (shorthand)".

@@ -1,6 +1,8 @@
 #include "i18n/translate.h"
 
-#include <cstdlib>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 #include "base/strings.h"
 #include "i18n/catalog_data.h"
@@ -13,12 +15,10 @@ TranslateFunc& Current() {
   return t;
 }
 
-std::string LocaleFromEnvironment() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) {
-      std::string s(v);
-      s = s.substr(0, s.find_first_of(".@"));  // drop the encoding and modifier
+std::string LocaleOf(std::initializer_list<std::string_view> values) {
+  for (std::string_view v : values) {
+    if (!v.empty()) {
+      std::string s(v.substr(0, v.find_first_of(".@")));  // drop the encoding and modifier
       if (s == "C" || s == "POSIX") return "";
       return s;
     }
@@ -38,11 +38,14 @@ std::string T(std::string_view id, const base::Values& values) {
 
 void SetT(TranslateFunc t) { Current() = std::move(t); }
 
-std::string SystemLocaleDetector::DetectLocale() const { return LocaleFromEnvironment(); }
+SystemLocaleDetector::SystemLocaleDetector(std::string_view lc_all, std::string_view lc_messages,
+                                           std::string_view lang)
+    : locale_(LocaleOf({lc_all, lc_messages, lang})) {}
+
+std::string SystemLocaleDetector::DetectLocale() const { return locale_; }
 
 std::string SystemLocaleDetector::DetectLanguage() const {
-  std::string locale = LocaleFromEnvironment();
-  return locale.substr(0, locale.find_first_of("-_"));
+  return locale_.substr(0, locale_.find_first_of("-_"));
 }
 
 std::string NormalizeLocale(std::string_view locale) {

@@ -28,11 +28,16 @@ class Detector {
   virtual std::string DetectLocale() const = 0;    // "en-US"
 };
 
-// Reads LC_ALL, LC_MESSAGES, LANG (the first non-empty), as the C library does.
+// The first non-empty of LC_ALL, LC_MESSAGES, LANG (as main read them), as
+// the C library chooses.
 class SystemLocaleDetector : public Detector {
  public:
+  SystemLocaleDetector(std::string_view lc_all, std::string_view lc_messages, std::string_view lang);
   std::string DetectLanguage() const override;
   std::string DetectLocale() const override;
+
+ private:
+  std::string locale_;
 };
 
 extern const std::vector<std::string> kSupportedLocales;

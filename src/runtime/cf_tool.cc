@@ -547,15 +547,15 @@ const base::Error& ErrCfOutputTooLarge() {
 }
 
 base::Error InvokeCF(const std::vector<std::string>& args, const base::Expected<std::string>& cf_file,
-                     std::ostream& stdout_sink, std::ostream& stderr_sink,
+                     const CfVariables& variables, std::ostream& stdout_sink, std::ostream& stderr_sink,
                      std::optional<std::chrono::steady_clock::time_point> deadline) {
   base::OnFatalSignal(EndCfAndRemoveItsTrace);
-  const std::string setting = base::Lower(base::Env("ZELCORA_TRACE"));
+  const std::string setting = base::Lower(variables.trace);
   std::string trace_path;
   TraceDir dir;
   std::string cf_trace = setting;
   if (!(setting.empty() || setting == "true" || setting == "false")) {
-    std::string tmp = base::Env("TMPDIR");
+    std::string tmp = variables.tmp_dir;
     if (tmp.empty()) tmp = "/tmp";
     // A directory only the user can enter: cf writes its trace with the
     // umask's mode, and another user must not read the tokens in it.

@@ -22,8 +22,14 @@ constexpr size_t kMaxCfOutput = size_t{1} << 20;
 const base::Error& ErrCfTimedOut();
 const base::Error& ErrCfOutputTooLarge();
 
+// What a run of cf takes of the plug-in's environment, as main read it ("" when unset).
+struct CfVariables {
+  std::string trace{};    // ZELCORA_TRACE
+  std::string tmp_dir{};  // TMPDIR: where cf's trace goes, else /tmp
+};
+
 // Runs `cf` (found on PATH, no shell) with `args`, handing over ZELCORA_TRACE
-// as CF_TRACE and the colour decision as CF_COLOR in an environment without
+// (`variables.trace`) as CF_TRACE and the colour decision as CF_COLOR in an environment without
 // the plug-in's CF_VPN_* variables; its output goes to the two sinks. A cf
 // trace goes to a file in a directory of its own (mode 0700) and is appended
 // to the trace log, with the tokens of the Cloud Foundry file `cf_file` (as
@@ -35,7 +41,7 @@ const base::Error& ErrCfOutputTooLarge();
 // by that status, whatever it wrote. On every way out, a signal that ends the
 // run included, cf and its group are ended and the directory removed.
 base::Error InvokeCF(const std::vector<std::string>& args, const base::Expected<std::string>& cf_file,
-                     std::ostream& stdout_sink, std::ostream& stderr_sink,
+                     const CfVariables& variables, std::ostream& stdout_sink, std::ostream& stderr_sink,
                      std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 // True when the path's status can be read (links followed).

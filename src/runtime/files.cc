@@ -109,23 +109,23 @@ std::string JoinPath(std::initializer_list<std::string> parts) {
   return normal;
 }
 
-base::Expected<std::string> UserHomeDir() {
-  std::string home = base::Env("HOMEDRIVE") + base::Env("HOMEPATH");
-  if (home.empty()) home = base::Env("USERPROFILE");
-  if (home.empty()) home = base::Env("HOME");
+base::Expected<std::string> UserHomeDir(const HomeVariables& variables) {
+  std::string home = variables.home_drive + variables.home_path;
+  if (home.empty()) home = variables.user_profile;
+  if (home.empty()) home = variables.home;
   if (!home.empty()) return home;
   static const std::string kPasswordHome = PasswordHome();
   if (!kPasswordHome.empty()) return kPasswordHome;
   return base::Error::New(
-      base::Sprintf("no home directory: HOME is unset or empty and user %d has none in the password database",
-                    {static_cast<int>(::getuid())}));
+      base::Sprintf("no home directory: %s is unset or empty and user %d has none in the password database",
+                    {std::string(kHomeVariable), static_cast<int>(::getuid())}));
 }
 
-HomeDirs ResolveHomeDirs() {
-  const std::string zelcora_home = base::Env("ZELCORA_HOME");
-  const std::string cf_home = base::Env("CF_HOME");
+HomeDirs ResolveHomeDirs(const HomeVariables& variables) {
+  const std::string& zelcora_home = variables.zelcora_home;
+  const std::string& cf_home = variables.cf_home;
   base::Expected<std::string> home = std::string();
-  if (zelcora_home.empty() || cf_home.empty()) home = UserHomeDir();
+  if (zelcora_home.empty() || cf_home.empty()) home = UserHomeDir(variables);
   auto below = [&home](const std::string& chosen, std::initializer_list<std::string> parts) {
     if (chosen.empty() && !home) return home;
     std::string path = chosen.empty() ? *home : chosen;

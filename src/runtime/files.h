@@ -12,11 +12,25 @@
 
 namespace runtime {
 
+// The name of the variable an error about a missing home directory names.
+inline constexpr const char* kHomeVariable = "HOME";
+
+// The variables that say where the home directories are, as main read them
+// ("" when unset).
+struct HomeVariables {
+  std::string home_drive{};    // HOMEDRIVE
+  std::string home_path{};     // HOMEPATH
+  std::string user_profile{};  // USERPROFILE
+  std::string home{};          // HOME
+  std::string zelcora_home{};  // ZELCORA_HOME
+  std::string cf_home{};       // CF_HOME
+};
+
 // HOMEDRIVE+HOMEPATH, else USERPROFILE, else HOME (unset counts as empty),
 // else the home directory of the user's entry in the password database
 // (looked up once); an error when there is none. Never the current
 // directory: a directory someone else controls would decide the login.
-base::Expected<std::string> UserHomeDir();
+base::Expected<std::string> UserHomeDir(const HomeVariables& variables);
 
 // Where a run's host directory and Cloud Foundry file are, from one look-up
 // of the home directory, so both always agree: ZELCORA_HOME and CF_HOME when
@@ -27,7 +41,7 @@ struct HomeDirs {
   base::Expected<std::string> host_dir;  // (ZELCORA_HOME, or the home directory)/.zelcora
   base::Expected<std::string> cf_file;   // (CF_HOME, or the home directory)/.cf/config.json
 };
-HomeDirs ResolveHomeDirs();
+HomeDirs ResolveHomeDirs(const HomeVariables& variables);
 
 // `host_dir`/plugins/pluginName
 base::Expected<std::string> PluginDir(const base::Expected<std::string>& host_dir,

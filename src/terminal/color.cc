@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace terminal {
@@ -10,6 +9,7 @@ namespace {
 
 // The colour state of the process, written at start-up.
 struct ColorState {
+  ColorVariables variables;
   bool terminal_supports_colors = false;
   std::string user_asked_for_colors;
   bool colorize = false;    // the escaping function is active
@@ -54,13 +54,13 @@ size_t SequenceAt(std::string_view text, size_t pos) {
 }
 
 bool ConventionsAskForPlainText() {
-  const char* no_color = std::getenv("NO_COLOR");
-  if (no_color && *no_color) return true;
-  const char* term = std::getenv("TERM");
-  return term && std::string_view(term) == "dumb";
+  const ColorVariables& variables = State().variables;
+  return !variables.no_color.empty() || variables.term == "dumb";
 }
 
 }  // namespace
+
+void SetColorVariables(const ColorVariables& variables) { State().variables = variables; }
 
 void InitColors(int messages_fd) {
   State().terminal_supports_colors = isatty(messages_fd) == 1;
@@ -73,8 +73,7 @@ void InitColorSupport() {
 }
 
 bool ColorsEnabled() {
-  const char* env = std::getenv("ZELCORA_COLOR");
-  std::string_view v = env ? env : "";
+  const std::string& v = State().variables.zelcora_color;
   const std::string& user = State().user_asked_for_colors;
   if (v == "false") return false;
   if (user == "false" && v != "true") return false;

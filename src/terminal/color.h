@@ -9,14 +9,23 @@ namespace terminal {
 
 using Color = unsigned;
 
+// The variables the decision takes, as main read them ("" when unset).
+struct ColorVariables {
+  std::string zelcora_color{};  // ZELCORA_COLOR: "true" or "false" decide
+  std::string no_color{};       // NO_COLOR: set and not empty asks for plain text
+  std::string term{};           // TERM: "dumb" asks for plain text
+};
+
+// Start-up: the variables the decision takes; kept for the process.
+void SetColorVariables(const ColorVariables& variables);
 // Start-up: terminal test of the descriptor messages go to, colour
-// choice. Call once.
+// choice. Call once, after SetColorVariables.
 void InitColors(int messages_fd = 1);
 // Re-chooses the colouring function from ColorsEnabled() and PlainTextAsked().
 void InitColorSupport();
-// The decision computed afresh from ZELCORA_COLOR ("true" or "false"
-// decide), then NO_COLOR (set and not empty: off) and TERM=dumb (off), then
-// the module state.
+// The decision computed afresh from the variables: ZELCORA_COLOR ("true" or
+// "false" decide), then NO_COLOR (set and not empty: off) and TERM=dumb
+// (off), then the module state.
 bool ColorsEnabled();
 
 // Whether NO_COLOR (set and not empty) or TERM=dumb asked for text without

@@ -6,7 +6,6 @@
 #include <uniwidth.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 #include "base/scan.h"
@@ -34,17 +33,16 @@ size_t Decode(std::string_view text, size_t pos, ucs4_t& uc) {
 
 }  // namespace
 
-void InitWidth() {
+void InitWidth(std::string_view lc_all, std::string_view lc_ctype, std::string_view lang) {
   std::string locale;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) {
-      locale = v;
+  for (std::string_view value : {lc_all, lc_ctype, lang}) {
+    if (!value.empty()) {
+      locale = value;
       break;
     }
   }
-  std::string lang = base::Lower(locale.substr(0, locale.find_first_of("_.@-")));
-  AmbiguousWide() = lang == "ja" || lang == "zh" || lang == "ko";
+  const std::string language = base::Lower(locale.substr(0, locale.find_first_of("_.@-")));
+  AmbiguousWide() = language == "ja" || language == "zh" || language == "ko";
 }
 
 bool AmbiguousIsWide() { return AmbiguousWide(); }

@@ -6,8 +6,9 @@
 namespace terminal {
 
 // Start-up: ambiguous East Asian characters count two columns when the first
-// non-empty of LC_ALL, LC_CTYPE, LANG names the language ja, zh or ko.
-void InitWidth();
+// non-empty of LC_ALL, LC_CTYPE, LANG (as main read them) names the language
+// ja, zh or ko.
+void InitWidth(std::string_view lc_all, std::string_view lc_ctype, std::string_view lang);
 bool AmbiguousIsWide();
 
 // Terminal columns of UTF-8 text: wide and full-width 2, combining marks and

@@ -42,7 +42,7 @@ base::Expected<ShownAnswer> Exchange(const RunContext& run, const Parsed& parsed
   run.ui.Flush();
   // One deadline for cf and the exchange after it, made when the first of them starts.
   const base::Deadline deadline = base::Deadline::After(parsed.time_limit);
-  auto token = BearerToken(run.cf_file, deadline);
+  auto token = BearerToken(run.cf_file, {run.settings.trace, run.settings.tmp_dir}, deadline);
   if (!token) return base::Error::New(T("Error on creating request: {{.Err}}", {{"Err", token.GetError()}}));
   const http::TrustedCertificates trusted{run.settings.cert_file, run.settings.cert_dir};
   auto reply = CallService(Target{parsed.request_base, *token, parsed.space.guid, deadline, trusted}, call);

@@ -210,6 +210,7 @@ base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool o
 }
 
 base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_file,
+                                        const runtime::CfVariables& cf_variables,
                                         const base::Deadline& deadline) {
   std::ostringstream out;
   std::ostringstream err;
@@ -217,7 +218,7 @@ base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_fi
     return base::Error::New(i18n::T("UNAUTHORIZED. Use '{{.Cmd}}' to login.",
                                     {{"Cmd", terminal::CommandColor("zelcora login")}}));
   };
-  if (auto run_err = runtime::InvokeCF({"oauth-token"}, cf_file, out, err, deadline.at)) {
+  if (auto run_err = runtime::InvokeCF({"oauth-token"}, cf_file, cf_variables, out, err, deadline.at)) {
     // The user sees the usual advice; the trace keeps what really went wrong.
     trace::Logger().Print("cf oauth-token: " + run_err.Message());
     // Not a login matter: the user's way out is named instead.

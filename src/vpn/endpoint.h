@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/expected.h"
 #include "cli/options.h"
+#include "runtime/cf_tool.h"
 
 namespace vpn {
 
@@ -56,6 +57,7 @@ base::Expected<std::string> RequestBase(const cli::CommonOptions& common, bool o
 // The run's `deadline` bounds cf too: a cf still running when it passes is
 // ended, and the error names the limit it was made of.
 base::Expected<std::string> BearerToken(const base::Expected<std::string>& cf_file,
+                                        const runtime::CfVariables& cf_variables,
                                         const base::Deadline& deadline);
 
 }  // namespace vpn

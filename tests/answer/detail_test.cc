@@ -19,7 +19,7 @@ class DetailTest : public vpn_test::VpnTest {
  protected:
   void SetUp() override {
     VpnTest::SetUp();
-    terminal::InitWidth();
+    terminal::InitWidth("", "", "");
   }
 
   // What the detail view prints of `body`, and its error ("" for none).

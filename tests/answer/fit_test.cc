@@ -78,7 +78,7 @@ TEST(WrapCellTest, BreaksAtBlanksThenBetweenPiecesNeverInsideOne) {
        1,
        {"e\xCC\x81", "e\xCC\x81"}},
   };
-  terminal::InitWidth();
+  terminal::InitWidth("", "", "");
   for (const auto& [cell, width, want] : cases) {
     const std::vector<std::string_view> lines = WrapCell(cell, width);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), want) << cell << " in " << width;
@@ -156,7 +156,7 @@ TEST(FitWidthsTest, TheWidestColumnsAreNarrowedFirst) {
 
 class FittedTableTest : public testing::Test {
  protected:
-  FittedTableTest() { terminal::InitWidth(); }
+  FittedTableTest() { terminal::InitWidth("", "", ""); }
   ScopedColor color_{false};
 
   static std::string Printed(const std::vector<std::string>& fields,

@@ -17,13 +17,12 @@ using display_oracle::DocumentTable;
 using nlohmann::json;
 using terminal_test::CaptureStdout;
 using terminal_test::ScopedColor;
-using terminal_test::ScopedEnv;
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
 
 class ResultTableTest : public testing::Test {
  protected:
-  ResultTableTest() { terminal::InitWidth(); }
+  ResultTableTest() { terminal::InitWidth("", "", ""); }
   ScopedColor color_{false};
 
   static std::string Printed(const DocumentTable& table) {
@@ -195,15 +194,13 @@ TEST_F(ResultTableTest, HeaderIsPlainWhenTheConventionsAskForIt) {
     SCOPED_TRACE(testing::Message() << "ZELCORA_COLOR=" << c.color
                                     << " NO_COLOR=" << (c.no_color ? c.no_color : "<unset>")
                                     << " TERM=" << (c.term ? c.term : "<unset>"));
-    ScopedEnv color("ZELCORA_COLOR", c.color);
-    ScopedEnv no_color("NO_COLOR", c.no_color);
-    ScopedEnv term("TERM", c.term);
-    terminal::InitColorSupport();
+    terminal_test::ChooseColors(
+        {.zelcora_color = c.color, .no_color = c.no_color ? c.no_color : "", .term = c.term ? c.term : ""});
     DocumentTable table({"id"});
     table.AddRow({{"id", "7"}});
     EXPECT_EQ(Printed(table), c.want);
   }
-  terminal::InitColorSupport();
+  terminal_test::ChooseColors({});
 }
 
 TEST_F(ResultTableTest, ColumnWidths) {

@@ -12,17 +12,14 @@
 namespace cli {
 namespace {
 
-using test_support::ScopedEnv;
-
 // The English catalogue and no colour, so that messages read as written.
 class OptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     i18n::SetT(i18n::InitWithLocale("en_US"));
+    terminal::SetColorVariables({.zelcora_color = "false"});
     terminal::InitColorSupport();
   }
-
-  ScopedEnv color_{"ZELCORA_COLOR", "false"};
 };
 
 TEST_F(OptionsTest, CheckArgumentsNamesTheFirstMissingOptionInLexicalOrder) {
@@ -48,9 +45,7 @@ TEST(OptionTextsTest, DefaultDebugValueReadsZelcoraTrace) {
                         {"FALSE", false}, {"False", false}, {"1", true},   {"t", true},
                         {"TRUE", true},   {"True", true},   {"yes", true}, {"/var/log/vpn.trace", true}};
   for (const auto& c : cases) {
-    ScopedEnv env("ZELCORA_TRACE", c.value);
-    EXPECT_EQ(GetDefaultDebugValue(base::Env("ZELCORA_TRACE")), c.expected)
-        << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(GetDefaultDebugValue(c.value ? c.value : ""), c.expected) << (c.value ? c.value : "(unset)");
   }
 }
 

@@ -17,8 +17,8 @@ using runtime_test::WriteFile;
 
 class ContextTest : public HomeTest {
  protected:
-  static std::unique_ptr<PluginContext> NewContext(const std::string& plugin_name) {
-    return NewPluginContext(plugin_name, runtime::ResolveHomeDirs());
+  std::unique_ptr<PluginContext> NewContext(const std::string& plugin_name) const {
+    return NewPluginContext(plugin_name, runtime::ResolveHomeDirs(Variables()));
   }
 };
 

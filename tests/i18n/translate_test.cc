@@ -33,6 +33,30 @@ TEST(LocaleTest, SupportedLocaleAndLanguage) {
   EXPECT_EQ(DefaultLocaleForLang(""), "");
 }
 
+// The first non-empty of LC_ALL, LC_MESSAGES and LANG, without its encoding
+// and modifier; C and POSIX name no language.
+TEST(LocaleTest, SystemLocaleIsTheFirstVariableSet) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_messages;
+    const char* lang;
+    const char* locale;
+    const char* language;
+  } cases[] = {
+      {"", "", "", "", ""},
+      {"", "de_DE.UTF-8", "ja_JP", "de_DE", "de"},
+      {"fr_FR@euro", "de_DE", "ja_JP", "fr_FR", "fr"},
+      {"", "", "en-GB.UTF-8", "en-GB", "en"},
+      {"C.UTF-8", "de_DE", "", "", ""},
+      {"", "POSIX", "ja_JP", "", ""},
+  };
+  for (const auto& c : cases) {
+    const SystemLocaleDetector detector(c.lc_all, c.lc_messages, c.lang);
+    EXPECT_EQ(detector.DetectLocale(), c.locale) << c.lc_all << "|" << c.lc_messages << "|" << c.lang;
+    EXPECT_EQ(detector.DetectLanguage(), c.language) << c.lc_all << "|" << c.lc_messages << "|" << c.lang;
+  }
+}
+
 TEST(TranslateTest, FillsKnownIdsAndKeepsUnknownOnes) {
   for (const auto& d : {FakeDetector("fr-FR", "fr"), FakeDetector("", ""), FakeDetector("en-GB", "en")}) {
     auto t = Init("", d);

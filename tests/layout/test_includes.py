@@ -1,6 +1,6 @@
 """Each folder of src/ includes only the folders ARCHITECTURE.md allows it, the
-files of one folder include each other without a circle, and only the top of a
-run writes to the standard streams."""
+files of one folder include each other without a circle, only the top of a
+run writes to the standard streams, and only the settings read the environment."""
 import fnmatch
 import os
 import re
@@ -41,6 +41,16 @@ STREAM_WRITES = [re.compile(p) for p in (
     r"(?<![\w.])(?:puts|putchar)\s*\(",
     r"(?<![\w.>])write\s*\(\s*(?:1|2|STDOUT_FILENO|STDERR_FILENO)\s*,",
 )]
+
+# The only files that may look at the environment, path below src/.
+ENVIRONMENT_READERS = {
+    "vpn/settings.cc": "the one reading of a run's settings",
+    "base/strings.h": "declares base::Env, which the settings read through",
+    "base/strings.cc": "base::Env",
+    "runtime/cf_tool.cc": "hands cf a copy of the environment without the plug-in's switches",
+}
+
+ENVIRONMENT_READS = re.compile(r"\b(?:secure_)?getenv\s*\(|\bEnv\s*\(|\benviron\b")
 
 # "std::ostream& Stdout()" before a match names the function instead of calling it.
 DECLARED = re.compile(r"[\w>]\s*[&*]\s*(?:\w+::)*$")
@@ -209,6 +219,21 @@ class IncludeRules(unittest.TestCase):
                 if writes:
                     self.fail("\n".join([f"{path} writes to a standard stream:"]
                                          + [f"  {n}: {line}" for n, line in writes]))
+
+    def test_only_the_settings_read_the_environment(self):
+        for pattern in ENVIRONMENT_READERS:
+            with self.subTest(allowed=pattern):
+                self.assertTrue(os.path.isfile(os.path.join(SRC, pattern)),
+                                f"{pattern} is allowed to read the environment but no longer exists")
+        for path, text in tree(""):
+            if path in ENVIRONMENT_READERS:
+                continue
+            with self.subTest(file=path):
+                code, lines = code_only(text), text.splitlines()
+                reads = sorted({code.count("\n", 0, m.start()) + 1 for m in ENVIRONMENT_READS.finditer(code)})
+                if reads:
+                    self.fail("\n".join([f"{path} reads the environment:"]
+                                         + [f"  {n}: {lines[n - 1].strip()}" for n in reads]))
 
 
 if __name__ == "__main__":

@@ -14,22 +14,22 @@ namespace {
 using runtime_test::HomeTest;
 using runtime_test::Mode;
 using runtime_test::ReadFile;
-using runtime_test::ScopedEnv;
 using runtime_test::WriteFile;
 
 class CFConfigTest : public HomeTest {
  protected:
   std::unique_ptr<CFConfig> Make() {
-    return std::make_unique<CFConfig>(ResolveHomeDirs().cf_file,
+    return std::make_unique<CFConfig>(ResolveHomeDirs(Variables()).cf_file,
                                       [this](const base::Error& e) { errors_.push_back(e.Message()); });
   }
   std::vector<std::string> errors_;
 };
 
 TEST_F(CFConfigTest, TheFileIsUnderCfHomeWhenSet) {
-  EXPECT_EQ(*ResolveHomeDirs().cf_file, CfFile());
-  ScopedEnv empty("CF_HOME", "");
-  EXPECT_EQ(*ResolveHomeDirs().cf_file, Root() + "/home/.cf/config.json");
+  EXPECT_EQ(*ResolveHomeDirs(Variables()).cf_file, CfFile());
+  HomeVariables empty = Variables();
+  empty.cf_home = "";
+  EXPECT_EQ(*ResolveHomeDirs(empty).cf_file, Root() + "/home/.cf/config.json");
 }
 
 TEST_F(CFConfigTest, WithoutAPathEveryReadReportsWhyAndNothingIsWritten) {

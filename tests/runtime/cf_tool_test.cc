@@ -73,9 +73,7 @@ class InvokeCFTest : public HomeTest {
       : bin_(Root() + "/bin"),
         tmp_(Root() + "/tmp"),
         path_("PATH", (bin_ + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str()),
-        tmpdir_("TMPDIR", tmp_.c_str()),
-        trace_("ZELCORA_TRACE", nullptr),
-        color_("ZELCORA_COLOR", "false"),
+        variables_{.trace = "", .tmp_dir = tmp_},
         exit_("STUB_EXIT", nullptr),
         then_("STUB_THEN", nullptr),
         record_("STUB_RECORD", (Root() + "/record").c_str()) {
@@ -99,10 +97,16 @@ exit ${STUB_EXIT:-0}
     chmod((bin_ + "/cf").c_str(), 0755);
     std::filesystem::create_directories(tmp_);
     trace::SetLogger(std::make_unique<CapturePrinter>(&prints_));
+    terminal::SetColorVariables({.zelcora_color = "false"});
   }
-  ~InvokeCFTest() override { trace::SetLogger(std::make_unique<trace::NullLogger>()); }
+  ~InvokeCFTest() override {
+    trace::SetLogger(std::make_unique<trace::NullLogger>());
+    terminal::SetColorVariables({});
+  }
 
-  base::Error Run(const std::vector<std::string>& args) { return InvokeCF(args, CfFile(), out_, err_); }
+  base::Error Run(const std::vector<std::string>& args) {
+    return InvokeCF(args, CfFile(), variables_, out_, err_);
+  }
 
   // Whether the process whose pid the stub wrote to `pid_file` still exists.
   static bool Alive(const std::string& pid_file) {
@@ -111,7 +115,9 @@ exit ${STUB_EXIT:-0}
   }
 
   std::string bin_, tmp_;
-  ScopedEnv path_, tmpdir_, trace_, color_, exit_, then_, record_;
+  ScopedEnv path_;
+  CfVariables variables_;
+  ScopedEnv exit_, then_, record_;
   std::ostringstream out_, err_;
   std::vector<std::string> prints_;
 };
@@ -125,7 +131,7 @@ TEST_F(InvokeCFTest, HandsOverTraceAndColourAndCapturesBothStreams) {
   ScopedEnv inherited_trace("CF_TRACE", "inherited");
   ScopedEnv inherited_color("CF_COLOR", "inherited");
   for (const Case& c : {Case{nullptr, ""}, Case{"True", "true"}, Case{"FALSE", "false"}, Case{"", ""}}) {
-    ScopedEnv t("ZELCORA_TRACE", c.zelcora_trace);
+    variables_.trace = c.zelcora_trace ? c.zelcora_trace : "";
     out_.str("");
     err_.str("");
     ASSERT_FALSE(Run({"oauth-token", "a b", "$(touch x);"}));
@@ -154,7 +160,7 @@ TEST_F(InvokeCFTest, TheKeysStayOutOfCfsEnvironment) {
 }
 
 TEST_F(InvokeCFTest, ColourFollowsTheColourDecision) {
-  ScopedEnv color("ZELCORA_COLOR", "true");
+  terminal::SetColorVariables({.zelcora_color = "true"});
   ASSERT_FALSE(Run({}));
   std::string want = terminal::ColorsEnabled() ? "color=true" : "color=false";
   EXPECT_NE(out_.str().find(want), std::string::npos) << out_.str();
@@ -176,7 +182,7 @@ TEST_F(InvokeCFTest, LargeOutputOnBothStreamsDoesNotStall) {
 }
 
 TEST_F(InvokeCFTest, TraceFileIsDumpedAndRemovedAlsoOnFailure) {
-  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  variables_.trace = Root() + "/trace.log";
   for (const char* code : {"0", "1"}) {
     ScopedEnv exit_code("STUB_EXIT", code);
     prints_.clear();
@@ -194,7 +200,7 @@ TEST_F(InvokeCFTest, TraceFileIsDumpedAndRemovedAlsoOnFailure) {
 // without a file there is nothing of one to mask.
 TEST_F(InvokeCFTest, TheTokensOfTheGivenCfFileAreMaskedInTheTrace) {
   WriteFile(CfFile(), R"({"ConfigVersion": 3, "AccessToken": "bearer tok-A1", "RefreshToken": "ref-B2"})");
-  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  variables_.trace = Root() + "/trace.log";
   ScopedEnv tail("STUB_TRACE_TAIL", " access tok-A1, refresh ref-B2");
   struct Case {
     base::Expected<std::string> cf_file;
@@ -207,13 +213,13 @@ TEST_F(InvokeCFTest, TheTokensOfTheGivenCfFileAreMaskedInTheTrace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
     prints_.clear();
-    ASSERT_FALSE(InvokeCF({}, c.cf_file, out_, err_));
+    ASSERT_FALSE(InvokeCF({}, c.cf_file, variables_, out_, err_));
     EXPECT_EQ(prints_, std::vector<std::string>{c.trace});
   }
 }
 
 TEST_F(InvokeCFTest, UnreadableTraceFileIsReportedInTheTrace) {
-  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  variables_.trace = Root() + "/trace.log";
   ScopedEnv rm("STUB_RM", "1");
   ASSERT_FALSE(Run({}));
   EXPECT_EQ(prints_, std::vector<std::string>{"\n\nAn error occurred when dumping cf logs.\n\n"});
@@ -222,7 +228,7 @@ TEST_F(InvokeCFTest, UnreadableTraceFileIsReportedInTheTrace) {
 TEST_F(InvokeCFTest, MissingCfIsAnErrorAndTheTraceFileIsStillRemoved) {
   std::filesystem::create_directories(Root() + "/empty");
   ScopedEnv path("PATH", (Root() + "/empty").c_str());
-  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  variables_.trace = Root() + "/trace.log";
   base::Error err = Run({"oauth-token"});
   EXPECT_EQ(err.Message(), "exec: \"cf\": executable file not found in $PATH");
   EXPECT_EQ(out_.str(), "");
@@ -232,8 +238,8 @@ TEST_F(InvokeCFTest, MissingCfIsAnErrorAndTheTraceFileIsStillRemoved) {
 }
 
 TEST_F(InvokeCFTest, UncreatableTraceFileStopsBeforeRunningCf) {
-  ScopedEnv tmpdir("TMPDIR", (Root() + "/no/such/dir").c_str());
-  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  variables_.tmp_dir = Root() + "/no/such/dir";
+  variables_.trace = Root() + "/trace.log";
   base::Error err = Run({});
   EXPECT_EQ(err.Message(), "open " + Root() + "/no/such/dir/cf_trace_tmp*: no such file or directory");
   EXPECT_EQ(out_.str(), "");
@@ -255,7 +261,8 @@ TEST_F(InvokeCFTest, ACfPastTheDeadlineIsEndedAndWaitedFor) {
     SCOPED_TRACE(c.label);
     ScopedEnv then("STUB_THEN", c.then.c_str());
     const auto started = std::chrono::steady_clock::now();
-    base::Error err = InvokeCF({}, CfFile(), out_, err_, started + std::chrono::milliseconds(500));
+    base::Error err =
+        InvokeCF({}, CfFile(), variables_, out_, err_, started + std::chrono::milliseconds(500));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(err.Is(ErrCfTimedOut())) << err.Message();
     EXPECT_EQ(err.Message(), "cf was still running at the deadline");
@@ -266,10 +273,10 @@ TEST_F(InvokeCFTest, ACfPastTheDeadlineIsEndedAndWaitedFor) {
 
 TEST_F(InvokeCFTest, ACfThatEndsBeforeTheDeadlineIsJudgedAsWithout) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  ASSERT_FALSE(InvokeCF({"oauth-token"}, CfFile(), out_, err_, deadline));
+  ASSERT_FALSE(InvokeCF({"oauth-token"}, CfFile(), variables_, out_, err_, deadline));
   EXPECT_EQ(out_.str(), "trace= color=false args=[oauth-token]\n");
   ScopedEnv exit_code("STUB_EXIT", "3");
-  EXPECT_EQ(InvokeCF({}, CfFile(), out_, err_, deadline).Message(), "exit status 3");
+  EXPECT_EQ(InvokeCF({}, CfFile(), variables_, out_, err_, deadline).Message(), "exit status 3");
 }
 
 TEST_F(InvokeCFTest, OutputPastTheBoundIsAnErrorAndEndsCf) {
@@ -345,7 +352,8 @@ TEST_F(InvokeCFTest, WhatCfStartedIsEndedWithIt) {
     ScopedEnv then("STUB_THEN", c.then.c_str());
     out_.str("");
     const auto started = std::chrono::steady_clock::now();
-    base::Error err = InvokeCF({"oauth-token"}, CfFile(), out_, err_, started + std::chrono::seconds(2));
+    base::Error err =
+        InvokeCF({"oauth-token"}, CfFile(), variables_, out_, err_, started + std::chrono::seconds(2));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
     EXPECT_EQ(err.Is(ErrCfTimedOut()), c.timed_out) << err.Message();
     if (!c.timed_out) {
@@ -359,7 +367,7 @@ TEST_F(InvokeCFTest, WhatCfStartedIsEndedWithIt) {
 // The trace goes to a directory made for the run that only the user can
 // enter, removed with whatever cf left in it.
 TEST_F(InvokeCFTest, TheTraceIsInAPrivateDirectoryRemovedWithItsContents) {
-  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  variables_.trace = Root() + "/trace.log";
   const std::string seen = Root() + "/seen";
   ScopedEnv then("STUB_THEN",
                  ("d=$(dirname \"$CF_TRACE\"); stat -c '%a %n' \"$d\" > " + seen +
@@ -376,7 +384,7 @@ TEST_F(InvokeCFTest, TheTraceIsInAPrivateDirectoryRemovedWithItsContents) {
 }
 
 TEST_F(InvokeCFTest, ATraceTooLargeOrNoFileIsNotRead) {
-  ScopedEnv t("ZELCORA_TRACE", (Root() + "/trace.log").c_str());
+  variables_.trace = Root() + "/trace.log";
   for (const char* then :
        {"head -c 17000000 /dev/zero >> \"$CF_TRACE\"", "rm \"$CF_TRACE\"; mkfifo \"$CF_TRACE\""}) {
     SCOPED_TRACE(then);

@@ -19,7 +19,6 @@ using runtime_test::Entries;
 using runtime_test::HomeTest;
 using runtime_test::Mode;
 using runtime_test::ReadFile;
-using runtime_test::ScopedEnv;
 using runtime_test::WriteFile;
 
 // The home directory of this user's entry in the password database.
@@ -51,10 +50,15 @@ TEST(DirectoriesTest, FollowTheEnvironment) {
       {"", "", "", "", "", PasswordHome() + "/.zelcora"},
   };
   for (const Case& c : cases) {
-    ScopedEnv z("ZELCORA_HOME", c.zelcora_home), d("HOMEDRIVE", c.home_drive), p("HOMEPATH", c.home_path),
-        u("USERPROFILE", c.user_profile), h("HOME", c.home);
+    auto value = [](const char* v) { return std::string(v ? v : ""); };
+    HomeVariables variables;
+    variables.zelcora_home = value(c.zelcora_home);
+    variables.home_drive = value(c.home_drive);
+    variables.home_path = value(c.home_path);
+    variables.user_profile = value(c.user_profile);
+    variables.home = value(c.home);
     SCOPED_TRACE(c.config_dir);
-    const HomeDirs dirs = ResolveHomeDirs();
+    const HomeDirs dirs = ResolveHomeDirs(variables);
     EXPECT_EQ(*dirs.host_dir, c.config_dir);
     EXPECT_EQ(*PluginDir(dirs.host_dir, "P"), c.config_dir + "/plugins/P");
   }

@@ -1,5 +1,5 @@
-// A private home for each test: temporary HOME, ZELCORA_HOME and CF_HOME,
-// restored afterwards, plus small file helpers.
+// A private home for each test: temporary HOME, ZELCORA_HOME and CF_HOME as
+// the variables a run reads, plus small file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "base/error.h"
 #include "common/test_support.h"
+#include "runtime/files.h"
 
 namespace base {
 // Readable failures for error values.
@@ -49,20 +50,17 @@ inline std::vector<std::string> Entries(const std::string& dir) {
 
 class HomeTest : public ::testing::Test {
  protected:
-  HomeTest()
-      : root_(MakeTempDir()),
-        home_("HOME", (root_ + "/home").c_str()),
-        zelcora_("ZELCORA_HOME", (root_ + "/zhome").c_str()),
-        cf_("CF_HOME", (root_ + "/cfhome").c_str()),
-        drive_("HOMEDRIVE", nullptr),
-        path_("HOMEPATH", nullptr),
-        profile_("USERPROFILE", nullptr) {}
+  HomeTest() : root_(MakeTempDir()) {}
   ~HomeTest() override {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
 
   const std::string& Root() const { return root_; }
+  // HOME, ZELCORA_HOME and CF_HOME in the test's directory, the others unset.
+  runtime::HomeVariables Variables() const {
+    return {.home = root_ + "/home", .zelcora_home = root_ + "/zhome", .cf_home = root_ + "/cfhome"};
+  }
   std::string HostDir() const { return root_ + "/zhome/.zelcora"; }
   std::string HostFile() const { return HostDir() + "/config.json"; }
   std::string CfFile() const { return root_ + "/cfhome/.cf/config.json"; }
@@ -75,7 +73,6 @@ class HomeTest : public ::testing::Test {
   }
 
   std::string root_;
-  ScopedEnv home_, zelcora_, cf_, drive_, path_, profile_;
 };
 
 }  // namespace runtime_test

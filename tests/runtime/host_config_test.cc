@@ -20,7 +20,8 @@ using runtime_test::WriteFile;
 class HostConfigTest : public HomeTest {
  protected:
   std::unique_ptr<CoreConfig> Make() {
-    return NewCoreConfig(ResolveHomeDirs(), [this](const base::Error& e) { errors_.push_back(e.Message()); });
+    return NewCoreConfig(ResolveHomeDirs(Variables()),
+                         [this](const base::Error& e) { errors_.push_back(e.Message()); });
   }
   void WriteCF(const std::string& members) { WriteFile(CfFile(), "{\"ConfigVersion\": 3" + members + "}"); }
   std::vector<std::string> errors_;
@@ -122,7 +123,7 @@ TEST_F(HostConfigTest, UnreadableFileAndFailedCreationAreReported) {
 TEST_F(HostConfigTest, LoadIsAttemptedOnceEvenWhenTheHandlerThrows) {
   WriteFile(HostFile(), "[");
   int calls = 0;
-  auto config = NewCoreConfig(ResolveHomeDirs(), [&](const base::Error& e) {
+  auto config = NewCoreConfig(ResolveHomeDirs(Variables()), [&](const base::Error& e) {
     ++calls;
     throw std::runtime_error(e.Message());
   });

@@ -22,8 +22,10 @@ namespace terminal {
 namespace {
 
 using terminal_test::Pty;
-using terminal_test::ScopedEnv;
 using terminal_test::ScopedFd;
+
+// A variable's value as main reads it: "" when unset (nullptr).
+std::string Value(const char* value) { return value ? value : ""; }
 
 // Runs start-up with standard output on a terminal (or not) for one scope.
 class ScopedTerminal {
@@ -69,13 +71,12 @@ TEST(ColorsEnabledTest, DecisionTable) {
     SCOPED_TRACE(testing::Message() << "env=" << (c.env ? c.env : "<unset>") << " user=" << c.user
                                     << " terminal=" << c.terminal);
     ScopedTerminal terminal(c.terminal);
-    ScopedEnv env("ZELCORA_COLOR", c.env);
-    ScopedEnv no_color("NO_COLOR", nullptr);
-    ScopedEnv term("TERM", "xterm");
+    SetColorVariables({.zelcora_color = Value(c.env), .no_color = "", .term = "xterm"});
     SetUserAskedForColors(c.user);
     EXPECT_EQ(ColorsEnabled(), c.want);
     SetUserAskedForColors("");
   }
+  SetColorVariables({});
 }
 
 // NO_COLOR and TERM=dumb turn colour off where ZELCORA_COLOR does not decide.
@@ -100,13 +101,12 @@ TEST(ColorsEnabledTest, ConventionsOfOtherTools) {
                                     << " NO_COLOR=" << (c.no_color ? c.no_color : "<unset>")
                                     << " TERM=" << (c.term ? c.term : "<unset>") << " user=" << c.user);
     ScopedTerminal terminal(true);
-    ScopedEnv env("ZELCORA_COLOR", c.env);
-    ScopedEnv no_color("NO_COLOR", c.no_color);
-    ScopedEnv term("TERM", c.term);
+    SetColorVariables({.zelcora_color = Value(c.env), .no_color = Value(c.no_color), .term = Value(c.term)});
     SetUserAskedForColors(c.user);
     EXPECT_EQ(ColorsEnabled(), c.want);
     SetUserAskedForColors("");
   }
+  SetColorVariables({});
 }
 
 // Plain text (no bold either) when a convention asks for it and colour stays off.
@@ -139,20 +139,19 @@ TEST(ColorsEnabledTest, PlainTextAsked) {
                                     << " NO_COLOR=" << (c.no_color ? c.no_color : "<unset>")
                                     << " TERM=" << (c.term ? c.term : "<unset>") << " user=" << c.user);
     ScopedTerminal terminal(true);
-    ScopedEnv env("ZELCORA_COLOR", c.env);
-    ScopedEnv no_color("NO_COLOR", c.no_color);
-    ScopedEnv term("TERM", c.term);
+    SetColorVariables({.zelcora_color = Value(c.env), .no_color = Value(c.no_color), .term = Value(c.term)});
     SetUserAskedForColors(c.user);
     EXPECT_EQ(PlainTextAsked(), c.want);
-    // Decided at start-up: the environment read then holds afterwards.
+    // Decided at start-up: the variables read then hold afterwards.
     InitColorSupport();
     EXPECT_EQ(PlainText(), c.want);
     SetUserAskedForColors("");
   }
+  SetColorVariables({});
 }
 
 TEST(ColorFunctionsTest, WrapInBoldCodeWhenOn) {
-  ScopedEnv env("ZELCORA_COLOR", "true");
+  SetColorVariables({.zelcora_color = "true"});
   ScopedTerminal terminal(false);
   EXPECT_EQ(SuccessColor("OK"), "\x1B[1;32mOK\x1B[0m");
   EXPECT_EQ(FailureColor("FAILED"), "\x1B[1;31mFAILED\x1B[0m");
@@ -165,21 +164,23 @@ TEST(ColorFunctionsTest, WrapInBoldCodeWhenOn) {
   EXPECT_EQ(ColorizeBold("", 7), "\x1B[1;7m\x1B[0m");
 
   // The choice holds until it is made again.
-  setenv("ZELCORA_COLOR", "false", 1);
+  SetColorVariables({.zelcora_color = "false"});
   EXPECT_FALSE(ColorsEnabled());
   EXPECT_EQ(SuccessColor("OK"), "\x1B[1;32mOK\x1B[0m");
   InitColorSupport();
   EXPECT_EQ(SuccessColor("OK"), "OK");
+  SetColorVariables({});
 }
 
 TEST(ColorFunctionsTest, TextUnchangedWhenOff) {
   ScopedTerminal terminal(false);
   for (const char* value : {"", "TRUE", "1", "yes"}) {
-    ScopedEnv env("ZELCORA_COLOR", value);
+    SetColorVariables({.zelcora_color = value});
     InitColorSupport();
     EXPECT_EQ(SuccessColor("OK"), "OK") << value;
     EXPECT_EQ(HeaderColor("a%sb"), "a%sb") << value;
   }
+  SetColorVariables({});
 }
 
 TEST(DecolorizeTest, RemovesColourSequencesOnly) {

@@ -12,27 +12,20 @@ namespace terminal_test {
 
 using test_support::ScopedEnv;
 
-// Turns colour output on or off for one scope, then chooses afresh. The
-// conventions for plain text are cleared, whatever the caller's shell has.
+// Chooses colour with the colour variables `variables` ("" for each unset).
+inline void ChooseColors(const terminal::ColorVariables& variables) {
+  terminal::SetColorVariables(variables);
+  terminal::InitColorSupport();
+}
+
+// Turns colour output on or off for one scope, then chooses afresh with no
+// colour variable set. The conventions for plain text are not asked for.
 class ScopedColor {
  public:
-  explicit ScopedColor(bool on)
-      : no_color_(std::in_place, "NO_COLOR", nullptr),
-        term_(std::in_place, "TERM", nullptr),
-        env_(std::in_place, "ZELCORA_COLOR", on ? "true" : "false") {
-    terminal::InitColorSupport();
-  }
-  ~ScopedColor() {
-    env_.reset();
-    term_.reset();
-    no_color_.reset();
-    terminal::InitColorSupport();
-  }
-
- private:
-  std::optional<ScopedEnv> no_color_;
-  std::optional<ScopedEnv> term_;
-  std::optional<ScopedEnv> env_;
+  explicit ScopedColor(bool on) { ChooseColors({.zelcora_color = on ? "true" : "false"}); }
+  ~ScopedColor() { ChooseColors({}); }
+  ScopedColor(const ScopedColor&) = delete;
+  ScopedColor& operator=(const ScopedColor&) = delete;
 };
 
 }  // namespace terminal_test

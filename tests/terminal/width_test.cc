@@ -11,24 +11,16 @@
 namespace terminal {
 namespace {
 
-using terminal_test::ScopedEnv;
-
-// Sets the locale variables and reads the width mode; restores both after.
+// Sets the width mode from the locale variables (nullptr: unset); after,
+// from none set.
 class ScopedLocale {
  public:
   ScopedLocale(const char* lc_all, const char* lc_ctype, const char* lang) {
-    env_.emplace_back(std::make_unique<ScopedEnv>("LC_ALL", lc_all));
-    env_.emplace_back(std::make_unique<ScopedEnv>("LC_CTYPE", lc_ctype));
-    env_.emplace_back(std::make_unique<ScopedEnv>("LANG", lang));
-    InitWidth();
+    InitWidth(lc_all ? lc_all : "", lc_ctype ? lc_ctype : "", lang ? lang : "");
   }
-  ~ScopedLocale() {
-    env_.clear();
-    InitWidth();
-  }
-
- private:
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  ~ScopedLocale() { InitWidth("", "", ""); }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
 };
 
 TEST(DisplayWidthTest, CountsTerminalColumns) {

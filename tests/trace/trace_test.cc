@@ -15,7 +15,6 @@ namespace trace {
 namespace {
 
 using terminal_test::ReadFile;
-using terminal_test::ScopedEnv;
 using terminal_test::ScopedFd;
 using terminal_test::TempDir;
 
@@ -116,14 +115,12 @@ TEST(LoggerTest, StartsNullAndFollowsTheEnvironment) {
   TempDir dir;
   std::string path = dir.Path() + "/t.log";
   {
-    ScopedEnv env("ZELCORA_TRACE", nullptr);
-    InitLogger(base::Env("ZELCORA_TRACE"));
+    InitLogger("");
     EXPECT_TRUE(IsNull(Logger()));
     CloseLogger();  // nothing to close
   }
   {
-    ScopedEnv env("ZELCORA_TRACE", path.c_str());
-    InitLogger(base::Env("ZELCORA_TRACE"));
+    InitLogger(path);
     Logger().Printf("%s\n", {"50%"});
     CloseLogger();
     Logger().Print("closed");

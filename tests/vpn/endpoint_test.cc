@@ -209,7 +209,7 @@ TEST_F(EndpointTest, BearerTokenComesFromCf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     StubCf cf(c.script);
-    auto token = BearerToken(vpn_test::NoCfFile(), base::Deadline());
+    auto token = BearerToken(vpn_test::NoCfFile(), {}, base::Deadline());
     if (c.token) {
       ASSERT_TRUE(token) << token.GetError().Message();
       EXPECT_EQ(*token, c.token);
@@ -221,13 +221,13 @@ TEST_F(EndpointTest, BearerTokenComesFromCf) {
 }
 
 TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
-  ScopedEnv color("ZELCORA_COLOR", "true");
+  terminal::SetColorVariables({.zelcora_color = "true"});
   terminal::InitColorSupport();
   StubCf cf("exit 1");
-  base::Error err = BearerToken(vpn_test::NoCfFile(), base::Deadline()).GetError();
+  base::Error err = BearerToken(vpn_test::NoCfFile(), {}, base::Deadline()).GetError();
   EXPECT_EQ(err.Message(), "UNAUTHORIZED. Use '" + terminal::CommandColor("zelcora login") + "' to login.");
   EXPECT_NE(err.Message().find("\x1B["), std::string::npos);
-  ::unsetenv("ZELCORA_COLOR");
+  terminal::SetColorVariables({.zelcora_color = "false"});
   terminal::InitColorSupport();
 }
 
@@ -235,7 +235,7 @@ TEST_F(EndpointTest, LoginErrorColoursTheCommand) {
 TEST_F(EndpointTest, TheDeadlineBoundsCf) {
   {
     StubCf cf("/bin/sleep 1.5; echo 'bearer t2'");
-    auto token = BearerToken(vpn_test::NoCfFile(), base::Deadline::After(std::chrono::seconds(4)));
+    auto token = BearerToken(vpn_test::NoCfFile(), {}, base::Deadline::After(std::chrono::seconds(4)));
     ASSERT_TRUE(token) << token.GetError().Message();
     EXPECT_EQ(*token, "t2");
   }
@@ -254,7 +254,7 @@ TEST_F(EndpointTest, TheDeadlineBoundsCf) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     StubCf cf(c.script);
-    auto token = BearerToken(vpn_test::NoCfFile(), base::Deadline::After(std::chrono::seconds(c.limit)));
+    auto token = BearerToken(vpn_test::NoCfFile(), {}, base::Deadline::After(std::chrono::seconds(c.limit)));
     ASSERT_FALSE(token);
     EXPECT_EQ(token.GetError().Message(), c.error);
   }

@@ -219,13 +219,13 @@ TEST_F(FamilyTest, TextThatIsNoUtf8StopsTheChangeAfterItsProgressLine) {
 }
 
 TEST_F(FamilyTest, ProgressLinesColourEveryValue) {
-  ScopedEnv color("ZELCORA_COLOR", "true");
+  terminal::SetColorVariables({.zelcora_color = "true"});
   terminal::InitColorSupport();
   Change(Prepare("ike-delete", "foo", {"d"}));
   EXPECT_EQ(out_.str(), "Deleting " + terminal::EntityNameColor("foo") + " '" +
                             terminal::EntityNameColor("d") + "' in space " +
                             terminal::EntityNameColor("dev") + "...\n");
-  ::setenv("ZELCORA_COLOR", "false", 1);
+  terminal::SetColorVariables({.zelcora_color = "false"});
   terminal::InitColorSupport();
 }
 

@@ -144,7 +144,7 @@ TEST_F(ParseTest, UsageIsFoundByTheExactCommandName) {
   EXPECT_EQ(CommandUsage("IKES"), std::nullopt);
 
   // The inner message names the command in its colour; the outer one plainly.
-  ScopedEnv color("ZELCORA_COLOR", "true");
+  terminal::SetColorVariables({.zelcora_color = "true"});
   terminal::InitColorSupport();
   EXPECT_NE(terminal::CommandColor("IKES"), "IKES");
   EXPECT_EQ(
@@ -152,7 +152,7 @@ TEST_F(ParseTest, UsageIsFoundByTheExactCommandName) {
       "Error: Error occurred on parsing command line. Could not find usage for command 'IKES': Could not "
       "find usage for command '" +
           terminal::CommandColor("IKES") + "'.\n\n");
-  ::setenv("ZELCORA_COLOR", "false", 1);
+  terminal::SetColorVariables({.zelcora_color = "false"});
   terminal::InitColorSupport();
 }
 
@@ -326,7 +326,7 @@ TEST_F(ParseTest, CreateListingIsExact) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trace ? c.trace : "(unset)");
     ScopedEnv env("ZELCORA_TRACE", c.trace);
-    cli::InitOptionTexts(base::Env(kTraceVariable), kEndpointVariable);
+    cli::InitOptionTexts(base::Env(kTraceVariable), kTraceVariable, kEndpointVariable);
     FlagSet set("ike-create");
     RecordOptions options;
     DefineRecordOptions(set, options, RecordForm::Create);

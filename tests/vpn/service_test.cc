@@ -222,7 +222,7 @@ class RequestTest : public vpn_test::VpnTest {
                answer::Shape shape = answer::Shape::Object, const std::string& type_word = "ike",
                bool decode = true) {
     Outcome o;
-    auto token = BearerToken(vpn_test::NoCfFile(), base::Deadline());
+    auto token = BearerToken(vpn_test::NoCfFile(), {}, base::Deadline());
     if (!token) {
       ADD_FAILURE() << token.GetError().Message();
       return o;

@@ -36,5 +36,26 @@ TEST(SettingsTest, ReadAsSetAndCheckedLater) {
   EXPECT_EQ(settings.terminal_columns, "80");
 }
 
+// The inputs of the lower folders are read here too, each into its own place.
+TEST(SettingsTest, TheOtherInputsAreReadOnce) {
+  ScopedEnv color(kColorVariable, "true");
+  ScopedEnv no_color(kNoColorVariable, nullptr);
+  ScopedEnv lc_all(kLcAllVariable, "");
+  ScopedEnv lc_messages(kLcMessagesVariable, "de_DE.UTF-8");
+  ScopedEnv lang(kLangVariable, "ja_JP");
+  ScopedEnv home(runtime::kHomeVariable, "/h");
+  ScopedEnv cf_home(kCfHomeVariable, "/c");
+  ScopedEnv tmp_dir(kTmpDirVariable, "/t");
+  const Settings settings = ReadSettings();
+  EXPECT_EQ(settings.color.zelcora_color, "true");
+  EXPECT_EQ(settings.color.no_color, "");
+  EXPECT_EQ(settings.lc_all, "");
+  EXPECT_EQ(settings.lc_messages, "de_DE.UTF-8");
+  EXPECT_EQ(settings.lang, "ja_JP");
+  EXPECT_EQ(settings.home.home, "/h");
+  EXPECT_EQ(settings.home.cf_home, "/c");
+  EXPECT_EQ(settings.tmp_dir, "/t");
+}
+
 }  // namespace
 }  // namespace vpn

@@ -40,7 +40,7 @@ using test_support::ScopedEnv;
 // The English catalogue and the option texts, as start-up sets them.
 inline void InitProcessTexts() {
   i18n::SetT(i18n::InitWithLocale("en_US"));
-  cli::InitOptionTexts(base::Env(vpn::kTraceVariable), vpn::kEndpointVariable);
+  cli::InitOptionTexts(base::Env(vpn::kTraceVariable), vpn::kTraceVariable, vpn::kEndpointVariable);
 }
 
 // The login state FakeContext holds, for the code below the host contract.
@@ -66,12 +66,12 @@ class VpnTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitProcessTexts();
+    terminal::SetColorVariables({.zelcora_color = "false"});
     terminal::InitColorSupport();
   }
   void TearDown() override { InitProcessTexts(); }
 
   ScopedEnv trace_{"ZELCORA_TRACE", nullptr};
-  ScopedEnv color_{"ZELCORA_COLOR", "false"};
   ScopedEnv endpoint_{"CF_VPN_ENDPOINT", nullptr};
   ScopedEnv output_{"CF_VPN_OUTPUT", nullptr};
 };
