@@ -136,13 +136,18 @@ void ReadContext(hostkit::PluginContext& context) {
   Guarded([&] { (void)context.Username(); });
 }
 
+// The private directory as the only home the run knows of.
+runtime::HomeVariables HomeOnly() {
+  runtime::HomeVariables variables;
+  variables.home = Home();
+  return variables;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::InitProcess();
   Home() = fuzz::PrivateDir("config");
-  for (const char* name : {"ZELCORA_HOME", "CF_HOME", "HOMEDRIVE", "HOMEPATH", "USERPROFILE"}) unsetenv(name);
-  setenv("HOME", Home().c_str(), 1);
   std::atexit([] { std::filesystem::remove_all(Home()); });
   return 0;
 }
@@ -173,11 +178,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (selector & 4) {
-    auto context = hostkit::NewPluginContext("vpn", runtime::ResolveHomeDirs());
+    auto context = hostkit::NewPluginContext("vpn", runtime::ResolveHomeDirs(HomeOnly()));
     ReadContext(*context);
   } else {
     int reported = 0;
-    auto config = runtime::NewCoreConfig(runtime::ResolveHomeDirs(), [&](const base::Error& err) {
+    auto config = runtime::NewCoreConfig(runtime::ResolveHomeDirs(HomeOnly()), [&](const base::Error& err) {
       if (!err) fuzz::Violation("an empty error reached the handler");
       ++reported;
     });

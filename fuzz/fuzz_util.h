@@ -21,6 +21,7 @@
 #include "i18n/translate.h"
 #include "terminal/color.h"
 #include "terminal/std_streams.h"
+#include "vpn/settings.h"
 
 namespace fuzz {
 
@@ -52,12 +53,14 @@ inline void SilenceConsole() {
 
 // The state start-up leaves behind: no trace, no colour, English texts.
 inline void InitProcess() {
-  unsetenv("ZELCORA_TRACE");
-  unsetenv("CF_VPN_ENDPOINT");
-  setenv("ZELCORA_COLOR", "false", 1);
+  unsetenv(vpn::kTraceVariable);
+  unsetenv(vpn::kEndpointVariable);
+  terminal::ColorVariables colors;
+  colors.zelcora_color = "false";
+  terminal::SetColorVariables(colors);
   terminal::InitColorSupport();
   i18n::SetT(i18n::InitWithLocale("en_US"));
-  cli::InitOptionTexts("", "CF_VPN_ENDPOINT");
+  cli::InitOptionTexts("", vpn::kTraceVariable, vpn::kEndpointVariable);
   SilenceConsole();
 }
 
