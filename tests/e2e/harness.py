@@ -5,7 +5,9 @@ against the VPN service stand-in (testing/vpn_service.py) with the stub `cf`
 
 import json
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unicodedata
@@ -46,6 +48,14 @@ _NOT_INHERITED = ("ZELCORA_TRACE", "ZELCORA_COLOR", "ZELCORA_HOME", "CF_HOME", "
                   "STUB_CF_ENVDUMP", "STUB_CF_TRACE", "LC_ALL", "LC_MESSAGES", "LANGUAGE",
                   "NO_COLOR", "TERM", "CF_VPN_OUTPUT", "CF_VPN_PSK", "CF_VPN_NEW_PSK",
                   "CF_VPN_COLUMNS", "CF_VPN_WIDTH", "COLUMNS", "LINES")
+
+# Runs the command in its arguments and writes its exit status and the peak
+# resident size of its children, in KiB, to the file named first.
+_MEASURE = """import resource, subprocess, sys
+rc = subprocess.call(sys.argv[2:])
+with open(sys.argv[1], "w") as f:
+    f.write(f"{rc} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
+"""
 
 _NO_PROXY = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
@@ -383,6 +393,35 @@ class FaultTestCase(E2ETestCase):
         for name, text in (("stdout", out), ("stderr", err), ("trace", self.trace_text())):
             for secret in ("stub-token", PSK):
                 self.assertNotIn(secret, text, f"{secret} shown on {name}")
+
+    def run_peak(self, *args, env, address_space=None, timeout=90):
+        """Runs the plug-in with its output in files (with `address_space`,
+        within that many bytes of address space, as `ulimit -v` does) and
+        checks it is sound; returns (exit status, stdout, stderr, peak bytes).
+        A small Python process in between runs it and reports RUSAGE_CHILDREN:
+        measured from this process, the peak would include this process's own
+        size, which a child inherits through fork and keeps across exec."""
+        paths = {name: os.path.join(self.tmp, name) for name in ("out", "err", "usage")}
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+                 if address_space and not SANITIZED else None)
+        with open(paths["out"], "wb") as out_file, open(paths["err"], "wb") as err_file:
+            proc = subprocess.Popen([PYTHON, "-c", _MEASURE, paths["usage"], PLUGIN, *args],
+                                    env=self.plugin_env(env), cwd=self.tmp, stdin=subprocess.DEVNULL,
+                                    stdout=out_file, stderr=err_file, start_new_session=True, preexec_fn=limit)
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            self.fail(f"{args} still running after {timeout} s")
+        with open(paths["usage"]) as f:
+            rc, peak_kb = map(int, f.read().split())
+        with open(paths["out"], "rb") as f:
+            out = f.read().decode("utf-8", "surrogateescape")
+        with open(paths["err"], "rb") as f:
+            err = f.read().decode("utf-8", "surrogateescape")
+        self.assertSound(rc, out, err)
+        return rc, out, err, peak_kb << 10
 
     def run_fault(self, *args, env=None, unset=(), timeout=30, preexec_fn=None):
         """run_plugin with the trace going to self.trace, plus the checks above."""

@@ -6,20 +6,12 @@ any other."""
 import json
 import os
 import resource
-import signal
-import subprocess
 import unittest
 
 from bad_server import BadServer, send
-from harness import PLUGIN, PYTHON, SANITIZED, FaultTestCase
+from harness import SANITIZED, FaultTestCase
 
 # Runs argv[2:] and writes its exit status and peak resident size (KiB) to argv[1].
-MEASURE = """import resource, subprocess, sys
-rc = subprocess.call(sys.argv[2:])
-with open(sys.argv[1], "w") as f:
-    f.write(f"{rc} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
-"""
-
 MB = 1 << 20
 FORMS = ("table", "detail", "json")
 TOO_LARGE = "The answer is too large to show"
@@ -44,29 +36,9 @@ def repeated(prefix, element, size, suffix=b"]}"):
 class AnswerMemoryTest(FaultTestCase):
 
     def run_measured(self, *args, env):
-        """Runs the plug-in through a small Python process that reports the
-        peak resident size of its child alone; returns (exit status, stdout,
-        stderr, peak bytes)."""
-        paths = {name: os.path.join(self.tmp, name) for name in ("out", "err", "usage")}
-        with open(paths["out"], "wb") as out_file, open(paths["err"], "wb") as err_file:
-            proc = subprocess.Popen([PYTHON, "-c", MEASURE, paths["usage"], PLUGIN, *args],
-                                    env=self.plugin_env(env), cwd=self.tmp, stdin=subprocess.DEVNULL,
-                                    stdout=out_file, stderr=err_file, start_new_session=True,
-                                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30)))
-        try:
-            proc.wait(timeout=120)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-            self.fail(f"{args} still running after 120 s")
-        with open(paths["usage"]) as f:
-            rc, peak_kb = map(int, f.read().split())
-        with open(paths["out"], "rb") as f:
-            out = f.read().decode("utf-8", "surrogateescape")
-        with open(paths["err"], "rb") as f:
-            err = f.read().decode("utf-8", "surrogateescape")
-        self.assertSound(rc, out, err)
-        return rc, out, err, peak_kb << 10
+        """Returns (exit status, stdout, stderr, peak bytes), the address space
+        bounded at 3 GiB so that a regression fails instead of filling the machine."""
+        return self.run_peak(*args, env=env, address_space=3 << 30, timeout=120)
 
     def assertBounded(self, body, *args, env=None, form="table"):
         """Runs the command against `body` in `form`; its peak memory stays

@@ -6,22 +6,14 @@ import gzip
 import json
 import os
 import re
-import resource
-import signal
 import subprocess
 import time
 
 import bad_server
 from bad_server import BadServer, closed_port, response, send
-from harness import PLUGIN, PSK, PYTHON, SANITIZED, SPACE_GUID, TOKEN, FaultTestCase, failed
+from harness import PSK, SANITIZED, SPACE_GUID, TOKEN, FaultTestCase, failed
 
 # Runs argv[2:] and writes its exit status and peak resident size (KiB) to argv[1].
-MEASURE = """import resource, subprocess, sys
-rc = subprocess.call(sys.argv[2:])
-with open(sys.argv[1], "w") as f:
-    f.write(f"{rc} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
-"""
-
 CONNECTION = ("connection-create", "c1", "-g", "gw", "-k", PSK, "-cip", "203.0.113.9")
 CREATING = "Creating connection 'c1' in space dev...\n"
 LISTING = "Getting ikes in space dev...\n"
@@ -340,30 +332,10 @@ class HugeAnswerTest(FaultTestCase):
         this process's own size, which a child inherits through fork and
         keeps across exec."""
         before = self.config_snapshot()
-        full = self.plugin_env(env)
-        paths = {name: os.path.join(self.tmp, name) for name in ("out", "err", "usage")}
-        with open(paths["out"], "wb") as out_file, open(paths["err"], "wb") as err_file:
-            limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
-                     if address_space and not SANITIZED else None)
-            proc = subprocess.Popen([PYTHON, "-c", MEASURE, paths["usage"], PLUGIN, *args], env=full, cwd=self.tmp,
-                                    stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file,
-                                    start_new_session=True, preexec_fn=limit)
-        try:
-            proc.wait(timeout=90)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-            self.fail(f"{args} still running after 90 s")
-        with open(paths["usage"]) as f:
-            rc, peak_kb = map(int, f.read().split())
-        with open(paths["out"], "rb") as f:
-            out = f.read().decode("utf-8", "surrogateescape")
-        with open(paths["err"], "rb") as f:
-            err = f.read().decode("utf-8", "surrogateescape")
-        self.assertSound(rc, out, err)
+        rc, out, err, peak = self.run_peak(*args, env=env, address_space=address_space)
         self.assertEqual(self.config_snapshot(), before)
         if not SANITIZED:
-            self.assertLess(peak_kb, peak_limit_kb, "peak memory")
+            self.assertLess(peak >> 10, peak_limit_kb, "peak memory")
         return rc, out, err
 
     def test_answers_of_50_mb(self):
